@@ -1,0 +1,26 @@
+// Main reading loop, command recognition, argument reading and dispatch.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/limits.h"
+
+extern char linebuf[LINE_SIZE];
+
+// The commands, as recognise_command names them.
+enum Command {
+    CMD_NONE = -1,
+    CMD_IG, CMD_FI, CMD_FO, CMD_TI, CMD_BP, CMD_BR, CMD_CE, CMD_HE, CMD_IN, CMD_LS,
+    CMD_NF, CMD_PL, CMD_RM, CMD_SP, CMD_ST, CMD_NE, CMD_FF, CMD_SC, CMD_OW, CMD_TS,
+    CMD_OH, CMD_OF, CMD_EH, CMD_EF, CMD_AB, CMD_TC, CMD_TR, CMD_CF, CMD_IC, CMD_OU,
+    CMD_JU, CMD_NJ, CMD_FR, CMD_WH, CMD_EM, CMD_DM, CMD_DS, CMD_RG, CMD_DI, CMD_ED,
+    CMD_SO, CMD_PC, CMD_SA, CMD_BJ, CMD_M1, CMD_M2, CMD_M3, CMD_M4,
+    CMD_COUNT
+};
+
+void main_loop();
+int recognise_command(const char* line);
+int16_t get_arg(const char* text, int* sign);
+int16_t parse_number(const char* text);
+void skip_blanks(char* text);
+void dispatch_command(char* line);

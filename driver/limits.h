@@ -1,0 +1,64 @@
+// Every fixed size and bound of the formatter, in one place.
+#pragma once
+
+#include <cstdint>
+
+// Input line buffer: at most 254 characters and a terminating zero byte.
+constexpr int LINE_SIZE = 255;
+// Characters a line may hold, and steps the line reader may take for one line.
+constexpr int LINE_BUDGET = 254;
+// Push-back buffer slots; slot 0 is never used, so 254 entries fit.
+constexpr int PUSHBACK_SLOTS = 255;
+// Keyboard line: a typed piece, its newline and a zero byte.
+constexpr int KEYBOARD_LINE_SIZE = 255;
+// Longest piece of a typed line delivered at once.
+constexpr int KEYBOARD_PIECE = 253;
+// Name buffer of one reference: at most 255 characters and a zero byte.
+constexpr int NAME_BUF_SIZE = 256;
+// Longest answer kept from the prompt for an undefined string.
+constexpr int ANSWER_MAX = 254;
+// Digits the line reader writes for a register or page number.
+constexpr int NUMBER_DIGITS = 10;
+// Expansions in a row, with no character read from a file or the keyboard,
+// after which the run is taken to expand without end.
+constexpr int32_t EXPANSION_LIMIT = 10000;
+
+// Definition pool size in bytes.
+constexpr int TRTBL_SIZE = 2000;
+// Room behind the pool that a bounded copy of one line may use before the
+// copy's end is checked against the pool size (nothing there is ever kept).
+constexpr int TRTBL_SLACK = 512;
+// Beyond this many used bytes the code-sequence reader warns that the pool is full.
+constexpr int TRTBL_WARN = 1872;
+// Depth of the stack of waiting source files.
+constexpr int FSTACK_DEPTH = 4;
+// Slots of the stream table for diversion files.
+constexpr int DIVERSION_SLOTS = 64;
+// Arguments of one macro call, $0 to $9.
+constexpr int MACRO_ARGS = 10;
+// Private copy of a macro's invoking line, and of a command's argument text.
+constexpr int ARGCOPY_SIZE = 256;
+
+// Slots of a parameter stack.
+constexpr int PARAM_SLOTS = 4;
+// The no-argument value of the argument reader.
+constexpr int16_t NO_ARG = -32760;
+// Largest page length (and most other line counts).
+constexpr int16_t MAX_LINES = 135;
+// Largest page number.
+constexpr int16_t MAX_PAGE = 9999;
+// Title buffer: three parts with their zero bytes.
+constexpr int TITLE_SIZE = 255;
+
+// Device line and restrike buffer: characters and their closing zero byte.
+constexpr int DEVBUF_SIZE = 1024;
+// Strike-through and underline rows.
+constexpr int ROW_SIZE = 256;
+// Positions of a row that reset_rows clears; marks beyond are not recorded.
+constexpr int ROW_CLEAR = 255;
+// Entries of the translation and printer-code tables (characters 32 to 127).
+constexpr int TABLE_CHARS = 96;
+// Most codes in one code sequence.
+constexpr int CODE_MAX = 126;
+// Largest number of fractional steps in one line.
+constexpr int16_t FRSTEPS_MAX = 4;

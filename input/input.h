@@ -1,0 +1,31 @@
+// Character source with push-back, the line reader and the source-file stack.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/limits.h"
+
+// Character source.
+extern int16_t pushback_count;
+extern unsigned char keyboard_letter;
+int next_char(int stream);
+void push_back(int c);
+void push_back_string(const char* s);
+int keyboard_char();
+
+// Counts one expansion (a macro call or an expanded reference) and ends the
+// run with "Endless expansion" when too many come without fresh input.
+void count_expansion(const char* name);
+
+// Line reader: fills buf (LINE_SIZE bytes); returns buf, or nullptr at the end.
+char* get_line(char* buf, int stream);
+
+// Source-file stack.
+extern int infile;             // current input stream, -1 when none
+extern int16_t fstack_depth;
+void source_file();            // .SO
+void pop_file();
+void upcase(char* s);
+
+void init_input();             // step 7 of init_formatter
+void program_reset_input();

@@ -1,0 +1,56 @@
+// The one layer that talks to the operating system: console, printer,
+// standard input, the page-pause key, text-mode files and the message stream.
+//
+// Protocol: a run is started with plat_run, which calls the body and returns
+// its exit status. plat_exit ends the run from anywhere (fatal errors, .AB,
+// the usage text): every open stream is flushed and closed, without any
+// end-of-file byte, and plat_run returns the status. Nothing below ever
+// calls exit() itself, so a run can also be driven in-process (tests, fuzzing).
+#pragma once
+
+#include <cstdarg>
+
+// Formatted print to the message stream (standard error). The console is
+// flushed first so that output and messages keep their order.
+void msg(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Console destination: standard output, raw bytes, buffered.
+void console_put(unsigned char b);
+void console_flush();
+
+// Printer destination: KELVO_PRINTER, or /dev/lp0 when it is not set.
+// printer_open returns false when it cannot be opened; printer_name gives
+// the name that was tried. Write and close errors are not reported.
+bool printer_open();
+const char* printer_name();
+void printer_put(unsigned char b);
+void printer_flush();
+
+// Standard input, one buffered text-mode reader (carriage return + line feed
+// read as line feed, byte 26 read as the end). stdin_getc returns 0..255 or
+// -1 at the end; stdin_clear_eof lets a terminal be read again.
+int stdin_getc();
+void stdin_clear_eof();
+
+// Page pause: bell to standard output, flush console and printer, wait for
+// one key (raw mode on a terminal), echo it. No wait at the end of input.
+void pause_for_key();
+
+// Text-mode files. Handles are small integers; -1 means no stream.
+// Names are resolved ignoring the case of letters when they do not exist
+// as written. file_getc returns 0..255 or -1 at the end (byte 26 ends it).
+// file_putc stores a line feed that does not follow a carriage return as
+// carriage return + line feed, and returns false when a write has failed.
+// file_close flushes and closes, and returns false when the flush or close
+// failed or any earlier write to the stream failed.
+int file_open_read(const char* name);
+int file_open_write(const char* name);
+int file_getc(int h);
+bool file_putc(int h, unsigned char b);
+bool file_close(int h);
+
+// Ends the run with the given exit status (see above).
+[[noreturn]] void plat_exit(int status);
+// Runs body(argc, argv) as one run and returns its exit status; all streams
+// are flushed and closed afterwards, and the layer is ready for another run.
+int plat_run(int (*body)(int, char**), int argc, char** argv);
