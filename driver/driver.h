@@ -43,6 +43,9 @@ void init_formatter();
 // Output sink.
 extern bool dest_file, dest_console, dest_printer;
 extern unsigned char last_sent;
+// The output file's stream (-1 when none) and its name as given.
+extern int outfile;
+extern const char* outfile_name;
 // When set, outch hands every byte it would send to this function instead
 // of the destinations (the printer preview uses it).
 extern void (*output_tap)(unsigned char byte);

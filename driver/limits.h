@@ -62,3 +62,12 @@ constexpr int TABLE_CHARS = 96;
 constexpr int CODE_MAX = 126;
 // Largest number of fractional steps in one line.
 constexpr int16_t FRSTEPS_MAX = 4;
+
+// Stream table of the platform layer: 64 diversions, 5 source files, the output file and spares.
+constexpr int STREAM_SLOTS = 80;
+// Largest buffer of one file stream; a file with a smaller block size gets a buffer of that size.
+constexpr int STREAM_BUF_SIZE = 8192;
+// Buffers of the console, the printer and standard input.
+constexpr int CONSOLE_BUF_SIZE = 4096;
+// Longest path, with its zero byte, that the case-ignoring name resolution builds.
+constexpr int PATH_BUF_SIZE = 4096;

@@ -49,6 +49,20 @@ int file_getc(int h);
 bool file_putc(int h, unsigned char b);
 bool file_close(int h);
 
+// Within the layer: resolves name as the opens do (each missing path
+// component replaced by the first entry of its folder, in byte order, that
+// differs only in the case of letters) into out (size bytes). Returns false
+// when a folder of the path cannot be found or out is too small; when only
+// the last component is missing, it is kept as written and *last_missing is
+// set. open_write_fd opens a name for writing (created or emptied) with this
+// resolution and returns a descriptor, or -1.
+bool resolve_name(const char* name, char* out, int size, bool* last_missing);
+int open_write_fd(const char* name);
+// Within the layer: close every file stream, and reset console, printer
+// and standard input (plat_run uses them at its start and its end).
+void files_reset();
+void console_reset();
+
 // Ends the run with the given exit status (see above).
 [[noreturn]] void plat_exit(int status);
 // Runs body(argc, argv) as one run and returns its exit status; all streams

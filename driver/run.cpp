@@ -1,0 +1,223 @@
+// The run driver: destination marks, the sign-on, and the arguments in order.
+#include "driver/driver.h"
+
+#include <cstring>
+
+#include "commands/commands.h"
+#include "definitions/definitions.h"
+#include "format/format.h"
+#include "input/input.h"
+#include "platform/platform.h"
+#include "translate/translate.h"
+
+static bool run_failed = false;
+
+void note_failure()
+{
+    run_failed = true;
+}
+
+// Opens the printer the first time it is selected; ends the run when it cannot.
+static void select_printer()
+{
+    if (!dest_printer && !printer_open()) {
+        msg("\nCan't open printer <%s>\n", printer_name());
+        plat_exit(1);
+    }
+    dest_printer = true;
+}
+
+// "&name": the rest of the argument is the output file, created or emptied.
+static void select_file(const char* name)
+{
+    if (name[0] == 0) {
+        msg("Bad redirection specifier\n");
+        plat_exit(1);
+    }
+    outfile_name = name;
+    outfile = file_open_write(name);
+    if (outfile < 0) {
+        msg("\nCan't create <%s>\n", name);
+        plat_exit(1);
+    }
+    dest_file = true;
+}
+
+// Reads the marks of one argument, up to a character that is no mark.
+static void read_marks(const char* arg)
+{
+    for (const char* p = arg;; p++) {
+        if (*p == '+') {
+            dest_console = true;
+        } else if (*p == ')') {
+            select_printer();
+        } else if (*p == '&') {
+            select_file(p + 1);
+            return;
+        } else {
+            return;
+        }
+    }
+}
+
+static bool is_mark(int c)
+{
+    return c == '&' || c == '+' || c == ')';
+}
+
+void scan_destinations(int* argc, char** argv)
+{
+    dest_file = dest_console = dest_printer = false;
+    int kept = *argc < 1 ? *argc : 1;
+    while (kept < *argc && !is_mark(argv[kept][0]))
+        kept++;
+    if (kept < *argc)
+        read_marks(argv[kept]);
+    *argc = kept;
+    argv[kept] = nullptr;
+}
+
+// Decimal digits at *p, read with 16-bit wrap-around; *p moves behind them.
+static int16_t read_digits(const char** p)
+{
+    int16_t n = 0;
+    while (**p >= '0' && **p <= '9') {
+        n = w16(static_cast<long>(n) * 10 + (**p - '0'));
+        (*p)++;
+    }
+    return n;
+}
+
+void set_page_range(const char* text)
+{
+    const char* p = text;
+    int16_t n = read_digits(&p);
+    if (n != 0)
+        first_page = n;
+    if (*p == '-') {
+        p++;
+        int16_t m = read_digits(&p);
+        if (m != 0)
+            last_page = m;
+    } else {
+        last_page = first_page;
+    }
+}
+
+// Typed lines from standard input, each prompted with the letter.
+static void keyboard_input(unsigned char letter)
+{
+    keyboard_letter = letter;
+    infile = -1;
+    stdin_clear_eof();
+    main_loop();
+    msg("End of keyboard input <%c>\n", letter);
+    keyboard_letter = 0;
+}
+
+static void option(const char* arg)
+{
+    unsigned char letter = static_cast<unsigned char>(arg[1]);
+    if (letter == 0)
+        return;  // a lone hyphen: announced, nothing more
+    if (letter >= 'a' && letter <= 'z')
+        letter = static_cast<unsigned char>(letter - 'a' + 'A');
+    switch (letter) {
+    case 'M': list_macros(); break;
+    case 'D': list_diversions(); break;
+    case 'F': outch(12); break;
+    case 'G': print_glossary(); break;
+    case 'I': list_strings(); break;
+    case 'R': list_registers(); break;
+    case 'S': set_param(&pause_flag, 1, '0', 1, 0, 1); break;
+    case 'O': set_page_range(arg + 2); break;
+    default: keyboard_input(letter); break;
+    }
+}
+
+// A diversion of the same name (in upper case) is closed before it is read.
+// No diversion name is as long as a line, so a longer argument has none.
+static void close_same_diversion(const char* name)
+{
+    static char upper[LINE_SIZE];
+    if (std::strlen(name) >= sizeof upper)
+        return;
+    std::strcpy(upper, name);
+    upcase(upper);
+    pos_t value = find_name(upper, diversion_list);
+    if (value != NULLPOS)
+        close_diversion(value);
+}
+
+// Ends the page in progress: the last partial line and the rest of the page.
+static void end_page()
+{
+    if (VL > 0 || pending.bytes != 0)
+        space_lines(MAX_LINES);
+}
+
+static void source(const char* name)
+{
+    close_same_diversion(name);
+    int h = file_open_read(name);
+    if (h < 0) {
+        msg("can't open <%s>\n", name);
+        note_failure();
+        return;
+    }
+    infile = h;
+    main_loop();
+    end_page();
+    msg("Done processing <%s>\n", name);
+    file_close(infile);
+    infile = -1;
+}
+
+static void sign_on()
+{
+    msg("KELVO batch text formatter 1.0\n");
+    msg("Fills, justifies and pages dot-command source files for a character printer.\n");
+    msg("Output: + console, ) printer, &name file; listings -M -D -I -R; glossary -G; -F -S -O<range>.\n");
+}
+
+static int run(int argc, char** argv)
+{
+    last_sent = 0;
+    scan_destinations(&argc, argv);
+    sign_on();
+    if (argc <= 1) {
+        msg("USAGE:  KELVO file1\n  more than one file OK\n");
+        plat_exit(1);
+    }
+    init_formatter();
+    for (int i = 1; i < argc; i++) {
+        msg("Now processing <%s>\n", argv[i]);
+        if (argv[i][0] == '-')
+            option(argv[i]);
+        else
+            source(argv[i]);
+    }
+    end_page();
+    close_all_diversions();
+    close_output();
+    return run_failed ? 1 : 0;
+}
+
+void program_reset()
+{
+    space_count = 0;
+    last_sent = 0;
+    dest_file = dest_console = dest_printer = false;
+    outfile = -1;
+    outfile_name = nullptr;
+    run_failed = false;
+    page_suppressed = 0;
+    program_reset_input();
+    program_reset_definitions();
+}
+
+int kelvo_run(int argc, char** argv)
+{
+    program_reset();
+    return plat_run(run, argc, argv);
+}

@@ -1,0 +1,226 @@
+// Console, printer, standard input, the page-pause key and the message stream.
+#include "platform/platform.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "driver/limits.h"
+
+// A buffered byte sink whose write errors are not reported.
+struct Sink {
+    int fd;
+    int len;
+    unsigned char buf[CONSOLE_BUF_SIZE];
+};
+
+static Sink console = {1, 0, {}};
+static Sink printer = {-1, 0, {}};
+
+static void sink_flush(Sink* s)
+{
+    int done = 0;
+    while (s->fd >= 0 && done < s->len) {
+        ssize_t n = write(s->fd, s->buf + done, static_cast<size_t>(s->len - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<int>(n);
+    }
+    s->len = 0;
+}
+
+static void sink_put(Sink* s, unsigned char b)
+{
+    if (s->len >= CONSOLE_BUF_SIZE)
+        sink_flush(s);
+    s->buf[s->len++] = b;
+}
+
+void console_put(unsigned char b)
+{
+    sink_put(&console, b);
+}
+
+void console_flush()
+{
+    sink_flush(&console);
+}
+
+void msg(const char* fmt, ...)
+{
+    console_flush();
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(stderr, fmt, ap);
+    va_end(ap);
+    std::fflush(stderr);
+}
+
+const char* printer_name()
+{
+    const char* env = std::getenv("KELVO_PRINTER");
+    return env != nullptr ? env : "/dev/lp0";
+}
+
+bool printer_open()
+{
+    if (printer.fd >= 0)
+        return true;
+    if (std::getenv("KELVO_PRINTER") != nullptr)
+        printer.fd = open_write_fd(printer_name());
+    else
+        printer.fd = open(printer_name(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    printer.len = 0;
+    return printer.fd >= 0;
+}
+
+void printer_put(unsigned char b)
+{
+    if (printer.fd >= 0)
+        sink_put(&printer, b);
+}
+
+void printer_flush()
+{
+    sink_flush(&printer);
+}
+
+// Standard input: one buffered text-mode reader.
+static unsigned char in_buf[CONSOLE_BUF_SIZE];
+static int in_pos = 0, in_len = 0;
+static bool in_at_end = false;   // cleared by stdin_clear_eof
+static bool in_eof_byte = false; // the byte 26 was read: the end for good
+static bool in_tty = false;
+
+static bool stdin_refill()
+{
+    if (in_at_end)
+        return false;
+    ssize_t n;
+    do {
+        n = read(0, in_buf, sizeof in_buf);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        in_at_end = true;
+        return false;
+    }
+    in_pos = 0;
+    in_len = static_cast<int>(n);
+    return true;
+}
+
+// Whether the byte after a carriage return can be looked at without waiting
+// for a terminal that has nothing more to give.
+static bool stdin_can_peek()
+{
+    return in_pos < in_len || (!in_tty && stdin_refill());
+}
+
+int stdin_getc()
+{
+    console_flush();
+    if (in_eof_byte || (in_pos >= in_len && !stdin_refill()))
+        return -1;
+    int c = in_buf[in_pos++];
+    if (c == 26) {
+        in_eof_byte = true;
+        return -1;
+    }
+    if (c == 13 && stdin_can_peek() && in_buf[in_pos] == 10) {
+        in_pos++;
+        return 10;
+    }
+    return c;
+}
+
+void stdin_clear_eof()
+{
+    in_at_end = false;
+}
+
+// The terminal settings in force before the pause, put back by the signal
+// handler when a signal ends the run during the wait.
+static struct termios saved_term;
+static volatile sig_atomic_t term_changed = 0;
+static const int pause_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+static struct sigaction old_actions[sizeof pause_signals / sizeof pause_signals[0]];
+
+static void restore_and_die(int sig)
+{
+    if (term_changed)
+        tcsetattr(0, TCSANOW, &saved_term);
+    term_changed = 0;
+    raise(sig);  // the handler was reset on entry: the default action follows
+}
+
+static void catch_pause_signals(bool on)
+{
+    const int count = static_cast<int>(sizeof pause_signals / sizeof pause_signals[0]);
+    for (int i = 0; i < count; i++) {
+        if (!on) {
+            sigaction(pause_signals[i], &old_actions[i], nullptr);
+            continue;
+        }
+        sigaction(pause_signals[i], nullptr, &old_actions[i]);
+        if (old_actions[i].sa_handler == SIG_IGN)
+            continue;
+        struct sigaction sa = {};
+        sa.sa_handler = restore_and_die;
+        sa.sa_flags = SA_RESETHAND;
+        sigemptyset(&sa.sa_mask);
+        sigaction(pause_signals[i], &sa, nullptr);
+    }
+}
+
+// One key from the terminal: no line editing and no echo while it waits.
+static int terminal_key()
+{
+    if (tcgetattr(0, &saved_term) != 0)
+        return stdin_getc();
+    struct termios raw = saved_term;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_lflag |= ISIG;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    catch_pause_signals(true);
+    term_changed = 1;
+    tcsetattr(0, TCSANOW, &raw);
+    int c = stdin_getc();
+    tcsetattr(0, TCSANOW, &saved_term);
+    term_changed = 0;
+    catch_pause_signals(false);
+    return c;
+}
+
+void pause_for_key()
+{
+    console_put(7);
+    console_flush();
+    printer_flush();
+    stdin_clear_eof();
+    int c = in_tty && in_pos >= in_len && !in_eof_byte ? terminal_key() : stdin_getc();
+    if (c < 0)
+        return;
+    console_put(static_cast<unsigned char>(c));
+    console_flush();
+}
+
+void console_reset()
+{
+    console_flush();
+    printer_flush();
+    if (printer.fd >= 0)
+        close(printer.fd);
+    printer.fd = -1;
+    printer.len = 0;
+    in_pos = in_len = 0;
+    in_at_end = in_eof_byte = false;
+    in_tty = isatty(0) != 0;
+}

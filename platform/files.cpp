@@ -1,0 +1,214 @@
+// Text-mode file streams on a fixed table of slots with static buffers.
+//
+// Reading folds carriage return + line feed into one line feed and ends at
+// the byte 26; writing stores a line feed that does not follow a carriage
+// return (the last byte written to the same stream) as carriage return +
+// line feed. A written stream is buffered with the file's block size (at
+// most STREAM_BUF_SIZE), so a write error shows at a buffer flush or at
+// the close, as with a buffered stream of the C library.
+#include "platform/platform.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "driver/limits.h"
+
+struct Stream {
+    int fd;               // -1: slot free
+    bool writing;
+    bool at_end;          // reading: the file has no more bytes
+    bool failed;          // writing: a write has failed
+    unsigned char last;   // writing: the last byte written
+    int pos, len, cap;    // buffer: next byte to read, bytes held, size used
+    unsigned char buf[STREAM_BUF_SIZE];
+};
+
+static Stream streams[STREAM_SLOTS];
+static bool streams_ready = false;
+
+static void clear_slot(Stream* s)
+{
+    s->fd = -1;
+    s->writing = s->at_end = s->failed = false;
+    s->last = 0;
+    s->pos = s->len = s->cap = 0;
+}
+
+static void init_streams()
+{
+    if (streams_ready)
+        return;
+    for (int i = 0; i < STREAM_SLOTS; i++)
+        clear_slot(&streams[i]);
+    streams_ready = true;
+}
+
+static Stream* stream_of(int h)
+{
+    if (h < 0 || h >= STREAM_SLOTS || !streams_ready || streams[h].fd < 0)
+        return nullptr;
+    return &streams[h];
+}
+
+// Takes a free slot for fd; closes fd and returns -1 when the table is full.
+static int take_slot(int fd, bool writing)
+{
+    init_streams();
+    for (int i = 0; i < STREAM_SLOTS; i++) {
+        if (streams[i].fd >= 0)
+            continue;
+        clear_slot(&streams[i]);
+        streams[i].fd = fd;
+        streams[i].writing = writing;
+        struct stat st;
+        int size = STREAM_BUF_SIZE;
+        if (writing && fstat(fd, &st) == 0 && st.st_blksize > 0 && st.st_blksize < size)
+            size = static_cast<int>(st.st_blksize);
+        streams[i].cap = size;
+        return i;
+    }
+    close(fd);
+    return -1;
+}
+
+static bool is_folder(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int file_open_read(const char* name)
+{
+    const int flags = O_RDONLY | O_CLOEXEC;
+    int fd = name[0] != 0 ? open(name, flags) : -1;
+    if (fd < 0 && errno == ENOENT) {
+        static char path[PATH_BUF_SIZE];
+        bool last_missing;
+        if (resolve_name(name, path, sizeof path, &last_missing) && !last_missing)
+            fd = open(path, flags);
+    }
+    if (fd < 0)
+        return -1;
+    if (is_folder(fd)) {
+        close(fd);
+        return -1;
+    }
+    return take_slot(fd, false);
+}
+
+int file_open_write(const char* name)
+{
+    int fd = open_write_fd(name);
+    if (fd < 0)
+        return -1;
+    return take_slot(fd, true);
+}
+
+// Reads the next buffer full; false at the end of the file or on an error.
+static bool refill(Stream* s)
+{
+    if (s->at_end)
+        return false;
+    ssize_t n;
+    do {
+        n = read(s->fd, s->buf, sizeof s->buf);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        s->at_end = true;
+        return false;
+    }
+    s->pos = 0;
+    s->len = static_cast<int>(n);
+    return true;
+}
+
+static int raw_getc(Stream* s)
+{
+    if (s->pos >= s->len && !refill(s))
+        return -1;
+    return s->buf[s->pos++];
+}
+
+int file_getc(int h)
+{
+    Stream* s = stream_of(h);
+    if (s == nullptr || s->writing)
+        return -1;
+    int c = raw_getc(s);
+    if (c == 26) {
+        s->at_end = true;
+        s->pos = s->len;
+        return -1;
+    }
+    if (c == 13 && (s->pos < s->len || refill(s)) && s->buf[s->pos] == 10) {
+        s->pos++;
+        return 10;
+    }
+    return c;
+}
+
+// Writes out what the buffer holds; false when the write fails.
+static bool flush_stream(Stream* s)
+{
+    int done = 0;
+    if (s->failed)
+        s->len = 0;
+    while (done < s->len) {
+        ssize_t n = write(s->fd, s->buf + done, static_cast<size_t>(s->len - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            s->failed = true;
+            break;
+        }
+        done += static_cast<int>(n);
+    }
+    s->len = 0;
+    return !s->failed;
+}
+
+static bool put_raw(Stream* s, unsigned char b)
+{
+    if (s->failed)
+        return false;
+    if (s->len >= s->cap && !flush_stream(s))
+        return false;
+    s->buf[s->len++] = b;
+    s->last = b;
+    return true;
+}
+
+bool file_putc(int h, unsigned char b)
+{
+    Stream* s = stream_of(h);
+    if (s == nullptr || !s->writing)
+        return false;
+    if (b == 10 && s->last != 13 && !put_raw(s, 13))
+        return false;
+    return put_raw(s, b);
+}
+
+bool file_close(int h)
+{
+    Stream* s = stream_of(h);
+    if (s == nullptr)
+        return false;
+    bool ok = true;
+    if (s->writing)
+        ok = flush_stream(s) && !s->failed;
+    if (close(s->fd) != 0)
+        ok = false;
+    clear_slot(s);
+    return ok;
+}
+
+void files_reset()
+{
+    init_streams();
+    for (int i = 0; i < STREAM_SLOTS; i++) {
+        if (streams[i].fd >= 0)
+            file_close(i);
+    }
+}

@@ -1,0 +1,119 @@
+// File names found regardless of the case of their letters, when not found as written.
+#include "platform/platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "driver/limits.h"
+
+static int fold(int c)
+{
+    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+}
+
+// True when a and b (b of length n) differ at most in the case of letters.
+static bool same_but_case(const char* a, const char* b, size_t n)
+{
+    for (size_t i = 0; i < n; i++) {
+        if (a[i] == 0 || fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return a[n] == 0;
+}
+
+static bool exists(const char* path)
+{
+    struct stat st;
+    return lstat(path, &st) == 0;
+}
+
+// Appends n bytes of s to out (length *len, room size); false when it does not fit.
+static bool append(char* out, int* len, int size, const char* s, size_t n)
+{
+    if (static_cast<size_t>(*len) + n + 1 > static_cast<size_t>(size))
+        return false;
+    std::memcpy(out + *len, s, n);
+    *len += static_cast<int>(n);
+    out[*len] = 0;
+    return true;
+}
+
+// The first entry (in byte order) of folder that matches comp (n bytes)
+// but for the case of letters, copied into found; false when there is none.
+static bool find_in_folder(const char* folder, const char* comp, size_t n, char* found)
+{
+    DIR* d = opendir(folder[0] != 0 ? folder : ".");
+    if (d == nullptr)
+        return false;
+    bool any = false;
+    for (struct dirent* e = readdir(d); e != nullptr; e = readdir(d)) {
+        if (!same_but_case(e->d_name, comp, n))
+            continue;
+        if (!any || std::strcmp(e->d_name, found) < 0)
+            std::memcpy(found, e->d_name, n + 1);
+        any = true;
+    }
+    closedir(d);
+    return any;
+}
+
+// Adds one path component to out: as written when it exists so, else the
+// first entry of its folder that matches but for case.
+static bool resolve_component(char* out, int* len, int size, const char* comp, size_t n, bool last,
+                              bool* last_missing)
+{
+    int before = *len;
+    if (!append(out, len, size, comp, n))
+        return false;
+    if (exists(out))
+        return true;
+    static char found[PATH_BUF_SIZE];
+    out[before] = 0;
+    bool ok = n < sizeof found && find_in_folder(out, comp, n, found);
+    *len = before;
+    if (ok)
+        return append(out, len, size, found, n);
+    if (!last)
+        return false;
+    *last_missing = true;
+    return append(out, len, size, comp, n);
+}
+
+bool resolve_name(const char* name, char* out, int size, bool* last_missing)
+{
+    int len = 0;
+    *last_missing = false;
+    out[0] = 0;
+    const char* p = name;
+    while (*p != 0) {
+        if (*p == '/') {
+            if (!append(out, &len, size, p, 1))
+                return false;
+            p++;
+            continue;
+        }
+        size_t n = std::strcspn(p, "/");
+        if (!resolve_component(out, &len, size, p, n, p[n] == 0, last_missing))
+            return false;
+        p += n;
+    }
+    return len > 0;
+}
+
+int open_write_fd(const char* name)
+{
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    if (name[0] == 0)
+        return -1;
+    if (exists(name))
+        return open(name, flags, 0666);
+    static char path[PATH_BUF_SIZE];
+    bool last_missing;
+    if (!resolve_name(name, path, sizeof path, &last_missing))
+        return -1;
+    return open(path, flags, 0666);
+}

@@ -1,0 +1,40 @@
+// One run of the formatter: the jump target of plat_exit and the clean-up.
+#include "platform/platform.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+static std::jmp_buf run_end;
+static bool in_run = false;
+static int exit_status = 0;
+
+// Flushes and closes every stream and makes the layer ready for a new run.
+static void reset_layer()
+{
+    console_reset();
+    files_reset();
+}
+
+int plat_run(int (*body)(int, char**), int argc, char** argv)
+{
+    reset_layer();
+    exit_status = 0;
+    in_run = true;
+    if (setjmp(run_end) == 0)
+        exit_status = body(argc, argv);
+    in_run = false;
+    reset_layer();
+    return exit_status;
+}
+
+void plat_exit(int status)
+{
+    exit_status = status;
+    if (in_run)
+        std::longjmp(run_end, 1);
+    // Called outside a run: nothing to return to, so end the process.
+    reset_layer();
+    std::fflush(stderr);
+    std::exit(status);
+}

@@ -1,0 +1,181 @@
+// The output sink's rules, the destination marks and the page range option.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "driver/driver.h"
+#include "format/format.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::string read_raw(const std::string& path)
+{
+    std::string out;
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return "<missing>";
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return out;
+}
+
+// Runs each test in a fresh temporary folder with standard output caught
+// in the file "stdout" there.
+class OutputSink : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/kelvo-unit-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        ASSERT_EQ(getcwd(old_cwd, sizeof old_cwd), old_cwd);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        std::fflush(stdout);
+        saved_out = dup(1);
+        int fd = open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        close(fd);
+        program_reset();
+        unsetenv("KELVO_PRINTER");
+    }
+    void TearDown() override
+    {
+        console_flush();
+        dup2(saved_out, 1);
+        close(saved_out);
+        console_reset();
+        files_reset();
+        program_reset();
+        ASSERT_EQ(chdir(old_cwd), 0);
+        std::string cmd = "rm -rf '" + dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    std::string console_text()
+    {
+        console_flush();
+        return read_raw("stdout");
+    }
+    void send(const std::string& bytes)
+    {
+        for (char b : bytes)
+            outch(static_cast<unsigned char>(b));
+    }
+    std::string dir;
+    char old_cwd[4096];
+    int saved_out = -1;
+};
+
+TEST_F(OutputSink, WithoutMarksTheConsoleShowsCarriageReturnBeforeLineFeed)
+{
+    send("a\n\r\n\f\r\r\rb");
+    EXPECT_EQ(console_text(), "a\r\n\r\r\n\f\rb");
+}
+
+TEST_F(OutputSink, SuppressedPagesSendNothingAndTheRuleGoesOnFromTheLastByteSent)
+{
+    send("a\r");
+    page_suppressed = 1;
+    send("x\r\n");
+    page_suppressed = 0;
+    send("\rb\r");
+    EXPECT_EQ(console_text(), "a\rb\r");
+    EXPECT_EQ(last_sent, 13);
+}
+
+TEST_F(OutputSink, FileConsoleAndPrinterTogether)
+{
+    setenv("KELVO_PRINTER", "printer.out", 1);
+    char* argv[] = {const_cast<char*>("kelvo"), const_cast<char*>("a.txt"),
+                    const_cast<char*>("+)&out.lst"), const_cast<char*>("c.txt"), nullptr};
+    int argc = 4;
+    scan_destinations(&argc, argv);
+    EXPECT_EQ(argc, 2);
+    EXPECT_EQ(argv[2], nullptr);
+    EXPECT_TRUE(dest_file && dest_console && dest_printer);
+    send("a\r\r\nb\n");
+    page_suppressed = 1;
+    send("lost");
+    close_output();
+    printer_flush();
+    EXPECT_EQ(read_raw("out.lst"), "a\r\nb\r\n\x1a") << "one byte 26, even when suppressed";
+    EXPECT_EQ(read_raw("printer.out"), "a\r\nb\n") << "the printer gets the bytes unchanged";
+    EXPECT_EQ(console_text(), "a\r\r\nb\r\n");
+}
+
+TEST_F(OutputSink, MarksAreReadUpToTheFirstOtherCharacter)
+{
+    struct Case {
+        const char* mark;
+        bool file, console, printer;
+    } cases[] = {
+        {"+b.txt", false, true, false},
+        {"++", false, true, false},
+        {"x+", false, false, false},   // no mark: an ordinary argument
+        {"&o.lst+", true, false, false},
+    };
+    for (const Case& c : cases) {
+        char* argv[] = {const_cast<char*>("kelvo"), const_cast<char*>("a.txt"),
+                        const_cast<char*>(c.mark), const_cast<char*>("c.txt"), nullptr};
+        int argc = 4;
+        scan_destinations(&argc, argv);
+        bool ordinary = !c.file && !c.console && !c.printer;
+        EXPECT_EQ(argc, ordinary ? 4 : 2) << c.mark;
+        EXPECT_EQ(dest_file, c.file) << c.mark;
+        EXPECT_EQ(dest_console, c.console) << c.mark;
+        EXPECT_EQ(dest_printer, c.printer) << c.mark;
+        if (dest_file)
+            file_close(outfile);
+    }
+    EXPECT_EQ(read_raw("o.lst+"), "") << "the whole rest of the argument names the file";
+}
+
+void tap(unsigned char b);
+std::string tapped;
+void tap(unsigned char b)
+{
+    tapped += static_cast<char>(b);
+}
+
+TEST_F(OutputSink, TheTapTakesTheBytesInsteadOfTheDestinations)
+{
+    tapped.clear();
+    output_tap = tap;
+    send("a\r\r\n");
+    output_tap = nullptr;
+    EXPECT_EQ(tapped, "a\r\n");
+    EXPECT_EQ(console_text(), "");
+}
+
+TEST(PageRange, TheOptionText)
+{
+    struct Case {
+        const char* text;
+        int16_t first, last;
+    } cases[] = {
+        {"5", 5, 5},     {"5-9", 5, 9},       {"-9", 1, 9},    {"5-", 5, 30000},
+        {"", 1, 1},      {"0-0", 1, 30000},   {"12x-3", 12, 12}, {"3-4x", 3, 4},
+        {"40000", -25536, -25536},
+    };
+    for (const Case& c : cases) {
+        first_page = 1;
+        last_page = 30000;
+        set_page_range(c.text);
+        EXPECT_EQ(first_page, c.first) << "-O" << c.text;
+        EXPECT_EQ(last_page, c.last) << "-O" << c.text;
+    }
+    first_page = 1;
+    last_page = 30000;
+    set_page_range("5");
+    set_page_range("-9");
+    EXPECT_EQ(first_page, 5);
+    EXPECT_EQ(last_page, 9) << "a second range keeps the end it does not name";
+}
+
+}  // namespace

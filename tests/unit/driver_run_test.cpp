@@ -1,0 +1,125 @@
+// Whole runs in one process: exit status, and a second run that starts clean.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+
+namespace {
+
+std::string read_raw(const std::string& path)
+{
+    std::string out;
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return "<missing>";
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return out;
+}
+
+void write_raw(const std::string& path, const std::string& bytes)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+}
+
+// Each test in a fresh folder; standard input empty, standard output and
+// the message stream caught in files there.
+class WholeRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/kelvo-unit-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        ASSERT_EQ(getcwd(old_cwd, sizeof old_cwd), old_cwd);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        for (int fd = 0; fd < 3; fd++)
+            saved[fd] = dup(fd);
+        redirect(0, "/dev/null", O_RDONLY);
+        unsetenv("KELVO_PRINTER");
+    }
+    void TearDown() override
+    {
+        std::fflush(stderr);
+        for (int fd = 0; fd < 3; fd++) {
+            dup2(saved[fd], fd);
+            close(saved[fd]);
+        }
+        ASSERT_EQ(chdir(old_cwd), 0);
+        std::string cmd = "rm -rf '" + dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    static void redirect(int target, const char* path, int flags)
+    {
+        int fd = open(path, flags, 0644);
+        dup2(fd, target);
+        close(fd);
+    }
+    // Runs kelvo with the arguments; *out and *err get what it printed.
+    int run(std::vector<std::string> args, std::string* out, std::string* err)
+    {
+        std::fflush(stderr);
+        redirect(1, "stdout", O_WRONLY | O_CREAT | O_TRUNC);
+        redirect(2, "stderr", O_WRONLY | O_CREAT | O_TRUNC);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>("kelvo"));
+        for (std::string& a : args)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        int status = kelvo_run(static_cast<int>(argv.size() - 1), argv.data());
+        std::fflush(stderr);
+        *out = read_raw("stdout");
+        *err = read_raw("stderr");
+        return status;
+    }
+    std::string dir;
+    char old_cwd[4096];
+    int saved[3] = {-1, -1, -1};
+};
+
+const char doc[] = ".M1 0\n.M2 0\n.M3 0\n.M4 0\n.PL 2\n.IN 0\n.NF\nA\nB\nC\n";
+
+TEST_F(WholeRun, ASecondRunInTheSameProcessStartsClean)
+{
+    write_raw("a.txt", doc);
+    std::string out1, err1, out2, err2;
+    EXPECT_EQ(run({"-O2", "a.txt", "missing.txt", "&out.lst"}, &out1, &err1), 1);
+    std::string file1 = read_raw("out.lst");
+    EXPECT_EQ(file1, "C\r\n\r\n\x1a");
+    EXPECT_NE(err1.find("can't open <missing.txt>\n"), std::string::npos);
+
+    EXPECT_EQ(run({"a.txt"}, &out2, &err2), 0) << "the failure of the first run is forgotten";
+    EXPECT_EQ(out2, "A\r\r\nB\r\r\nC\r\r\n\r\r\n")
+        << "console again, page range and destinations reset";
+    EXPECT_EQ(read_raw("out.lst"), file1);
+}
+
+TEST_F(WholeRun, FatalEndsGiveStatusOneAndTheNextRunWorks)
+{
+    write_raw("a.txt", doc);
+    std::string out, err;
+    EXPECT_EQ(run({}, &out, &err), 1);
+    EXPECT_NE(err.find("USAGE:  KELVO file1\n  more than one file OK\n"), std::string::npos);
+    EXPECT_EQ(run({"a.txt", "&"}, &out, &err), 1);
+    EXPECT_EQ(err, "Bad redirection specifier\n");
+    EXPECT_EQ(run({"a.txt", "&/dev/full"}, &out, &err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("Done processing <a.txt>\nFile output error; disk full?\n"), std::string::npos);
+    EXPECT_EQ(run({"a.txt", "&out.lst"}, &out, &err), 0);
+    EXPECT_EQ(read_raw("out.lst"), "A\r\nB\r\nC\r\n\r\n\x1a");
+}
+
+}  // namespace
