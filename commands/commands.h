@@ -18,6 +18,16 @@ enum Command {
     CMD_COUNT
 };
 
+// One row of the command table, in the order of enum Command: the name as
+// typed behind the period, whether the filling is broken first, and the
+// action, given the argument's value and sign character (see get_arg).
+struct CommandRow {
+    char name[3];
+    bool breaks;
+    void (*handler)(int16_t value, int sign);
+};
+extern const CommandRow command_table[CMD_COUNT];
+
 void main_loop();
 int recognise_command(const char* line);
 int16_t get_arg(const char* text, int* sign);

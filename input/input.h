@@ -17,6 +17,11 @@ int keyboard_char();
 // run with "Endless expansion" when too many come without fresh input.
 void count_expansion(const char* name);
 
+// Empties the keyboard line (its read position at its start).
+void clear_keyboard_line();
+// Puts the expansion count back to 0.
+void clear_expansion_count();
+
 // Line reader: fills buf (LINE_SIZE bytes); returns buf, or nullptr at the end.
 char* get_line(char* buf, int stream);
 

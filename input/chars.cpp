@@ -1,0 +1,155 @@
+// The character source: push-back buffer, typed lines and file bytes, and the endless-expansion guard.
+//
+// next_char hands out pushed-back entries first, then typed characters while
+// keyboard input is active (and no included file is open), else bytes of the
+// given stream. Once the end of input is met, its mark stays on top of the
+// push-back buffer until the buffer is emptied (pushback_count = 0).
+#include "input/input.h"
+
+#include <cstdio>
+
+#include "driver/base.h"
+#include "platform/platform.h"
+
+int16_t pushback_count;
+unsigned char keyboard_letter;
+
+static int pushback[PUSHBACK_SLOTS];
+
+// The keyboard line: the latest piece typed, its newline (when the typed
+// line ended in it) and a zero byte; kb_pos is the read position.
+static unsigned char kb_line[KEYBOARD_LINE_SIZE];
+static int kb_pos;
+// A typed line longer than one piece goes on in the next piece, which starts
+// with kb_carry (the character read past the full piece), without a prompt.
+static bool kb_more;
+static int kb_carry;
+
+static int32_t expansion_count;
+
+void push_back(int c)
+{
+    pushback_count = w16(pushback_count + 1);
+    if (pushback_count >= PUSHBACK_SLOTS) {
+        msg("Too many characters pushed back\n");
+        plat_exit(1);
+    }
+    pushback[pushback_count] = c;
+}
+
+void push_back_string(const char* s)
+{
+    int n = 0;
+    while (s[n] != 0)
+        n++;
+    for (int i = n - 1; i >= 0; i--)
+        push_back(static_cast<unsigned char>(s[i]));
+}
+
+void count_expansion(const char* name)
+{
+    expansion_count++;
+    if (expansion_count >= EXPANSION_LIMIT) {
+        msg("\nEndless expansion of <%s>\n", name);
+        plat_exit(1);
+    }
+}
+
+void clear_keyboard_line()
+{
+    kb_line[0] = 0;
+    kb_pos = 0;
+    kb_more = false;
+    kb_carry = 0;
+}
+
+void clear_expansion_count()
+{
+    expansion_count = 0;
+}
+
+// Reads the next piece of a typed line into kb_line: at most KEYBOARD_PIECE
+// characters, zero bytes dropped. Returns false when nothing at all could be
+// read because the standard input is at its end.
+static bool read_piece()
+{
+    int n = 0;
+    bool got = false;
+    if (kb_more) {
+        kb_line[n++] = static_cast<unsigned char>(kb_carry);
+        got = true;
+    }
+    kb_more = false;
+    for (;;) {
+        int c = stdin_getc();
+        if (c == EOF)
+            break;
+        got = true;
+        if (c == '\n')
+            break;
+        if (c == 0)
+            continue;
+        if (n == KEYBOARD_PIECE) {
+            kb_more = true;
+            kb_carry = c;
+            break;
+        }
+        kb_line[n++] = static_cast<unsigned char>(c);
+    }
+    if (!kb_more)
+        kb_line[n++] = '\n';
+    kb_line[n] = 0;
+    kb_pos = 0;
+    return got;
+}
+
+int keyboard_char()
+{
+    if (kb_line[kb_pos] == 0) {
+        if (!kb_more)
+            msg("%c", keyboard_letter);
+        if (!read_piece()) {
+            clear_keyboard_line();
+            return EOF;
+        }
+    }
+    return kb_line[kb_pos++];
+}
+
+// A character that is not in the push-back buffer: typed or from the file.
+static int fresh_char(int stream)
+{
+    int c;
+    bool typed = keyboard_letter != 0 && fstack_depth == 0;
+    if (typed)
+        c = keyboard_char();
+    else
+        c = stream >= 0 ? file_getc(stream) : EOF;
+    if (c == EOF) {
+        pushback_count = 1;
+        pushback[1] = EOF;
+        return EOF;
+    }
+    expansion_count = 0;
+    return typed ? c : (c & 0x7F);
+}
+
+int next_char(int stream)
+{
+    int c;
+    if (pushback_count > 0) {
+        c = pushback[pushback_count];
+        if (c != EOF)
+            pushback_count = w16(pushback_count - 1);
+    } else {
+        c = fresh_char(stream);
+    }
+    if (c == '\r') {
+        int d = next_char(stream);
+        if (d == '\n')
+            return '\n';
+        if (d != EOF)   // the end-of-input mark is on top already
+            push_back(d);
+    }
+    return c;
+}

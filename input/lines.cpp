@@ -1,0 +1,166 @@
+// The line reader: one source line with its in-line references expanded.
+//
+// A reference is a name between two reference characters; its value (a
+// register in decimal, the page number for "#", or a string's text) is pushed
+// back and read on as if it stood in the source. A name that is neither is
+// asked for at the console and defined as a string.
+#include "input/input.h"
+
+#include <cstdio>
+
+#include "definitions/definitions.h"
+#include "driver/driver.h"
+#include "format/format.h"
+#include "platform/platform.h"
+
+// How reading a reference ended.
+enum RefEnd { REF_CLOSED, REF_NEWLINE, REF_END };
+
+// Reads a name up to the reference character, a newline or the end of input.
+// Characters past the 255th are read and dropped.
+static RefEnd read_name(int stream, int ref, char* name)
+{
+    int n = 0;
+    for (;;) {
+        int c = next_char(stream);
+        if (c == ref || c == '\n' || c == EOF) {
+            name[n] = 0;
+            return c == ref ? REF_CLOSED : (c == '\n' ? REF_NEWLINE : REF_END);
+        }
+        if (n < NAME_BUF_SIZE - 1)
+            name[n++] = static_cast<char>(c);
+    }
+}
+
+// Stores s (with its zero byte) in the pool at p; returns the position behind it.
+static pos_t put_pool_string(pos_t p, const char* s)
+{
+    do {
+        pool_put(p, static_cast<unsigned char>(*s));
+        p = static_cast<pos_t>(p + 1);
+    } while (*s++ != 0);
+    return p;
+}
+
+// Reads the answer to the prompt into buf: the typed line without its
+// newline, its first ANSWER_MAX characters kept, zero bytes dropped.
+// Returns false when the standard input was at its end.
+static bool read_answer(char* buf)
+{
+    int n = 0;
+    int c = stdin_getc();
+    if (c == EOF)
+        return false;
+    while (c != EOF && c != '\n') {
+        if (c != 0 && n < ANSWER_MAX)
+            buf[n++] = static_cast<char>(c);
+        c = stdin_getc();
+    }
+    buf[n] = 0;
+    return true;
+}
+
+// Asks for the value of an undefined string, defines it and pushes it back.
+// name holds the name and receives the answer.
+static void prompt_for_string(char* name)
+{
+    begin_definition();
+    pos_t entry = trtbl_free;
+    pool_put_pos(entry, string_list);
+    pos_t p = put_pool_string(static_cast<pos_t>(entry + 2), name);
+    msg("\n%cPlease define <%s>:", 7, name);
+    stdin_clear_eof();
+    if (!read_answer(name))
+        name[ANSWER_MAX] = 0;   // no answer: the name stands for itself
+    p = put_pool_string(p, name);
+    string_list = entry;
+    trtbl_free = p;
+    end_definition();
+    push_back_string(name);
+}
+
+// The number that "#" stands for: the next page's between pages and before
+// the first, else the number of the page being filled.
+static int16_t page_number_now()
+{
+    if (VL < 0 || VL >= page_length.s[0])
+        return next_page;
+    return current_page;
+}
+
+// Pushes back the value of the reference named name (not empty).
+static void expand_reference(char* name)
+{
+    count_expansion(name);
+    if (name[0] == '#' && name[1] == 0) {
+        format_number(page_number_now(), name, NUMBER_DIGITS);
+        push_back_string(name);
+        return;
+    }
+    pos_t v = find_name(name, register_list);
+    if (v != NULLPOS) {
+        format_number(pool_get16(v), name, NUMBER_DIGITS);
+        push_back_string(name);
+        return;
+    }
+    v = find_name(name, string_list);
+    if (v != NULLPOS)
+        push_back_string(pool_str(v));
+    else
+        prompt_for_string(name);
+}
+
+// What a reference left to store: nothing (its value was pushed back),
+// one character, or the end of the line.
+enum RefResult { REF_EXPANDED, REF_STORE, REF_ENDS_LINE };
+
+// Reads and treats one reference; the reference character has been read.
+// For REF_STORE the character to store is left in *store.
+static RefResult take_reference(int stream, int ref, int* store)
+{
+    char name[NAME_BUF_SIZE];
+    RefEnd end = read_name(stream, ref, name);
+    if (name[0] != 0) {
+        if (end == REF_NEWLINE)
+            push_back('\n');
+        expand_reference(name);
+        return REF_EXPANDED;
+    }
+    if (end == REF_END)
+        return REF_ENDS_LINE;
+    if (end == REF_CLOSED)
+        push_back(ref);
+    *store = next_char(stream);   // the literal reference character, or the joined line's first
+    return *store == EOF ? REF_ENDS_LINE : REF_STORE;
+}
+
+char* get_line(char* buf, int stream)
+{
+    int c = next_char(stream);
+    if (c == EOF)
+        return nullptr;
+    int n = 0;
+    int steps = 0;
+    for (;;) {
+        int stored = c;
+        bool has_stored = true;
+        if (c == ref_char.s[0]) {
+            RefResult r = take_reference(stream, c, &stored);
+            if (r == REF_ENDS_LINE)
+                break;
+            has_stored = r == REF_STORE;
+        }
+        if (has_stored) {
+            buf[n++] = static_cast<char>(stored);
+            if (stored == '\n')
+                break;
+        }
+        if (++steps >= LINE_BUDGET)
+            break;
+        c = next_char(stream);
+        if (c == EOF)
+            break;
+    }
+    buf[n] = 0;
+    return buf;
+}

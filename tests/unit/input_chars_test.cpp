@@ -1,0 +1,181 @@
+// The character source: file bytes, push-back, typed lines, and their limits.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "input/input.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::string write_temp(const std::string& name, const std::string& bytes)
+{
+    // tests run in parallel processes: each one has files of its own
+    std::string path = testing::TempDir() + name + "_" + std::to_string(getpid());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+// Makes the given bytes the standard input.
+void feed_stdin(const std::string& bytes)
+{
+    std::string path = write_temp("kelvo_stdin", bytes);
+    int fd = open(path.c_str(), O_RDONLY);
+    dup2(fd, 0);
+    close(fd);
+    plat_run(+[](int, char**) { return 0; }, 0, nullptr);   // forgets what was buffered
+}
+
+// Reads n characters with next_char.
+std::vector<int> take(int stream, int n)
+{
+    std::vector<int> out;
+    for (int i = 0; i < n; i++)
+        out.push_back(next_char(stream));
+    return out;
+}
+
+class CharSource : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        program_reset();
+        init_formatter();
+    }
+    int open_bytes(const std::string& bytes)
+    {
+        int h = file_open_read(write_temp("kelvo_chars", bytes).c_str());
+        EXPECT_GE(h, 0);
+        return h;
+    }
+};
+
+struct FileCase {
+    const char* what;
+    std::string bytes;
+    std::vector<int> expect;   // then EOF for ever
+};
+
+TEST_F(CharSource, FileBytes)
+{
+    const FileCase cases[] = {
+        {"CR LF folds", std::string("ab\r\ncd\n"), {'a', 'b', '\n', 'c', 'd', '\n'}},
+        {"lone CR stays", std::string("a\rb"), {'a', '\r', 'b'}},
+        {"CR at the very end", std::string("x\r"), {'x', '\r'}},
+        {"high bit stripped", std::string("\xC1\xE2"), {0x41, 0x62}},
+        {"empty file", std::string(), {}},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        pushback_count = 0;
+        int h = open_bytes(c.bytes);
+        std::vector<int> got = take(h, static_cast<int>(c.expect.size()) + 3);
+        std::vector<int> want = c.expect;
+        want.insert(want.end(), {EOF, EOF, EOF});
+        EXPECT_EQ(got, want);
+        file_close(h);
+    }
+}
+
+TEST_F(CharSource, EndMarkStaysUnderPushedCharacters)
+{
+    int h = open_bytes("a");
+    EXPECT_EQ(take(h, 2), (std::vector<int>{'a', EOF}));
+    push_back_string("xy");
+    push_back(0xC1);   // pushed back: keeps its high bit
+    EXPECT_EQ(take(h, 5), (std::vector<int>{0xC1, 'x', 'y', EOF, EOF}));
+    pushback_count = 0;   // emptied: the stream is read again, and is at its end
+    EXPECT_EQ(take(h, 1), (std::vector<int>{EOF}));
+    file_close(h);
+}
+
+TEST_F(CharSource, PushedBackCrLfFoldsToo)
+{
+    push_back_string("a\r\nb\rc");
+    EXPECT_EQ(take(-1, 6), (std::vector<int>{'a', '\n', 'b', '\r', 'c', EOF}));
+}
+
+int fill_pushback(int, char** argv)
+{
+    int n = std::atoi(argv[0]);
+    for (int i = 0; i < n; i++)
+        push_back('z');
+    return 0;
+}
+
+TEST_F(CharSource, PushBackHoldsAtMost254)
+{
+    char n254[] = "254", n255[] = "255";
+    char* a254[] = {n254, nullptr};
+    char* a255[] = {n255, nullptr};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(plat_run(fill_pushback, 1, a254), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    program_reset();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(plat_run(fill_pushback, 1, a255), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Too many characters pushed back\n");
+}
+
+TEST_F(CharSource, KeyboardPromptsOncePerLine)
+{
+    feed_stdin("abc\n\n\xE9z");
+    keyboard_letter = 'K';
+    testing::internal::CaptureStderr();
+    std::vector<int> got = take(-1, 8);
+    std::string prompts = testing::internal::GetCapturedStderr();
+    // typed characters keep their high bit; the last line gets its newline
+    EXPECT_EQ(got, (std::vector<int>{'a', 'b', 'c', '\n', '\n', 0xE9, 'z', '\n'}));
+    EXPECT_EQ(prompts, "KKK");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(next_char(-1), EOF);   // prompted once more, then the end
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "K");
+    keyboard_letter = 0;
+}
+
+TEST_F(CharSource, LongTypedLineComesInPiecesWithoutLoss)
+{
+    std::string line(300, 'q');
+    line[0] = 'A';
+    line[252] = 'B';   // last of the first piece
+    line[253] = 'C';   // first of the second
+    std::string typed = line;
+    typed.insert(100, std::string(1, '\0'));   // dropped
+    feed_stdin(typed + "\n");
+    keyboard_letter = 'T';
+    testing::internal::CaptureStderr();
+    std::string got;
+    for (int c = next_char(-1); c != EOF; c = next_char(-1))
+        got += static_cast<char>(c);
+    std::string prompts = testing::internal::GetCapturedStderr();
+    keyboard_letter = 0;
+    EXPECT_EQ(got, line + "\n");
+    EXPECT_EQ(prompts, "TT");   // one for the line, one that meets the end
+}
+
+TEST_F(CharSource, KeyboardWaitsWhileAnIncludedFileIsRead)
+{
+    feed_stdin("typed\n");
+    int h = open_bytes("f\n");
+    keyboard_letter = 'K';
+    fstack_depth = 1;
+    EXPECT_EQ(take(h, 3), (std::vector<int>{'f', '\n', EOF}));
+    file_close(h);
+    fstack_depth = 0;
+    pushback_count = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(take(-1, 2), (std::vector<int>{'t', 'y'}));
+    testing::internal::GetCapturedStderr();
+    keyboard_letter = 0;
+}
+
+}  // namespace
