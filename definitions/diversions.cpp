@@ -1,0 +1,183 @@
+// Diversions (.DI ... .ED): source lines written to files, with their counts.
+//
+// The stream field of a diversion entry holds an index into a table of
+// stream slots (NULLPOS while the file is closed). A slot whose close failed
+// is dead: it keeps its place, nothing more is written to it, and each later
+// close reports the failure again.
+#include "definitions/definitions.h"
+
+#include <cstring>
+
+#include "commands/commands.h"
+#include "driver/driver.h"
+#include "input/input.h"
+#include "platform/platform.h"
+
+// Offsets of the fields of a diversion's value record.
+enum { DIV_NAME = 0, DIV_CHARS = 2, DIV_LINES = 4, DIV_STREAM = 6, DIV_SIZE = 8 };
+
+struct StreamSlot {
+    bool used;    // holds an open stream, or is dead
+    bool dead;    // its close failed: never reused, nothing written
+    int handle;   // the platform stream while used and not dead
+};
+static StreamSlot slots[DIVERSION_SLOTS];
+
+static const char junk_name[] = "JUNK.$$$";
+
+void program_reset_definitions()
+{
+    for (int i = 0; i < DIVERSION_SLOTS; i++) {
+        slots[i].used = false;
+        slots[i].dead = false;
+        slots[i].handle = -1;
+    }
+}
+
+// Opens name for writing in a free slot; returns the slot or NULLPOS.
+static pos_t open_slot(const char* name)
+{
+    for (int i = 0; i < DIVERSION_SLOTS; i++) {
+        if (slots[i].used)
+            continue;
+        int h = file_open_write(name);
+        if (h == -1)
+            return NULLPOS;
+        slots[i].used = true;
+        slots[i].handle = h;
+        return static_cast<pos_t>(i);
+    }
+    return NULLPOS;
+}
+
+// Makes a new diversion entry for name and returns its value record.
+static pos_t new_diversion(const char* name)
+{
+    pos_t entry = trtbl_free;
+    pool_put_pos(entry, diversion_list);
+    const char* src = name;
+    char* dst = pool_str(static_cast<pos_t>(entry + 2));
+    copy_field(&src, &dst, 0);
+    pos_t value = static_cast<pos_t>(reinterpret_cast<unsigned char*>(dst) - TRTBL);
+    pool_check(value);
+    pool_put_pos(static_cast<pos_t>(value + DIV_NAME), static_cast<pos_t>(entry + 2));
+    pool_put16(static_cast<pos_t>(value + DIV_CHARS), 0);
+    pool_put16(static_cast<pos_t>(value + DIV_LINES), 0);
+    pool_put_pos(static_cast<pos_t>(value + DIV_STREAM), NULLPOS);
+    diversion_list = entry;
+    trtbl_free = static_cast<pos_t>(value + DIV_SIZE);
+    return value;
+}
+
+// The first word behind the command word, or the default name with its notice.
+static void diversion_name(char name[LINE_SIZE])
+{
+    const char* s = linebuf;
+    while (*s != 0 && *s != ' ' && *s != '\t' && *s != '\n')
+        s++;
+    while (*s == ' ' || *s == '\t')
+        s++;
+    int n = 0;
+    while (n < LINE_SIZE - 1 && s[n] != 0 && s[n] != ' ' && s[n] != '\t' && s[n] != '\n') {
+        name[n] = s[n];
+        n++;
+    }
+    name[n] = 0;
+    if (n == 0) {
+        std::strcpy(name, junk_name);
+        msg("DIVERSION has no name, %s assumed\n", name);
+    }
+}
+
+// Finds or makes the diversion and leaves its file open; returns its value record.
+static pos_t open_diversion(const char* name)
+{
+    pos_t value = find_name(name, diversion_list);
+    if (value != NULLPOS) {
+        if (pool_get_pos(static_cast<pos_t>(value + DIV_STREAM)) != NULLPOS)
+            return value;
+        pos_t slot = open_slot(name);
+        if (slot == NULLPOS) {
+            msg("<%s> cannot be rewritten\n", name);
+            plat_exit(1);
+        }
+        msg("<%s> rewritten for .DI\n", name);
+        pool_put_pos(static_cast<pos_t>(value + DIV_STREAM), slot);
+        return value;
+    }
+    value = new_diversion(name);
+    pos_t slot = open_slot(name);
+    if (slot == NULLPOS) {
+        msg("Can't create <%s>\n", name);
+        plat_exit(1);
+    }
+    pool_put_pos(static_cast<pos_t>(value + DIV_STREAM), slot);
+    return value;
+}
+
+// Writes one line to the diversion (unless its stream is dead) and counts it.
+static void write_diverted(pos_t value, const char* line)
+{
+    const StreamSlot& slot = slots[pool_get_pos(static_cast<pos_t>(value + DIV_STREAM))];
+    long len = static_cast<long>(std::strlen(line));
+    if (!slot.dead) {
+        for (long i = 0; i < len; i++)
+            file_putc(slot.handle, static_cast<unsigned char>(line[i]));
+    }
+    pos_t lines = static_cast<pos_t>(value + DIV_LINES);
+    pos_t chars = static_cast<pos_t>(value + DIV_CHARS);
+    pool_put16(lines, w16(pool_get16(lines) + 1L));
+    pool_put16(chars, w16(pool_get16(chars) + len + 1));
+}
+
+void divert()
+{
+    char name[LINE_SIZE];
+    diversion_name(name);
+    upcase(name);
+    pos_t value = open_diversion(name);
+    while (get_line(linebuf, infile) != nullptr) {
+        if (linebuf[0] == '.' && recognise_command(linebuf) == CMD_ED)
+            break;
+        pos_t body = linebuf[0] == '.' ? find_macro(linebuf) : NULLPOS;
+        if (body != NULLPOS)
+            expand_macro(body, linebuf);
+        else
+            write_diverted(value, linebuf);
+    }
+}
+
+int close_diversion(pos_t value)
+{
+    pos_t stream = pool_get_pos(static_cast<pos_t>(value + DIV_STREAM));
+    if (stream == NULLPOS)
+        return 0;
+    msg("closing %s ", pool_str(pool_get_pos(static_cast<pos_t>(value + DIV_NAME))));
+    StreamSlot& slot = slots[stream];
+    bool ok = false;
+    if (!slot.dead) {
+        ok = file_putc(slot.handle, 26);
+        ok = file_close(slot.handle) && ok;
+        slot.handle = -1;
+    }
+    if (!ok) {
+        msg("****bad close****\n");
+        slot.dead = true;
+        note_failure();
+    } else {
+        msg("[O.K.]\n");
+        slot.used = false;
+        pool_put_pos(static_cast<pos_t>(value + DIV_STREAM), NULLPOS);
+    }
+    return 1;
+}
+
+void close_all_diversions()
+{
+    for (pos_t e = diversion_list; e != NULLPOS; e = pool_get_pos(e)) {
+        const char* name = pool_str(static_cast<pos_t>(e + 2));
+        pos_t value = static_cast<pos_t>(e + 2 + std::strlen(name) + 1);
+        if (pool_get_pos(static_cast<pos_t>(value + DIV_STREAM)) != NULLPOS)
+            close_diversion(value);
+    }
+}

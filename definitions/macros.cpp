@@ -1,0 +1,172 @@
+// Macros: the .DM definer, the lookup of a call and its expansion with arguments.
+#include "definitions/definitions.h"
+
+#include <cstring>
+
+#include "commands/commands.h"
+#include "driver/driver.h"
+#include "input/input.h"
+#include "platform/platform.h"
+
+static bool is_blank(int c)
+{
+    return c == ' ' || c == '\t';
+}
+
+static bool ends_word(int c)
+{
+    return c == 0 || c == ' ' || c == '\t' || c == '\n';
+}
+
+bool is_name_char(int c)
+{
+    return c > 32 && c != TC.s[0] && c != CF.s[0];
+}
+
+// Stores the bytes of s up to its newline or end, at p onwards; returns the next position.
+static pos_t store_line(pos_t p, const char* s)
+{
+    for (; *s != 0 && *s != '\n'; s++)
+        pool_put(p++, static_cast<unsigned char>(*s));
+    pool_put(p++, '\n');
+    return p;
+}
+
+// Reads body lines up to .EM or the end of input into the pool from p on.
+static pos_t read_body(pos_t p)
+{
+    while (get_line(linebuf, infile) != nullptr) {
+        if (linebuf[0] == '.' && recognise_command(linebuf) == CMD_EM)
+            break;
+        p = store_line(p, linebuf);
+    }
+    return p;
+}
+
+// Begins a named entry at trtbl_free and returns the position behind the name.
+static pos_t begin_macro_entry(const unsigned char* name)
+{
+    pos_t p = trtbl_free;
+    pool_put_pos(p, macro_list);
+    macro_list = p;
+    p = static_cast<pos_t>(p + 2);
+    for (; is_name_char(*name); name++)
+        pool_put(p++, *name);
+    pool_put(p++, 0);
+    return p;
+}
+
+void define_macro()
+{
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(linebuf);
+    while (!ends_word(*s))
+        s++;
+    while (is_blank(*s))
+        s++;
+    begin_definition();
+    pos_t p;
+    if (*s == '\n' || *s == 0) {
+        msg(".DM is UNnamed\n");
+        p = trtbl_free;
+        pool_put(p++, 0);
+    } else {
+        p = begin_macro_entry(s);
+    }
+    p = read_body(p);
+    pool_put(p++, 0);
+    trtbl_free = p;
+    end_definition();
+}
+
+// The name a call line invokes: its run of name characters after the period.
+static void call_name(const char* line, char name[LINE_SIZE])
+{
+    int n = 0;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(line) + 1;
+    while (n < LINE_SIZE - 1 && is_name_char(s[n])) {
+        name[n] = static_cast<char>(s[n]);
+        n++;
+    }
+    name[n] = 0;
+}
+
+pos_t find_macro(const char* line)
+{
+    char name[LINE_SIZE];
+    if (line[0] == 0)
+        return NULLPOS;
+    call_name(line, name);
+    return find_name(name, macro_list);
+}
+
+static char no_arg[1];
+
+static bool starts_plain(int c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+           || c == '+' || c == '-';
+}
+
+// Takes one argument at *p and zero-terminates it in place. *carried is the
+// delimiter that ended the argument before (0 when none): it stands, now
+// overwritten, under *p and is taken again as this argument's delimiter.
+static char* take_arg(char** p, int* carried)
+{
+    char* s = *p;
+    int d = *carried;
+    if (d == 0) {
+        int c = static_cast<unsigned char>(*s);
+        if (c == '\n' || c == 0)
+            return no_arg;
+        if (!starts_plain(c))
+            d = c;
+    }
+    if (d != 0)
+        s++;
+    char* e = s;
+    while (*e != 0 && *e != '\n' && (d != 0 ? static_cast<unsigned char>(*e) != d : !is_blank(*e)))
+        e++;
+    int ended = static_cast<unsigned char>(*e);
+    *e = 0;
+    *carried = (d != 0 && ended == d) ? d : 0;
+    if (d == 0 && is_blank(ended)) {
+        e++;
+        while (is_blank(*e))
+            e++;
+    }
+    *p = e;
+    return s;
+}
+
+void split_args(char* line, char* args[MACRO_ARGS])
+{
+    char* p = line;
+    while (!ends_word(static_cast<unsigned char>(*p)))
+        p++;
+    while (is_blank(*p))
+        p++;
+    int carried = 0;
+    for (int i = 0; i < MACRO_ARGS; i++)
+        args[i] = take_arg(&p, &carried);
+}
+
+void expand_macro(pos_t body, const char* line)
+{
+    char name[LINE_SIZE];
+    call_name(line, name);
+    count_expansion(name);
+    char copy[ARGCOPY_SIZE];
+    std::strncpy(copy, line, ARGCOPY_SIZE - 1);
+    copy[ARGCOPY_SIZE - 1] = 0;
+    char* args[MACRO_ARGS];
+    split_args(copy, args);
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(pool_str(body));
+    for (long i = static_cast<long>(std::strlen(pool_str(body))) - 1; i >= 0; i--) {
+        if (b[i] >= '0' && b[i] <= '9' && i > 0 && b[i - 1] == '$') {
+            push_back_string(args[b[i] - '0']);
+            i--;
+        } else {
+            push_back(b[i]);
+        }
+    }
+}

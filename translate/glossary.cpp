@@ -1,0 +1,37 @@
+// The glossary of translations (-G), printed as formatted output.
+#include "translate/translate.h"
+
+#include "driver/driver.h"
+#include "format/format.h"
+
+// One glossary line: the translation character and c, six blanks, then c
+// between angle brackets behind the temporary translation character.
+static void glossary_line(char line[13], int16_t tc, int c)
+{
+    line[0] = static_cast<char>(tc & 0xFF);
+    line[1] = static_cast<char>(c);
+    for (int i = 2; i < 8; i++)
+        line[i] = ' ';
+    line[8] = '<';
+    line[9] = static_cast<char>(TC.s[0] & 0xFF);
+    line[10] = static_cast<char>(c);
+    line[11] = '>';
+    line[12] = 0;
+}
+
+void print_glossary()
+{
+    put_line("GLOSSARY:");
+    put_line("USE     <GET>");
+    int16_t tc = TC.s[0];
+    TC.s[0] = w16(tc + 128L);
+    char line[13];
+    for (int c = 32; c <= 126; c++) {
+        if (trtab[c - 32] == NULLPOS)
+            continue;
+        glossary_line(line, tc, c);
+        put_line(line);
+    }
+    TC.s[0] = tc;
+    space_lines(MAX_LINES);
+}
