@@ -1,0 +1,136 @@
+// Printable width of words, lines and title parts, and the indent of centred lines.
+#include <cstring>
+
+#include "device/device.h"
+#include "driver/driver.h"
+#include "format/format.h"
+#include "platform/platform.h"
+#include "translate/translate.h"
+
+int16_t word_top = 0, word_bottom = 0;
+int16_t line_top = 0, line_bottom = 0;
+
+// The working values of one measurement.
+struct Measure {
+    int16_t column;
+    int16_t furthest;
+    int16_t mark[3];
+    int16_t level;
+    int16_t top;
+    int16_t bottom;
+};
+
+static int16_t larger(int16_t a, int16_t b) { return a > b ? a : b; }
+
+// The columns a "#" takes for the number it stands for.
+static int16_t number_columns(int16_t number)
+{
+    int16_t n = 1;
+    if (number > 9) n++;
+    if (number > 99) n++;
+    if (number > 999) n++;
+    return n;
+}
+
+static bool has_printer_code(int c)
+{
+    if (c < 32 || c >= 32 + TABLE_CHARS) return false;
+    return pctab[c - 32] != NULLPOS;
+}
+
+// Which bracket mark a control letter sets ("(" "[" "{") or returns to
+// (")" "]" "}"); -1 for any other letter.
+static int mark_index(int c, const char* brackets)
+{
+    const char* p = std::strchr(brackets, c);
+    return c != 0 && p != nullptr ? static_cast<int>(p - brackets) : -1;
+}
+
+// One control pair; returns false when the string is ill-formed by it.
+static bool measure_control(Measure* m, int nx)
+{
+    if (nx == (TC.s[0] & 0xFF) || nx == 0) return false;
+    if (nx == 'H' || nx == 'h') {
+        m->furthest = larger(m->furthest, m->column);
+        if (m->column == 0) return false;
+        m->column = w16(m->column - 1);
+        return true;
+    }
+    if (nx == '+') {
+        m->level = w16(m->level - 1);
+        if (m->level < m->top) m->top = m->level;
+        return true;
+    }
+    if (nx == '-') {
+        m->level = w16(m->level + 1);
+        if (m->level > m->bottom) m->bottom = m->level;
+        return true;
+    }
+    if (std::strchr("bBdDuUxX", nx) != nullptr) return true;
+    int k = mark_index(nx, "([{");
+    if (k >= 0) {
+        m->mark[k] = m->column;
+        return true;
+    }
+    k = mark_index(nx, ")]}");
+    if (k >= 0) {
+        m->furthest = larger(m->furthest, m->column);
+        m->column = m->mark[k];
+        return true;
+    }
+    return has_printer_code(nx);
+}
+
+// Walks the string; returns false at the first ill-formed character.
+static bool measure_chars(Measure* m, const unsigned char* s, int mode, int16_t number)
+{
+    int tc = TC.s[0] & 0xFF, cf = CF.s[0] & 0xFF;
+    for (int i = 0; s[i] != 0; i++) {
+        int ch = s[i];
+        if (ch == '#') {
+            m->column = w16(m->column + number_columns(number));
+        } else if (ch != tc && ch != cf) {
+            if (ch <= 32 && mode == 1) return false;
+            m->column = w16(m->column + 1);
+        } else if (ch == tc) {
+            if (char_class(s[i + 1]) != CLS_PRINTABLE) return false;
+        } else {
+            int nx = s[i + 1];
+            if (nx != 0) i++;
+            if (!measure_control(m, nx)) return false;
+        }
+    }
+    return true;
+}
+
+static int16_t ill_formed(const char* s)
+{
+    msg("STRLN3:<%s> is illegally formed\n", s);
+    return w16(static_cast<long>(std::strlen(s)));
+}
+
+int16_t STRLN3(const char* s, int mode, int16_t number)
+{
+    Measure m = {0, 0, {-255, -255, -255}, 0, 0, 0};
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(s);
+    if (!measure_chars(&m, u, mode, number) || m.level != 0)
+        return ill_formed(s);
+    if (mode == 1) {
+        word_top = m.top;
+        word_bottom = m.bottom;
+    } else {
+        line_top = m.top;
+        line_bottom = m.bottom;
+    }
+    if (m.column < m.furthest)
+        return ill_formed(s);
+    return m.column;
+}
+
+void center_line(const char* line)
+{
+    int16_t w = STRLN3(line, 0, 1);
+    int16_t ind = static_cast<int16_t>(w16(static_cast<long>(right_margin.s[0]) + next_indent - w) / 2);
+    next_indent = ind > 0 ? ind : 0;
+    pending.top = line_top;
+}

@@ -1,0 +1,309 @@
+// Filling: words taken from lines, sentence ends, leading blanks, line breaks
+// and the justification surplus, checked on the rows that reach the output.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "format/format.h"
+
+namespace {
+
+std::string out;
+
+void tap(unsigned char b)
+{
+    out += static_cast<char>(b);
+}
+
+// The output split into rows of the sheet, carriage returns dropped.
+std::vector<std::string> rows()
+{
+    std::vector<std::string> r(1);
+    for (char c : out) {
+        if (c == '\n')
+            r.emplace_back();
+        else if (c != '\r')
+            r.back() += c;
+    }
+    return r;
+}
+
+std::vector<std::string> first_rows(size_t n)
+{
+    std::vector<std::string> r = rows();
+    r.resize(n);
+    return r;
+}
+
+// Text starts on row 0, at column 1 unless a test sets an indent.
+class FormatFill : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        program_reset();
+        init_formatter();
+        fill_stack(&M1, 0);
+        fill_stack(&M2, 0);
+        fill_stack(&indent, 0);
+        next_indent = 0;
+        out.clear();
+        output_tap = tap;
+    }
+    void TearDown() override { output_tap = nullptr; }
+
+    void text(const std::vector<std::string>& lines)
+    {
+        for (const std::string& l : lines) {
+            char buf[LINE_SIZE];
+            std::strcpy(buf, l.c_str());
+            process_text_line(buf);
+        }
+        break_line();
+    }
+};
+
+struct Taken {
+    std::string word;
+    int sentence_end;
+    bool operator==(const Taken& o) const { return word == o.word && sentence_end == o.sentence_end; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Taken& t)
+{
+    return os << "{" << t.word << "," << t.sentence_end << "}";
+}
+
+std::vector<Taken> words_of(const char* line)
+{
+    char buf[LINE_SIZE], word[LINE_SIZE];
+    std::strcpy(buf, line);
+    std::vector<Taken> taken;
+    while (next_word(buf, word) == 1) taken.push_back({word, sentence_end});
+    EXPECT_STREQ(word, "");
+    EXPECT_EQ(sentence_end, 0);
+    return taken;
+}
+
+TEST_F(FormatFill, WordsAndSentenceEnds)
+{
+    EXPECT_EQ(words_of("Mr. Smith went.  Home. \n"),
+              (std::vector<Taken>{{"Mr.", 0}, {"Smith", 0}, {"went.", 1}, {"Home.", 1}}));
+    EXPECT_EQ(words_of("Why? so! a; b: c\n"),
+              (std::vector<Taken>{{"Why?", 1}, {"so!", 1}, {"a;", 1}, {"b:", 1}, {"c", 0}}));
+    EXPECT_EQ(words_of("(end.) x.\t\ty.\tz last."),
+              (std::vector<Taken>{{"(end.)", 0}, {"x.", 1}, {"y.", 0}, {"z", 0}, {"last.", 1}}));
+    EXPECT_EQ(words_of(" \t\n"), (std::vector<Taken>{}));
+    EXPECT_EQ(words_of("a. "), (std::vector<Taken>{{"a.", 0}}));   // a blank, then the end
+}
+
+// Command handlers rely on the line as next_word leaves it.
+TEST_F(FormatFill, WordIsTakenInPlace)
+{
+    char line[LINE_SIZE] = "  .SA\tInsert\t paper \n";
+    char word[LINE_SIZE];
+    EXPECT_EQ(next_word(line, word), 1);
+    EXPECT_STREQ(word, ".SA");
+    EXPECT_STREQ(line, "    Insert  paper \n");
+    EXPECT_EQ(next_word(line, word), 1);
+    EXPECT_STREQ(line, "        paper \n");
+}
+
+TEST_F(FormatFill, TrimAndReplace)
+{
+    char s[] = " a b \t\n \n";
+    trim_trailing(s);
+    EXPECT_STREQ(s, " a b");
+    char blank[] = " \t\n";
+    trim_trailing(blank);
+    EXPECT_STREQ(blank, "");
+    char r[] = "a_b__c";
+    replace_char(r, '_', ' ');
+    EXPECT_STREQ(r, "a b  c");
+}
+
+TEST_F(FormatFill, LeadingBlanksAndTabStops)
+{
+    struct {
+        const char* line;
+        int16_t margin;
+        int added;
+        const char* rest;
+    } cases[] = {
+        {"   x\n", 70, 3, "x\n"},
+        {"  \tx y\n", 70, 8, "x y\n"},
+        {"\t   x\n", 70, 11, "x\n"},
+        {"\t\t\tx\n", 20, 20, "x\n"},      // the third stop, 24, is cut to the margin
+        {"\t\t\t   x\n", 20, 23, "x\n"},   // blanks are not limited
+        {" \t \n", 70, 0, "\n"},           // blanks only: the indent stays
+    };
+    for (auto& c : cases) {
+        fill_stack(&right_margin, c.margin);
+        next_indent = 10;
+        char buf[LINE_SIZE];
+        std::strcpy(buf, c.line);
+        take_leading_blanks(buf);
+        EXPECT_EQ(next_indent, 10 + c.added) << c.line;
+        EXPECT_STREQ(buf, c.rest) << c.line;
+    }
+}
+
+struct SpreadCase {
+    std::string text;
+    int16_t extra, words;
+    int16_t direction;   // before the call
+    std::string result;
+    int16_t direction_after;
+};
+
+TEST_F(FormatFill, SpreadLine)
+{
+    const std::string a(120, 'a'), b(64, 'b'), c(64, 'c');
+    const SpreadCase cases[] = {
+        {"aa bb cc ", 3, 3, 0, "aa   bb  cc", 1},
+        {"aa bb cc ", 3, 3, 1, "aa  bb   cc", 0},
+        {"aa bb cc ", 3, 3, 7, "aa  bb   cc", 0},      // anything but 0 flips to 0
+        {"a b c d e ", 2, 5, 0, "a  b  c d e", 1},
+        {"a b c d e ", 2, 5, 1, "a b c  d  e", 0},
+        {"a.  b c  ", 2, 3, 0, "a.   b  c", 1},        // each blank is a gap of its own
+        {"aa bb ", 0, 2, 0, "aa bb ", 0},               // nothing to insert
+        {"aa bb ", -1, 2, 1, "aa bb ", 1},
+        {"aaaa ", 5, 1, 0, "aaaa ", 0},                 // one word cannot be spread
+        {a + " " + b + " " + c + "  ", 10, 3, 0, a + "   " + b + "   " + c, 1},   // held at 254
+        {a + " " + b + " " + c + "cccc", 10, 3, 0, a + " " + b + " " + c + "cccc", 1},   // full already
+    };
+    for (const SpreadCase& sc : cases) {
+        char buf[LINE_SIZE];
+        std::strcpy(buf, sc.text.c_str());
+        spread_direction = sc.direction;
+        spread_line(buf, sc.extra, sc.words);
+        EXPECT_EQ(std::string(buf), sc.result) << sc.text;
+        EXPECT_EQ(spread_direction, sc.direction_after) << sc.text;
+        EXPECT_LE(std::strlen(buf), 254u);
+    }
+}
+
+TEST_F(FormatFill, JustifiedLinesAlternateTheirSurplus)
+{
+    fill_stack(&right_margin, 30);
+    text({"aaa bbb ccc ddd eee fff ggg hhh iii jjj kkk lll mmm nnn ooo\n"});
+    EXPECT_EQ(first_rows(3), (std::vector<std::string>{
+                                 "aaa  bbb  ccc  ddd eee fff ggg",
+                                 "hhh iii jjj kkk  lll  mmm  nnn",
+                                 "ooo",
+                             }));
+}
+
+TEST_F(FormatFill, RaggedLinesEndShortOfTheMargin)
+{
+    fill_stack(&right_margin, 30);
+    justify_flag = 0;
+    text({"aaa bbb ccc ddd eee fff ggg hhh iii jjj kkk lll mmm nnn.\n", "ooo\n"});
+    EXPECT_EQ(first_rows(3), (std::vector<std::string>{
+                                 "aaa bbb ccc ddd eee fff ggg",
+                                 "hhh iii jjj kkk lll mmm nnn.",
+                                 "ooo",
+                             }));
+}
+
+TEST_F(FormatFill, SentenceEndsInFilledText)
+{
+    text({"One. Two.  Three? Mr. X end.\n", "Next (so.) on\n"});
+    EXPECT_EQ(first_rows(1), (std::vector<std::string>{"One. Two.  Three?  Mr. X end.  Next (so.) on"}));
+}
+
+TEST_F(FormatFill, LongWordStandsAlone)
+{
+    fill_stack(&right_margin, 10);
+    text({"ab cdefghijklmnop qr st\n"});
+    EXPECT_EQ(first_rows(3), (std::vector<std::string>{"ab", "cdefghijklmnop", "qr st"}));
+}
+
+TEST_F(FormatFill, LeadingBlanksBreakAndIndentOneLine)
+{
+    fill_stack(&right_margin, 12);
+    text({"aa\n", "   bb cc dd ee ff gg\n"});
+    EXPECT_EQ(first_rows(3), (std::vector<std::string>{"aa", "   bb  cc dd", "ee ff gg"}));
+}
+
+TEST_F(FormatFill, EmptyLinesSpaceByTheLineSpacing)
+{
+    text({"aa\n", "\n", "bb\n", "  \t\n", "cc\tdd\n"});
+    EXPECT_EQ(first_rows(5), (std::vector<std::string>{"aa", "", "bb", "", "cc dd"}));
+    out.clear();
+    init_formatter();
+    fill_stack(&line_spacing, 2);
+    text({"aa\n", "\n", "bb\n"});
+    EXPECT_EQ(first_rows(8), (std::vector<std::string>{"", "", "", "", "          aa", "", "", ""}));
+    EXPECT_EQ(rows()[8], "          bb");
+}
+
+TEST_F(FormatFill, CentredLinesIncludingAnEmptyOne)
+{
+    centre_count = 2;
+    fill_stack(&right_margin, 20);
+    text({"\n", "abc\n", "de\n"});
+    EXPECT_EQ(first_rows(3), (std::vector<std::string>{"", "        abc", "de"}));
+    EXPECT_EQ(centre_count, 0);
+}
+
+TEST_F(FormatFill, NoFillPassesLinesUnchanged)
+{
+    fill_mode.s[0] = 0;
+    text({"a   b\tc\n", "  d\n"});
+    EXPECT_EQ(first_rows(2), (std::vector<std::string>{"a   b   c", "  d"}));
+}
+
+TEST_F(FormatFill, JustifyAndBreak)
+{
+    fill_stack(&right_margin, 20);
+    char line[LINE_SIZE] = "aaa bbb.\n";
+    process_text_line(line);
+    justify_and_break();
+    EXPECT_EQ(first_rows(1), (std::vector<std::string>{"aaa" + std::string(13, ' ') + "bbb."}));   // ends on column 20
+
+    std::strcpy(line, "one two\n");
+    process_text_line(line);
+    fill_mode.s[0] = 0;
+    justify_and_break();   // no effect at all in no-fill mode
+    EXPECT_STREQ(pending.text, "one two ");
+    EXPECT_EQ(spread_direction, 1);
+}
+
+// Words full of zero-width pairs fill the bytes of the pending text before
+// its width: the line is broken before its text would pass 254 characters.
+TEST_F(FormatFill, PendingTextNeverPasses254Bytes)
+{
+    justify_flag = 0;
+    std::string word = "a";
+    for (int i = 0; i < 50; i++) word += "^u";
+    add_word(word.c_str());
+    add_word(word.c_str());
+    EXPECT_EQ(pending.bytes, 204);
+    EXPECT_EQ(out, "");
+    add_word(word.c_str());
+    EXPECT_EQ(pending.bytes, 102);
+    EXPECT_EQ(pending.width, 2);
+    EXPECT_EQ(first_rows(1), (std::vector<std::string>{"a a"}));
+
+    break_line();
+    std::string huge(254, 'x');
+    sentence_end = 1;
+    add_word(huge.c_str());   // stored without the blanks that do not fit
+    EXPECT_EQ(pending.bytes, 254);
+    EXPECT_EQ(pending.width, 256);
+    EXPECT_EQ(std::string(pending.text), huge);
+}
+
+TEST_F(FormatFill, IllFormedWordIsPlacedWithItsByteLength)
+{
+    fill_stack(&right_margin, 10);
+    testing::internal::CaptureStderr();
+    text({"ab^q cd ef\n"});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "STRLN3:<ab^q> is illegally formed\n");
+    EXPECT_EQ(first_rows(2), (std::vector<std::string>{"ab    cd", "ef"}));
+}
+
+}  // namespace
