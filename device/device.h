@@ -45,6 +45,9 @@ int take_restrikes();
 void adopt_end_modes();
 void reset_rows();
 
+// Set by print_level while a level is in its rescue sweeps: printer codes
+// are then sent where the head stands, without moving it to their column.
+extern bool rescue_sweep;
 void sweep(int16_t level);
 void emit_code(pos_t p);
 void emit_translation(int x);

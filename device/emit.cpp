@@ -1,0 +1,46 @@
+// Sending stored code sequences: translations, printer codes and any other
+// sequence kept in the definition pool.
+#include "definitions/definitions.h"
+#include "device/device.h"
+#include "driver/driver.h"
+#include "translate/translate.h"
+
+void (*code_tap)(int begin, pos_t code) = nullptr;
+
+// The entry of character c in trtab or pctab, NULLPOS when it has none.
+static pos_t table_entry(const pos_t* table, int c)
+{
+    if (c < 32 || c >= 32 + TABLE_CHARS) return NULLPOS;
+    return table[c - 32];
+}
+
+void emit_code(pos_t p)
+{
+    if (p == NULLPOS || p >= TRTBL_SIZE) return;
+    if (code_tap) code_tap(1, p);
+    int n = TRTBL[p];
+    for (int i = 1; i <= n && p + i < TRTBL_SIZE; i++) outch(TRTBL[p + i]);
+    if (code_tap) code_tap(0, p);
+}
+
+void emit_translation(int x)
+{
+    x &= 0xFF;
+    if (x < 32) {
+        outch(TC.s[0] & 0xFF);
+        outch(x);
+        return;
+    }
+    pos_t p = table_entry(trtab, x);
+    if (p != NULLPOS) {
+        emit_code(p);
+        return;
+    }
+    outch(TC.s[0] & 0xFF);
+    outch('?');
+}
+
+void emit_pcode(int a)
+{
+    emit_code(table_entry(pctab, a & 0xFF));
+}

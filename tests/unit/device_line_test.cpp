@@ -1,0 +1,447 @@
+// Printing device lines: levels, sweeps, passes, rows, printer codes and the
+// paper advance, checked byte by byte against what reaches the output.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "definitions/definitions.h"
+#include "device/device.h"
+#include "driver/driver.h"
+#include "format/format.h"
+#include "platform/platform.h"
+#include "translate/translate.h"
+
+namespace {
+
+std::string out;
+
+void tap(unsigned char b)
+{
+    out += static_cast<char>(b);
+}
+
+// Where the paper stands relative to the line (VL 5 unless said otherwise).
+enum Paper {
+    AT_LINE,     // paper on the line's row, the previous line went one level down
+    ONE_ABOVE,   // paper one line above, previous line without lowered text
+    FAR_ABOVE,   // paper at the top of the sheet, line on row 10
+    SHEET_TOP,   // nothing printed on this sheet yet, line on row 0
+    SAME_ROW,    // paper on the row of the previous line, which had no lowered text
+};
+
+void place_paper(Paper p)
+{
+    switch (p) {
+    case AT_LINE: VL = 5; PL = 5; LASTBOT = 1; LASTVL = 4; break;
+    case ONE_ABOVE: VL = 5; PL = 4; LASTBOT = 0; LASTVL = 4; break;
+    case FAR_ABOVE: VL = 10; PL = 0; LASTBOT = 0; LASTVL = 9; break;
+    case SHEET_TOP: VL = 0; PL = 0; LASTBOT = 0; LASTVL = -1; break;
+    case SAME_ROW: VL = 5; PL = 5; LASTBOT = 0; LASTVL = 5; break;
+    }
+    PLF = 0;
+    VLF = 0;
+}
+
+pos_t pool_end;
+
+// Stores a code sequence in the pool and returns its position.
+pos_t store_code(const std::string& bytes)
+{
+    pos_t at = pool_end;
+    TRTBL[at] = static_cast<unsigned char>(bytes.size());
+    std::memcpy(TRTBL + at + 1, bytes.data(), bytes.size());
+    pool_end = static_cast<pos_t>(at + 1 + bytes.size());
+    return at;
+}
+
+// Codes written as entries separated by '|': "Tc=bytes" a translation of c,
+// "Pc=bytes" a printer code of c, "F=bytes" FRCODE, "W=bytes" WHCODE.
+void store_codes(const std::string& list)
+{
+    size_t i = 0;
+    while (i < list.size()) {
+        size_t end = list.find('|', i);
+        if (end == std::string::npos) end = list.size();
+        std::string e = list.substr(i, end - i);
+        i = end + 1;
+        if (e[0] == 'T') trtab[static_cast<unsigned char>(e[1]) - 32] = store_code(e.substr(3));
+        if (e[0] == 'P') pctab[static_cast<unsigned char>(e[1]) - 32] = store_code(e.substr(3));
+        if (e[0] == 'F') FRCODE = store_code(e.substr(2));
+        if (e[0] == 'W') WHCODE = store_code(e.substr(2));
+    }
+}
+
+void fresh_device()
+{
+    init_device();
+    init_tables();
+    fill_stack(&TC, '~');
+    fill_stack(&CF, '^');
+    fill_stack(&TS, 8);
+    pool_end = 0;
+    last_sent = 0;
+    page_suppressed = 0;
+    output_tap = tap;
+    out.clear();
+}
+
+void put_line_text(const std::string& s)
+{
+    std::memcpy(devbuf, s.data(), s.size());
+    devpos = static_cast<int16_t>(s.size());
+    devbuf[devpos] = 0;
+}
+
+void (*body_action)();
+
+int body(int, char**)
+{
+    body_action();
+    return 0;
+}
+
+// Runs the action as one run and returns what it printed on the message stream.
+std::string run(void (*action)())
+{
+    body_action = action;
+    testing::internal::CaptureStderr();
+    plat_run(body, 0, nullptr);
+    output_tap = nullptr;
+    return testing::internal::GetCapturedStderr();
+}
+
+struct LineCase {
+    const char* name;
+    const char* line;
+    const char* line2;   // printed next, one line further down, or null
+    Paper paper;
+    int16_t frsteps;
+    const char* codes;
+    int16_t strikes;     // live strike count before the line
+    const char* expect;
+    const char* err;
+    int16_t end_strikes;
+    int16_t end_ulmode;
+};
+
+const LineCase* current;
+
+void print_case()
+{
+    put_line_text(current->line);
+    print_line();
+    if (!current->line2) return;
+    VL = w16(VL + 1);
+    put_line_text(current->line2);
+    print_line();
+}
+
+const std::string ESC = "\x1b";
+
+const LineCase line_cases[] = {
+    {"plain line one line below the paper", "ab", nullptr, ONE_ABOVE, 1, "", 1,
+     "\r\nab\r", "", 1, 0},
+    {"backspace overstrikes in a second sweep", "a^h_", nullptr, AT_LINE, 1, "", 1,
+     "a\r_\r", "", 1, 0},
+    {"strike count three gives three passes", "^Bx^b", nullptr, AT_LINE, 1, "", 1,
+     "x\rx\rx\r", "", 1, 0},
+    {"underline row after the sweep", "^Uab^u", nullptr, AT_LINE, 1, "", 1,
+     "ab\r__\r", "", 1, 0},
+    {"underlining left on carries into the next line", "a^U", "b", AT_LINE, 1, "", 1,
+     "a\r\nb\r_\r", "", 1, 1},
+    {"raised text with fractional steps, FRCODE sent once", "x^+2^-", nullptr, FAR_ABOVE, 2,
+     "F=\x1b" "F|W=\x1b" "W", 1,
+     "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\x1b" "F\r\n 2\r\nx\r", "", 1, 0},
+    {"raised text without FRCODE", "x^+2^-", nullptr, FAR_ABOVE, 2, "", 1,
+     "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n 2\r\nx\r", "", 1, 0},
+    {"text above the first level prints on its row", "a^+b", nullptr, AT_LINE, 1, "", 1,
+     "ab\r", "", 1, 0},
+    {"line wholly above the first level moves only the paper", "a^+b", nullptr, SAME_ROW, 1,
+     "", 1, "\r\n", "", 1, 0},
+    {"printer codes without printable characters are not sent", "^P^P", nullptr, ONE_ABOVE, 1,
+     "PP=\x1b" "p", 1, "\r\n", "", 1, 0},
+    {"first line of a sheet on row 0 is printed", "ab", nullptr, SHEET_TOP, 1, "", 1,
+     "ab\r", "", 1, 0},
+    {"blanks only in front of a character", "ab  c  ", nullptr, AT_LINE, 1, "", 1,
+     "ab  c\r", "", 1, 0},
+    {"tab to the next stop", "abc\tx", nullptr, AT_LINE, 1, "", 1,
+     "abc     x\r", "", 1, 0},
+    {"translation pair sends its code in one column", "~ab", nullptr, AT_LINE, 1,
+     "Ta=\x1b" "E!", 1, "\x1b" "E!b\r", "", 1, 0},
+    {"translation pair without a translation", "~q", nullptr, AT_LINE, 1, "", 1,
+     "~?\r", "", 1, 0},
+    {"translation pair with a blank takes a column", "~ x", nullptr, AT_LINE, 1, "", 1,
+     " x\r", "", 1, 0},
+    {"translation character before a control code", "~\x01" "a", nullptr, AT_LINE, 1, "", 1,
+     "~\x01" "a\r", "", 1, 0},
+    {"translation character before a carriage return", "~\rab", nullptr, AT_LINE, 1, "", 1,
+     "~\rab\r", "", 1, 0},
+    {"translation character at the line's end", "ab~", nullptr, AT_LINE, 1, "", 1,
+     "ab\r", "", 1, 0},
+    {"saved column overstrikes three characters", "^(abc^)___", nullptr, AT_LINE, 1, "", 1,
+     "abc\r___\r", "", 1, 0},
+    {"second and third saved columns", "^[a^{bc^]_^}-", nullptr, AT_LINE, 1, "", 1,
+     "abc\r_-\r", "", 1, 0},
+    {"printer code for U is sent in every sweep", "^Ua^h_", nullptr, AT_LINE, 1,
+     "PU=\x1b" "-", 1, "\x1b-a\r\x1b-_\r", "", 1, 0},
+    {"undefined control letter does nothing", "a^zb", nullptr, AT_LINE, 1, "", 1,
+     "ab\r", "", 1, 0},
+    {"raw backspace reported in every sweep", "a\x08^hb", nullptr, AT_LINE, 1, "", 1,
+     "a\rb\r",
+     "\nweird character value[octal]: 10\n\nweird character value[octal]: 10\n", 1, 0},
+    {"codes 127 to 255 are printable", "\x7f\x80\xff", nullptr, AT_LINE, 1, "", 1,
+     "\x7f\x80\xff\r", "", 1, 0},
+    {"b keeps a strike count of 1", "x^b", nullptr, AT_LINE, 1, "", 1, "x\r", "", 1, 0},
+    {"d halves a strike count of 5 after five passes", "x^d", nullptr, AT_LINE, 1, "", 5,
+     "x\rx\rx\rx\rx\r", "", 2, 0},
+    {"strike-through row before the underline row", "^X^Ua^x^u", nullptr, AT_LINE, 1, "", 1,
+     "a\r-\r_\r", "", 1, 0},
+    {"carriage return ends the line for every sweep", "a^hb\rcd", nullptr, AT_LINE, 1, "", 1,
+     "a\rb\r", "", 1, 0},
+    {"translation pair struck again in the next pass", "^D~a^d", nullptr, AT_LINE, 1,
+     "Ta=<>", 1, "<>\r<>\r", "", 1, 0},
+    {"rescue sweep reaches characters left of a printer code", "^Pab^Q^H^H__", nullptr,
+     AT_LINE, 1, "PP={|PQ=}", 1, "{ab}\r{  }\r{}__\r", "", 1, 0},
+    {"translation pair hides the control character from the levels", "~^-x", nullptr,
+     AT_LINE, 1, "", 1, "~?-x\r", "", 1, 0},
+    {"level moves win over a printer code for the hyphen", "a^-b", nullptr, AT_LINE, 1,
+     "P-=!", 1, "a\r\n b\r", "", 1, 0},
+};
+
+TEST(DeviceLine, ByteStreamsAndEndState)
+{
+    for (const auto& c : line_cases) {
+        fresh_device();
+        FRSTEPS = c.frsteps;
+        strikes = c.strikes;
+        store_codes(c.codes);
+        place_paper(c.paper);
+        int16_t vl = w16(VL + (c.line2 ? 1 : 0));
+        current = &c;
+        std::string err = run(print_case);
+        EXPECT_EQ(out, std::string(c.expect)) << c.name;
+        EXPECT_EQ(err, std::string(c.err)) << c.name;
+        EXPECT_EQ(strikes, c.end_strikes) << c.name;
+        EXPECT_EQ(ulmode, c.end_ulmode) << c.name;
+        EXPECT_EQ(devbuf[0], 0) << c.name;
+        EXPECT_EQ(devpos, 0) << c.name;
+        EXPECT_EQ(VL, vl) << c.name;
+        EXPECT_EQ(LASTVL, vl) << c.name;
+        EXPECT_EQ(VLF, 0) << c.name;
+    }
+}
+
+void print_one()
+{
+    put_line_text(current->line);
+    print_line();
+}
+
+TEST(DeviceLine, PaperAndLevelsAfterRaisedText)
+{
+    fresh_device();
+    FRSTEPS = 2;
+    store_codes("F=f|W=w");
+    place_paper(FAR_ABOVE);
+    static const LineCase c = {"", "x^+2^-^-y", nullptr, FAR_ABOVE, 2, "", 1, "", "", 1, 0};
+    current = &c;
+    run(print_one);
+    std::string nine_lines;
+    for (int i = 0; i < 9; i++) nine_lines += "\r\n";
+    EXPECT_EQ(out, nine_lines + "f\r\n 2\r\nx\r\n  y\r");
+    EXPECT_EQ(LASTBOT, 1);
+    EXPECT_EQ(PL, 9);
+    EXPECT_EQ(PLF, 3);   // folded by the next paper move
+    EXPECT_TRUE(FRMODE);
+}
+
+struct PadvCase {
+    const char* name;
+    int16_t frsteps;
+    bool frmode;
+    const char* codes;
+    int16_t vl, vlf, pl, plf;
+    const char* expect;
+    const char* err;
+    int16_t end_pl, end_plf;
+    bool end_frmode;
+};
+
+const PadvCase padv_cases[] = {
+    {"three whole lines", 1, false, "F=f|W=w", 5, 0, 2, 0, "\r\n\r\n\r\n", "", 5, 0, false},
+    {"line and a half from whole mode", 2, false, "F=f|W=w", 5, 1, 4, 0, "\r\nf\r\n", "", 5, 1,
+     true},
+    {"line and a half from fractional mode", 2, true, "F=f|W=w", 5, 1, 4, 0, "\r\nw\r\n", "", 5,
+     1, false},
+    {"target where the paper stands", 2, false, "F=f|W=w", 5, 1, 5, 1, "", "", 5, 1, false},
+    {"half a line without FRCODE", 2, false, "W=w", 5, 1, 5, 0, "\r\n", "", 5, 1, false},
+    {"fractional steps folded into lines", 2, false, "F=f|W=w", 5, 0, 4, 2, "", "", 5, 0,
+     false},
+    {"one step of 1 is no fractional switch", 1, false, "F=f|W=w", 5, 0, 5, 0, "", "", 5, 0,
+     false},
+    {"target above the paper", 1, false, "", 3, 0, 4, 0, "", "padv():VL=3,PL=4\n", 4, 0,
+     false},
+    {"target above by a fraction", 2, false, "", 4, 0, 4, 1, "", "padv():VL=4,PL=4\n", 4, 1,
+     false},
+};
+
+const PadvCase* padv_current;
+
+void run_padv()
+{
+    padv();
+}
+
+TEST(DevicePadv, MovesInTheOrderOfTheMode)
+{
+    for (const auto& c : padv_cases) {
+        fresh_device();
+        FRSTEPS = c.frsteps;
+        FRMODE = c.frmode;
+        store_codes(c.codes);
+        VL = c.vl;
+        VLF = c.vlf;
+        PL = c.pl;
+        PLF = c.plf;
+        padv_current = &c;
+        std::string err = run(run_padv);
+        EXPECT_EQ(out, std::string(c.expect)) << c.name;
+        EXPECT_EQ(err, std::string(c.err)) << c.name;
+        EXPECT_EQ(PL, c.end_pl) << c.name;
+        EXPECT_EQ(PLF, c.end_plf) << c.name;
+        EXPECT_EQ(FRMODE, c.end_frmode) << c.name;
+        EXPECT_EQ(VL, c.vl) << c.name;
+        EXPECT_EQ(VLF, c.vlf) << c.name;
+    }
+}
+
+TEST(DeviceLevels, FindLevelsAndCountPrintable)
+{
+    fresh_device();
+    const struct {
+        const char* line;
+        int16_t top, bottom;
+        int16_t level;
+        int16_t count;
+    } cases[] = {
+        {"ab c", 0, 0, 0, 3},
+        {"a^+b^+c^-^-^-d", -2, 1, -1, 2},
+        {"a^+b^+c^-^-^-d", -2, 1, 1, 4},
+        {"a^-b\r^-^-c", 0, 3, 3, 2},        // a carriage return ends the count only
+        {"~a~ ~", 0, 0, 0, 1},               // a pair with a blank is skipped
+        {"~^-x", 0, 0, 0, 3},                // translation pair read as one
+        {"~^", 0, 0, 0, 1},
+        {"a^", 0, 0, 0, 1},
+        {"^x^Ua\t\x01" "b", 0, 0, 0, 2},
+        {"\x80\xff", 0, 0, 0, 2},
+    };
+    for (const auto& c : cases) {
+        int16_t top = 99, bottom = 99;
+        const unsigned char* line = reinterpret_cast<const unsigned char*>(c.line);
+        find_levels(line, &top, &bottom);
+        EXPECT_EQ(top, c.top) << c.line;
+        EXPECT_EQ(bottom, c.bottom) << c.line;
+        EXPECT_EQ(count_printable(c.level, line), c.count) << c.line;
+    }
+}
+
+TEST(DeviceLevels, SameTranslationAndControlCharacter)
+{
+    fresh_device();
+    fill_stack(&CF, '~');
+    EXPECT_EQ(char_class('~'), CLS_TRANSLATION);
+    const unsigned char* line = reinterpret_cast<const unsigned char*>("~-x");
+    int16_t top, bottom;
+    find_levels(line, &top, &bottom);
+    EXPECT_EQ(bottom, 0);
+    EXPECT_EQ(count_printable(0, line), 2);
+    static const LineCase c = {"", "~-x", nullptr, AT_LINE, 1, "", 1, "", "", 1, 0};
+    current = &c;
+    place_paper(AT_LINE);
+    run(print_one);
+    EXPECT_EQ(out, "~?x\r");
+}
+
+TEST(DeviceCharClass, Classes)
+{
+    fresh_device();
+    const struct {
+        int c;
+        int cls;
+    } cases[] = {{'~', CLS_TRANSLATION}, {'^', CLS_CONTROL}, {'!', CLS_PRINTABLE},
+                 {127, CLS_PRINTABLE}, {255, CLS_PRINTABLE}, {-1, CLS_PRINTABLE},
+                 {' ', CLS_BLANK}, {0, CLS_LINE_END}, {10, CLS_LINE_END},
+                 {13, CLS_LINE_END}, {9, CLS_TAB}, {8, CLS_OTHER}, {1, CLS_OTHER},
+                 {31, CLS_OTHER}, {12, CLS_OTHER}};
+    for (const auto& c : cases)
+        EXPECT_EQ(char_class(c.c), c.cls) << c.c;
+}
+
+std::string tapped;
+
+void note_code(int begin, pos_t code)
+{
+    tapped += begin ? "[" : "]";
+    tapped += std::to_string(code);
+}
+
+void emit_all()
+{
+    emit_code(trtab['a' - 32]);
+    emit_translation('b');
+    emit_pcode('P');
+}
+
+TEST(DeviceEmit, BytesAndTap)
+{
+    fresh_device();
+    store_codes("Ta=\x1b\xc8|PP=");
+    code_tap = note_code;
+    tapped.clear();
+    run(emit_all);
+    code_tap = nullptr;
+    EXPECT_EQ(out, "\x1b\xc8~?");
+    EXPECT_EQ(tapped, "[0]0[3]3");
+}
+
+void init_and_read()
+{
+    init_device();
+}
+
+TEST(DeviceInit, StartingState)
+{
+    fresh_device();
+    ulmode = xmode = 1;
+    strikes = strikes_end = 9;
+    rsbuf[3] = 'x';
+    rslast = 3;
+    xlast = 4;
+    FRMODE = true;
+    FRSTEPS = 3;
+    FRCODE = 7;
+    devpos = 12;
+    LASTVL = 5;
+    run(init_and_read);
+    EXPECT_EQ(ulmode | xmode | ulmode_end | xmode_end, 0);
+    EXPECT_EQ(strikes, 1);
+    EXPECT_EQ(strikes_end, 1);
+    EXPECT_EQ(rsbuf[3], 0);
+    EXPECT_EQ(rslast, -1);
+    EXPECT_EQ(xlast, -1);
+    EXPECT_EQ(ullast, -1);
+    EXPECT_EQ(xrow[0], ' ');
+    EXPECT_EQ(ulrow[254], ' ');
+    EXPECT_FALSE(FRMODE);
+    EXPECT_EQ(FRSTEPS, 1);
+    EXPECT_EQ(FRCODE, NULLPOS);
+    EXPECT_EQ(WHCODE, NULLPOS);
+    EXPECT_EQ(devpos, 0);
+    EXPECT_EQ(devbuf[0], 0);
+    EXPECT_EQ(LASTVL, 0);
+    EXPECT_EQ(LASTBOT, 0);
+    EXPECT_EQ(PL | PLF | VLF, 0);
+}
+
+}  // namespace
