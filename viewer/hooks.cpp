@@ -1,0 +1,83 @@
+// Connects the formatter's output sink and code emission to a printer model.
+#include "viewer/hooks.h"
+
+#include "device/device.h"
+#include "driver/driver.h"
+#include "format/format.h"
+#include "translate/translate.h"
+
+namespace kv {
+
+namespace {
+
+Printer* target = nullptr;
+
+void tell_page()
+{
+    target->set_page_length(page_length.s[0]);
+    target->set_page_number(current_page);
+}
+
+void tap_byte(unsigned char b)
+{
+    tell_page();
+    target->put(b);
+}
+
+// The bytes of a sequence sent while a page outside the selected range is
+// laid out are dropped by the output sink; the printer then receives an
+// empty sequence, which does nothing.
+void tap_code(int begin, pos_t code)
+{
+    if (!begin) {
+        target->code_end();
+        return;
+    }
+    tell_page();
+    target->code_begin(classify_code(code));
+}
+
+}  // namespace
+
+CodeInfo classify_code(pos_t code)
+{
+    CodeInfo info;
+    if (code == FRCODE) {
+        info.kind = CodeKind::Fractional;
+        info.steps = FRSTEPS;
+        return info;
+    }
+    if (code == WHCODE) {
+        info.kind = CodeKind::Whole;
+        return info;
+    }
+    for (int i = 0; i < TABLE_CHARS; ++i) {
+        if (trtab[i] == code || pctab[i] == code) {
+            info.kind = trtab[i] == code ? CodeKind::Translation : CodeKind::PrinterCode;
+            info.ch = static_cast<unsigned char>(i + 32);
+            return info;
+        }
+    }
+    info.kind = CodeKind::Output;
+    return info;
+}
+
+int run_formatter(Printer& printer, const std::vector<std::string>& args)
+{
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (std::string& a : copy) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    program_reset();
+    target = &printer;
+    output_tap = tap_byte;
+    code_tap = tap_code;
+    int status = kelvo_run(static_cast<int>(copy.size()), argv.data());
+    output_tap = nullptr;
+    code_tap = nullptr;
+    target = nullptr;
+    printer.finish();
+    return status;
+}
+
+}  // namespace kv

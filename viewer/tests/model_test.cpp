@@ -1,0 +1,138 @@
+// The printer model read from byte streams: where the head puts each strike,
+// and what a cell's strikes show.
+#include <gtest/gtest.h>
+
+#include "viewer/model.h"
+#include "viewer/tests/feed.h"
+
+namespace {
+
+using kvtest::dump_of;
+
+struct Case {
+    const char* name;
+    const char* stream;
+    const char* dump;
+};
+
+void check_cases(const Case* cases, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(dump_of(cases[i].stream), cases[i].dump);
+    }
+}
+
+// Sweeps ended by carriage returns, and what the strikes of one cell mean.
+TEST(PrinterModel, OverstrikesOfOneRow)
+{
+    const Case cases[] = {
+        {"blanks move the head", "a  b\r", "sheet 1 page 0 lines 66\n0 0 a\n0 3 b\n"},
+        {"underline row", "ab c\r__ _\r",
+         "sheet 1 page 0 lines 66\n0 0 a underline\n0 1 b underline\n0 3 c underline\n"},
+        {"strike-through row", "ab\r--\r", "sheet 1 page 0 lines 66\n0 0 a strike\n0 1 b strike\n"},
+        {"restrike passes make bold", "x\rx\rx\r", "sheet 1 page 0 lines 66\n0 0 x*3 bold\n"},
+        {"bold, underlined and struck through", "ab\rab\r--\r__\r",
+         "sheet 1 page 0 lines 66\n0 0 a*2 bold underline strike\n0 1 b*2 bold underline strike\n"},
+        {"two characters overprint", "o\r\"\r", "sheet 1 page 0 lines 66\n0 0 o\"\n"},
+        {"an underscore or hyphen alone is a character", "_-\r", "sheet 1 page 0 lines 66\n0 0 _\n0 1 -\n"},
+        {"an underlined hyphen", "-\r_\r", "sheet 1 page 0 lines 66\n0 0 - underline\n"},
+        {"backspace strikes the column before", "a\b_", "sheet 1 page 0 lines 66\n0 0 a underline\n"},
+        {"backspace stops at the left edge", "\b\ba", "sheet 1 page 0 lines 66\n0 0 a\n"},
+    };
+    check_cases(cases, sizeof cases / sizeof cases[0]);
+}
+
+// Line feeds in whole and fractional mode, as switched by the two codes.
+TEST(PrinterModel, WholeAndFractionalLineFeeds)
+{
+    const Case cases[] = {
+        {"whole line feeds", "a\r\n\nb", "sheet 1 page 0 lines 66\n0 0 a\n2 0 b\n"},
+        {"a line feed keeps the column", "ab\nc", "sheet 1 page 0 lines 66\n0 0 a\n0 1 b\n1 2 c\n"},
+        {"raised and lowered at half lines",
+         "[F2:1B 33 12] 2\r\nx\r\n 3\r[W:1B 32]\r\ny",
+         "sheet 1 page 0 lines 66\n0 1 2\n0+1/2 0 x\n1 1 3\n2 0 y\n"},
+        {"thirds and quarters",
+         "[F3:01]\r\na\r\nb[F4:02]\r\n  c",
+         "sheet 1 page 0 lines 66\n0+1/3 0 a\n0+2/3 0 b\n0+11/12 2 c\n"},
+        {"no switch reached the printer: whole feeds", "[F2:]\r\na", "sheet 1 page 0 lines 66\n1 0 a\n"},
+        {"a whole switch alone changes nothing", "[W:1B 32]\r\na", "sheet 1 page 0 lines 66\n1 0 a\n"},
+    };
+    check_cases(cases, sizeof cases / sizeof cases[0]);
+}
+
+// Form feeds, the end of the paper at the page length, and page numbers.
+TEST(PrinterModel, Sheets)
+{
+    const Case cases[] = {
+        {"form feed starts the next sheet", "[N1]a\r\f[N2]b",
+         "sheet 1 page 1 lines 66\n0 0 a\nsheet 2 page 2 lines 66\n0 0 b\n"},
+        {"the paper passes the page length", "[L3][N1]a\r\n\n\n[N2]b\r\n\nc",
+         "sheet 1 page 1 lines 3\n0 0 a\nsheet 2 page 2 lines 3\n0 0 b\n2 0 c\n"},
+        {"fractional feeds cross the sheet's end", "[L1][F2:01]a\r\n\r\n\r\nb",
+         "sheet 1 page 0 lines 1\n0 0 a\nsheet 2 page 0 lines 1\n0+1/2 0 b\n"},
+        {"form feed on an empty sheet leaves a blank one", "\f[N1]a",
+         "sheet 1 page 0 lines 66\nsheet 2 page 1 lines 66\n0 0 a\n"},
+        {"an unused sheet at the end is no page", "[L2]a\r\n\n[W:1B 32]\r", "sheet 1 page 0 lines 2\n0 0 a\n"},
+        {"a sheet the paper moved on is kept", "a\r\f\n", "sheet 1 page 0 lines 66\n0 0 a\nsheet 2 page 0 lines 66\n"},
+        {"nothing at all", "", ""},
+    };
+    check_cases(cases, sizeof cases / sizeof cases[0]);
+}
+
+// User code sequences: plain text is printed, the rest is not drawn.
+TEST(PrinterModel, CodeSequences)
+{
+    const Case cases[] = {
+        {"translation in plain text overprints", "n[Ta:61 08 22]ve",
+         "sheet 1 page 0 lines 66\n0 0 n\n0 1 a\"\n0 2 v\n0 3 e\n"},
+        {"unknown translation keeps its column", "n[TL:1B 52 03 23 1B 52 00]ve",
+         "sheet 1 page 0 lines 66\n0 0 n\n0 2 v\n0 3 e\n"},
+        {"printer code takes no column", "a[PE:1B 45]b[Pe:1B 46]c",
+         "sheet 1 page 0 lines 66\n0 0 a\n0 1 b\n0 2 c\n"},
+        {"bytes of a code are never struck", "[O:1B 40 41 42]a", "sheet 1 page 0 lines 66\n0 0 a\n"},
+        {"an empty translation is nothing", "n[Ta:]v", "sheet 1 page 0 lines 66\n0 0 n\n0 1 v\n"},
+        {"a control byte outside a code", "a\x07" "b", "sheet 1 page 0 lines 66\n0 0 a\n0 1 b\n"},
+    };
+    check_cases(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(PrinterModel, SummaryListsWhatWasNotShown)
+{
+    kv::Printer p;
+    kvtest::feed(p, "[PE:1B 45]a[PE:1B 45][TL:1B 52 03 23][O:1B 40]\x07\r[F2:1B 33 12]\r\n");
+    p.finish();
+    EXPECT_EQ(p.summary(),
+              "kelvo-view: not shown, since the preview cannot interpret them:\n"
+              "  printer code of 'E': 1B 45 (2 times)\n"
+              "  translation of 'L': 1B 52 03 23 (1 time)\n"
+              "  output code: 1B 40 (1 time)\n"
+              "  control byte 07 (1 time)\n");
+    kv::Printer plain;
+    kvtest::feed(plain, "a[Ta:61 08 22]");
+    plain.finish();
+    EXPECT_EQ(plain.summary(), "");
+}
+
+TEST(PrinterModel, PositionsAndGlyphs)
+{
+    EXPECT_EQ(kv::format_position(0), "0");
+    EXPECT_EQ(kv::format_position(24), "2");
+    EXPECT_EQ(kv::format_position(30), "2+1/2");
+    EXPECT_EQ(kv::format_position(27), "2+1/4");
+    EXPECT_EQ(kv::glyph_utf8('a'), "a");
+    EXPECT_EQ(kv::glyph_utf8(0x84), "\xC3\xA4");      // a with diaeresis
+    EXPECT_EQ(kv::glyph_utf8(0xC4), "\xE2\x94\x80");  // box rule
+}
+
+TEST(PrinterModel, NothingAfterFinish)
+{
+    kv::Printer p;
+    kvtest::feed(p, "a");
+    p.finish();
+    p.finish();
+    kvtest::feed(p, "\fb[O:1B]");
+    EXPECT_EQ(p.dump(), "sheet 1 page 0 lines 66\n0 0 a\n");
+}
+
+}  // namespace

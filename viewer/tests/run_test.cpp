@@ -1,0 +1,294 @@
+// The preview driven by the real formatter: what the printer model receives
+// from a run, and kelvo-view used from the command line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "viewer/hooks.h"
+#include "viewer/model.h"
+
+namespace {
+
+// A fresh working folder, removed with what it holds when the test ends.
+class Folder {
+public:
+    Folder()
+    {
+        char tmpl[] = "/tmp/kelvo-view-run-XXXXXX";
+        path_ = mkdtemp(tmpl) ? tmpl : "";
+    }
+    ~Folder()
+    {
+        if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+    }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(file(name), std::ios::binary) << text;
+    }
+
+private:
+    std::string path_;
+};
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One formatter run in the folder over the source text, into a model.
+struct FormatterOutput {
+    kv::Printer printer;
+    int status = -1;
+    FormatterOutput(const Folder& f, const std::string& source, std::vector<std::string> options = {})
+    {
+        f.write("doc.txt", source);
+        std::vector<std::string> args{"kelvo-view"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(f.file("doc.txt"));
+        status = kv::run_formatter(printer, args);
+    }
+};
+
+// The lines of the dump that stand on the given line of the first sheet,
+// the fractions around it included.
+std::string dump_near(const kv::Printer& p, int line)
+{
+    std::istringstream in(p.dump());
+    std::string out, row;
+    std::getline(in, row);
+    while (std::getline(in, row)) {
+        if (row.compare(0, 5, "sheet") == 0) break;
+        int at = std::atoi(row.c_str());
+        bool fraction = row.find('+') < row.find(' ');
+        if (at == line || (at == line - 1 && fraction)) out += row + "\n";
+    }
+    return out;
+}
+
+const char* printer_setup =
+    ".OU H 1B 40 .\n"
+    ".FR 2 H 1B 33 12 .\n"
+    ".WH H 1B 32 .\n"
+    ".PC E H 1B 45 .\n"
+    ".TR e H 65 08 27 .\n"
+    ".TR L H 1B 52 03 23 1B 52 00 .\n"
+    ".IN 0\n"
+    ".NF\n";
+
+// Every effect of one line, as the formatter's sweeps, rows, passes and
+// fractional feeds put them on the paper.
+TEST(FormatterRun, EffectsOfOneLine)
+{
+    Folder f;
+    FormatterOutput run(f, std::string(printer_setup) + "^Bab^b ^Ucd^u ^Xef^x x^+2^- H^-2^+O caf~e ~L1 ^Eo^H/^e\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dump_near(run.printer, 4),
+              "3+1/2 10 2\n"
+              "4 0 a*3 bold\n"
+              "4 1 b*3 bold\n"
+              "4 3 c underline\n"
+              "4 4 d underline\n"
+              "4 6 e strike\n"
+              "4 7 f strike\n"
+              "4 9 x\n"
+              "4 12 H\n"
+              "4 14 O\n"
+              "4 16 c\n"
+              "4 17 a\n"
+              "4 18 f\n"
+              "4 19 e'\n"
+              "4 22 1\n"
+              "4 24 o/\n"
+              "4+1/2 13 2\n");
+    EXPECT_EQ(run.printer.summary(),
+              "kelvo-view: not shown, since the preview cannot interpret them:\n"
+              "  output code: 1B 40 (1 time)\n"
+              "  printer code of 'E': 1B 45 (6 times)\n"
+              "  translation of 'L': 1B 52 03 23 1B 52 00 (1 time)\n");
+}
+
+std::string three_pages()
+{
+    return ".PL 12\n.M1 1\n.M2 0\n.M3 0\n.M4 1\n.OH /odd #//\n.EH /even #//\n.FO //- # -/\n"
+           "one\n.BP\ntwo\n.BP\nthree\n";
+}
+
+std::string sheets_of(const kv::Printer& p)
+{
+    std::string out;
+    for (const kv::Sheet& s : p.sheets())
+        out += std::to_string(s.page) + "/" + std::to_string(s.lines) + " ";
+    return out;
+}
+
+TEST(FormatterRun, PagesRangesAndFormFeeds)
+{
+    struct Case {
+        const char* name;
+        std::string source;
+        std::vector<std::string> options;
+        const char* sheets;
+    } cases[] = {
+        {"every page a sheet", three_pages(), {}, "1/12 2/12 3/12 "},
+        {"a single page", three_pages(), {"-O2"}, "2/12 "},
+        {"a range of pages", three_pages(), {"-O2-3"}, "2/12 3/12 "},
+        {"form feeds end the sheets", ".FF 1\n" + three_pages(), {}, "1/12 2/12 3/12 "},
+        {"page length of each sheet", ".PL 20\none\n.BP\n.PL 30\ntwo\n", {}, "1/20 2/30 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder f;
+        FormatterOutput run(f, c.source, c.options);
+        EXPECT_EQ(sheets_of(run.printer), c.sheets);
+    }
+}
+
+// A switch sent while a page outside the range is laid out never reaches
+// the printer: with no .WH code the formatter cannot switch back, but the
+// printer, still in whole line feeds, puts page 2 where it belongs.
+TEST(FormatterRun, SwitchesOfSuppressedPagesDoNothing)
+{
+    Folder f;
+    FormatterOutput run(f, ".FR 2 H 1B 33 12 .\none^+1^-\n.BP\ntwo\n", {"-O2"});
+    EXPECT_EQ(run.printer.dump(), "sheet 1 page 2 lines 66\n4 10 t\n4 11 w\n4 12 o\n");
+}
+
+TEST(FormatterRun, TitlesStandWhereTheLayoutPutsThem)
+{
+    Folder f;
+    FormatterOutput run(f, three_pages(), {"-O2"});
+    std::string dump = run.printer.dump();
+    // The even header on line 0, the text on line 1 at the indent, and the
+    // footer centred on line 11 of the sheet.
+    EXPECT_EQ(dump,
+              "sheet 1 page 2 lines 12\n"
+              "0 0 e\n0 1 v\n0 2 e\n0 3 n\n0 5 2\n"
+              "1 10 t\n1 11 w\n1 12 o\n"
+              "11 37 -\n11 39 2\n11 41 -\n");
+}
+
+// kelvo-view itself, run as a user runs it.
+struct Cli {
+    int status;
+    std::string out, err;
+};
+
+Cli kelvo_view(const Folder& f, const std::string& args)
+{
+    std::string command = "cd '" + f.path() + "' && '" KELVO_VIEW_BINARY "' " + args +
+                          " >stdout.txt 2>stderr.txt </dev/null";
+    int rc = std::system(command.c_str());
+    Cli r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(f.file("stdout.txt")),
+          read_file(f.file("stderr.txt"))};
+    return r;
+}
+
+bool have_tool(const char* name)
+{
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+TEST(KelvoView, RefusesWhatItCannotDo)
+{
+    Folder f;
+    f.write("a.txt", "text\n");
+    struct Case {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"a.txt '&out.lst'", "is a destination mark"},
+        {"a.txt +", "is a destination mark"},
+        {"--to pdf a.txt", "--to pdf needs --out FILE"},
+        {"--to png --out - a.txt", "png pages cannot go to standard output"},
+        {"--to gif a.txt", "unknown output form \"gif\""},
+        {"--dpi 5000 --to png --out a.png a.txt", "--dpi needs a number from 20 to 600"},
+        {"--colour a.txt", "unknown option \"--colour\""},
+        {"", "no file or option to format"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Cli r = kelvo_view(f, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("usage: kelvo-view"), std::string::npos);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(exists(f.file("out.lst")));
+}
+
+TEST(KelvoView, TerminalAndHtml)
+{
+    Folder f;
+    f.write("a.txt", "^Ubold^u text\n");
+    Cli term = kelvo_view(f, "a.txt");
+    EXPECT_EQ(term.status, 0);
+    EXPECT_NE(term.out.find("---- page 1 ---"), std::string::npos) << term.out;
+    EXPECT_NE(term.out.find("\x1b[4mbold\x1b[0m text\n"), std::string::npos) << term.out;
+    EXPECT_NE(term.err.find("KELVO batch text formatter"), std::string::npos);
+    EXPECT_NE(term.err.find("kelvo-view: 1 page\n"), std::string::npos) << term.err;
+
+    Cli html = kelvo_view(f, "--to html --out a.html a.txt");
+    EXPECT_EQ(html.status, 0);
+    EXPECT_EQ(html.out, "");
+    std::string page = read_file(f.file("a.html"));
+    EXPECT_NE(page.find("<span class=\"u\" style=\"left:90.0pt;top:48pt\">bold</span>"),
+              std::string::npos) << page;
+    EXPECT_NE(html.err.find("kelvo-view: 1 page to a.html\n"), std::string::npos) << html.err;
+}
+
+TEST(KelvoView, PngFilesPerPage)
+{
+    Folder f;
+    f.write("a.txt", ".M1 0\n.M2 0\n.M3 0\n.M4 0\n.PL 6\none\n.BP\ntwo\n");
+    Cli r = kelvo_view(f, "--to png --dpi 72 --out p.png a.txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("kelvo-view: 2 pages to p-1.png ... p-2.png\n"), std::string::npos) << r.err;
+    std::string png = read_file(f.file("p-2.png"));
+    ASSERT_GT(png.size(), 24u);
+    // Width and height from the header: 612 by 72 points at 72 dots per inch.
+    auto be32 = [&](size_t at) {
+        return (unsigned char)png[at] << 24 | (unsigned char)png[at + 1] << 16 |
+               (unsigned char)png[at + 2] << 8 | (unsigned char)png[at + 3];
+    };
+    EXPECT_EQ(be32(16), 612u);
+    EXPECT_EQ(be32(20), 72u);
+}
+
+// The bundled examples, previewed as a PDF and read back.
+TEST(KelvoView, BundledExamplesAsPdf)
+{
+    if (!have_tool("pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    Folder f;
+    ASSERT_EQ(std::system(("cp '" KELVO_SOURCE_DIR "'/examples/*.txt '" + f.path() + "'").c_str()), 0);
+    Cli all = kelvo_view(f, "--to pdf --out fancy.pdf fancy.txt");
+    EXPECT_EQ(all.status, 0) << all.err;
+    ASSERT_EQ(std::system(("cd '" + f.path() + "' && pdftotext -layout fancy.pdf fancy.out").c_str()), 0);
+    std::string text = read_file(f.file("fancy.out"));
+    EXPECT_NE(text.find("Underlining"), std::string::npos) << text;
+    EXPECT_NE(text.find("E = mc"), std::string::npos) << text;
+    EXPECT_EQ(text.find("____"), std::string::npos);
+
+    Cli one = kelvo_view(f, "--to pdf --out one.pdf -O2 report.txt");
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_NE(one.err.find("kelvo-view: 1 page to one.pdf\n"), std::string::npos) << one.err;
+}
+
+}  // namespace
