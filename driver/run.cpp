@@ -214,6 +214,7 @@ void program_reset()
     page_suppressed = 0;
     program_reset_input();
     program_reset_definitions();
+    program_reset_format();
 }
 
 int kelvo_run(int argc, char** argv)

@@ -67,3 +67,6 @@ void set_title(Title* t, const char* line); // split_title of a command line int
 
 void init_page_state();                    // step 2 of init_formatter
 void init_filler();                        // step 3 of init_formatter
+// Puts back the values that start at zero with the program (the saved print
+// modes and the result pairs of STRLN3).
+void program_reset_format();

@@ -121,3 +121,9 @@ void set_title(Title* t, const char* line)
 {
     split_title(line, t->buf, &t->centre, &t->right);
 }
+
+void program_reset_format()
+{
+    saved_ulmode = saved_xmode = saved_strikes = 0;
+    word_top = word_bottom = line_top = line_bottom = 0;
+}

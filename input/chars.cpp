@@ -153,3 +153,16 @@ int next_char(int stream)
     }
     return c;
 }
+
+// A file included by the last line of its including file, a line that
+// ended with the input, would find that input's end-of-input mark waiting
+// and be closed unread. Opening the included file takes the mark away; the
+// including file answers with its end again once the included one is done.
+void drop_end_mark()
+{
+    if (pushback_count < 1 || pushback[1] != EOF)
+        return;
+    for (int i = 1; i < pushback_count; i++)
+        pushback[i] = pushback[i + 1];
+    pushback_count = w16(pushback_count - 1);
+}

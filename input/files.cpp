@@ -56,7 +56,9 @@ void source_file()
         msg("Can't open <%s>\n", name);
         note_failure();
         pop_file();
+        return;
     }
+    drop_end_mark();
 }
 
 void init_input()

@@ -12,6 +12,9 @@ int next_char(int stream);
 void push_back(int c);
 void push_back_string(const char* s);
 int keyboard_char();
+// Takes away the end-of-input mark that an ended input left at the bottom
+// of the push-back buffer (used when an included file is opened).
+void drop_end_mark();
 
 // Counts one expansion (a macro call or an expanded reference) and ends the
 // run with "Endless expansion" when too many come without fresh input.

@@ -168,6 +168,61 @@ TEST_F(Commands, BeginPage)
     EXPECT_EQ(next_page, 5);
 }
 
+TEST_F(Commands, WhichCommandsPrintThePendingLineFirst)
+{
+    const char* breaking[] = {".FI\n", ".NF\n", ".BR\n", ".CE 1\n", ".TI 5\n", ".BP\n", ".SP\n"};
+    const char* keeping[] = {".JU\n",  ".NJ\n",   ".IN 5\n",  ".RM 60\n", ".LS 2\n",     ".TS 4\n",
+                             ".PL 60\n", ".M1 3\n",  ".M2 3\n",  ".M3 3\n",  ".M4 3\n",     ".FF 0\n",
+                             ".ST 0\n",  ".OW 70\n", ".HE /h//\n", ".FO /f//\n", ".SC _\n", ".TC +\n",
+                             ".CF +\n",  ".IC @\n",  ".SA x\n",  ".IG\n",    ".EM\n",       ".ED\n",
+                             ".NE 2\n"};
+    for (const char* line : breaking) {
+        SCOPED_TRACE(line);
+        init_formatter();
+        char text[] = "word\n";
+        process_text_line(text);   // a pending line of one word
+        VL = 20;   // inside a page, so that .BP has a page to end
+        testing::internal::CaptureStderr();
+        run(line);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(pending.bytes, 0);
+    }
+    for (const char* line : keeping) {
+        SCOPED_TRACE(line);
+        init_formatter();
+        char text[] = "word\n";
+        process_text_line(text);   // a pending line of one word
+        VL = 20;
+        testing::internal::CaptureStderr();
+        run(line);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(pending.bytes, 5);
+    }
+}
+
+TEST_F(Commands, NeedLinesIgnoresTheSign)
+{
+    struct Case {
+        const char* line;
+        bool ends_page;
+    } cases[] = {
+        {".NE -3\n", true},   // needs 3, like .NE 3
+        {".NE +3\n", true},
+        {".NE\n", false},     // needs 2
+        {".NE 2\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        init_formatter();
+        VL = w16(text_bottom - 3);   // three line positions left on page 1
+        current_page = 1;
+        next_page = 2;
+        run(c.line);
+        EXPECT_EQ(VL >= text_bottom, c.ends_page);
+        EXPECT_EQ(current_page, c.ends_page ? 2 : 1);   // .NE numbers the next page
+    }
+}
+
 TEST_F(Commands, MessagesOfTheCommandLine)
 {
     struct Case {
