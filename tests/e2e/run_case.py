@@ -1,0 +1,304 @@
+#!/usr/bin/env python3
+"""Runs one end-to-end case folder through the kelvo binary and compares.
+
+A case folder holds:
+  cmd          the command-line arguments, one per line (empty file: none)
+  in/          files copied into a fresh, empty working folder
+  files_from   repository paths (one a line, relative to the repository root)
+               copied into the working folder under their last name
+  stdin        bytes given as standard input (absent: empty input)
+  env          NAME=VALUE lines added to the environment
+  expect/stdout, expect/stderr   exact bytes expected (absent: empty)
+  expect/status                  exit status (absent: 0)
+  expect/files/<path>            exact bytes of every file the run created or
+                                 changed in the working folder
+
+kelvo runs in the working folder with a clean environment (PATH, HOME set to
+the working folder, LANG=C, the sanitizer settings if any, then the env lines)
+and a 10 second limit.
+
+Usage: run_case.py <kelvo binary> <case folder> [--update]
+--update writes the actual results into expect/ instead of comparing; every
+result written so must then be checked by hand, byte by byte.
+Exit status: 0 pass, 1 fail (a bad case folder fails too), 2 bad usage.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import difflib
+
+TIMEOUT = 10
+REPO_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+MAX_DIFF_LINES = 60
+PASS_THROUGH = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "MSAN_OPTIONS")
+
+
+class CaseError(Exception):
+    pass
+
+
+def read_bytes(path, default=b""):
+    if not os.path.exists(path):
+        return default
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def text_lines(data):
+    """Lines of a small text file; the newline at the very end ends the last line."""
+    text = data.decode("utf-8")
+    if text.endswith("\n"):
+        text = text[:-1]
+    return [] if text == "" else text.split("\n")
+
+
+def read_args(case):
+    path = os.path.join(case, "cmd")
+    if not os.path.isfile(path):
+        raise CaseError("no cmd file in " + case)
+    return text_lines(read_bytes(path))
+
+
+def read_env(case, work):
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": work, "LANG": "C"}
+    for name in PASS_THROUGH:
+        if name in os.environ:
+            env[name] = os.environ[name]
+    for line in text_lines(read_bytes(os.path.join(case, "env"))):
+        if line.strip() == "":
+            continue
+        if "=" not in line:
+            raise CaseError("env line without '=': " + line)
+        name, value = line.split("=", 1)
+        env[name] = value
+    return env
+
+
+def read_status(case):
+    data = read_bytes(os.path.join(case, "expect", "status"), b"0").strip()
+    try:
+        return int(data)
+    except ValueError:
+        raise CaseError("expect/status is not a number: %r" % data)
+
+
+def copy_tree_into(src, dst):
+    for entry in sorted(os.listdir(src)):
+        s, d = os.path.join(src, entry), os.path.join(dst, entry)
+        if os.path.isdir(s):
+            shutil.copytree(s, d)
+        else:
+            shutil.copyfile(s, d)
+
+
+def copy_files_from(case, work):
+    for line in text_lines(read_bytes(os.path.join(case, "files_from"))):
+        rel = line.strip()
+        if rel == "" or rel.startswith("#"):
+            continue
+        src = os.path.normpath(os.path.join(REPO_ROOT, rel))
+        if not os.path.exists(src):
+            raise CaseError("files_from names a missing path: " + rel)
+        dst = os.path.join(work, os.path.basename(src))
+        if os.path.isdir(src):
+            shutil.copytree(src, dst)
+        else:
+            shutil.copyfile(src, dst)
+
+
+def snapshot(root):
+    """Relative path -> bytes of every regular file under root."""
+    files = {}
+    for folder, dirs, names in os.walk(root):
+        dirs.sort()
+        for name in names:
+            path = os.path.join(folder, name)
+            if os.path.isfile(path) and not os.path.islink(path):
+                files[os.path.relpath(path, root)] = read_bytes(path)
+    return files
+
+
+def expected_files(case):
+    root = os.path.join(case, "expect", "files")
+    return snapshot(root) if os.path.isdir(root) else {}
+
+
+def run_kelvo(binary, case, work):
+    args = read_args(case)
+    env = read_env(case, work)
+    stdin = read_bytes(os.path.join(case, "stdin"))
+    try:
+        p = subprocess.run([binary] + args, cwd=work, env=env, input=stdin,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
+    except subprocess.TimeoutExpired as e:
+        return e.stdout or b"", e.stderr or b"", None
+    return p.stdout, p.stderr, p.returncode
+
+
+def changed_files(before, after):
+    return {p: d for p, d in after.items() if before.get(p) != d}
+
+
+# ---- showing differences ----------------------------------------------------
+
+NAMED = {9: "\\t", 10: "\\n", 13: "\\r", 8: "\\b", 12: "\\f", 26: "^Z", 92: "\\\\"}
+
+
+def visible(chunk):
+    out = []
+    for b in chunk:
+        if b in NAMED:
+            out.append(NAMED[b])
+        elif 32 <= b < 127:
+            out.append(chr(b))
+        else:
+            out.append("<%02x>" % b)
+    return "".join(out)
+
+
+def split_keep(data):
+    """Byte lines, each with its line feed; the last may lack one."""
+    lines, start = [], 0
+    for i, b in enumerate(data):
+        if b == 10:
+            lines.append(data[start:i + 1])
+            start = i + 1
+    if start < len(data):
+        lines.append(data[start:])
+    return lines
+
+
+def first_difference(a, b):
+    n = min(len(a), len(b))
+    for i in range(n):
+        if a[i] != b[i]:
+            return i
+    return n
+
+
+def describe_offset(data, offset):
+    line = data.count(b"\n", 0, offset) + 1
+    column = offset - (data.rfind(b"\n", 0, offset) + 1)
+    return line, column
+
+
+def show_diff(label, expected, actual):
+    off = first_difference(expected, actual)
+    line, col = describe_offset(expected, off)
+    print("=== %s differs: expected %d bytes, got %d bytes; first difference at byte "
+          "offset %d (line %d, byte %d of that line)" % (label, len(expected), len(actual),
+                                                        off, line, col))
+    exp_lines = split_keep(expected)
+    act_lines = split_keep(actual)
+    shown = 0
+    for d in difflib.unified_diff([visible(x) for x in exp_lines],
+                                  [visible(x) for x in act_lines],
+                                  "expected", "actual", lineterm="", n=2):
+        print(d)
+        shown += 1
+        if shown >= MAX_DIFF_LINES:
+            print("... (diff cut)")
+            break
+    exp_line = exp_lines[line - 1] if line - 1 < len(exp_lines) else b""
+    act_line = act_lines[line - 1] if line - 1 < len(act_lines) else b""
+    e, a = visible(exp_line[:col]), visible(act_line[:col])
+    if e == a:
+        print("first differing line %d:" % line)
+        print("  expected: " + visible(exp_line))
+        print("  actual:   " + visible(act_line))
+        print("            " + " " * len(e) + "^")
+
+
+def compare(case, stdout, stderr, status, before, after):
+    failures = []
+    exp_dir = os.path.join(case, "expect")
+    for label, actual in (("stdout", stdout), ("stderr", stderr)):
+        expected = read_bytes(os.path.join(exp_dir, label))
+        if expected != actual:
+            failures.append(lambda l=label, e=expected, a=actual: show_diff(l, e, a))
+    want = read_status(case)
+    if status != want:
+        got = "a time-out after %d s" % TIMEOUT if status is None else str(status)
+        failures.append(lambda: print("=== exit status: expected %d, got %s" % (want, got)))
+    wanted = expected_files(case)
+    for path in sorted(wanted):
+        if path not in after:
+            failures.append(lambda p=path: print(
+                "=== file %s: expected, but the run did not create it" % p))
+        elif wanted[path] != after[path]:
+            failures.append(lambda p=path: show_diff("file " + p, wanted[p], after[p]))
+    for path in sorted(changed_files(before, after)):
+        if path not in wanted:
+            failures.append(lambda p=path: print(
+                "=== file %s: created or changed by the run, but not expected (%d bytes: %s)"
+                % (p, len(after[p]), visible(after[p][:80]))))
+    for path in sorted(set(before) - set(after)):
+        failures.append(lambda p=path: print("=== file %s: removed by the run" % p))
+    return failures
+
+
+# ---- writing results ---------------------------------------------------------
+
+def write_or_remove(path, data, empty):
+    if data == empty:
+        if os.path.exists(path):
+            os.remove(path)
+        return
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def update(case, stdout, stderr, status, files):
+    if status is None:
+        print("run timed out after %d s; nothing written" % TIMEOUT)
+        return 1
+    exp_dir = os.path.join(case, "expect")
+    write_or_remove(os.path.join(exp_dir, "stdout"), stdout, b"")
+    write_or_remove(os.path.join(exp_dir, "stderr"), stderr, b"")
+    write_or_remove(os.path.join(exp_dir, "status"), b"%d\n" % status, b"0\n")
+    files_dir = os.path.join(exp_dir, "files")
+    if os.path.isdir(files_dir):
+        shutil.rmtree(files_dir)
+    for path, data in files.items():
+        write_or_remove(os.path.join(files_dir, path), data, None)
+    if os.path.isdir(exp_dir) and not os.listdir(exp_dir):
+        os.rmdir(exp_dir)
+    print("wrote the results of %s into expect/: check them by hand" % case)
+    return 0
+
+
+def main(argv):
+    args = [a for a in argv[1:] if a != "--update"]
+    if len(args) != 2:
+        print("usage: run_case.py <kelvo binary> <case folder> [--update]", file=sys.stderr)
+        return 2
+    binary, case = os.path.abspath(args[0]), os.path.abspath(args[1])
+    with tempfile.TemporaryDirectory(prefix="kelvo-e2e-") as work:
+        try:
+            in_dir = os.path.join(case, "in")
+            if os.path.isdir(in_dir):
+                copy_tree_into(in_dir, work)
+            copy_files_from(case, work)
+            before = snapshot(work)
+            stdout, stderr, status = run_kelvo(binary, case, work)
+            after = snapshot(work)
+            if "--update" in argv:
+                return update(case, stdout, stderr, status, changed_files(before, after))
+            failures = compare(case, stdout, stderr, status, before, after)
+        except CaseError as e:
+            print("bad case: %s" % e)
+            return 1
+    if not failures:
+        return 0
+    print("FAIL %s" % case)
+    for show in failures:
+        show()
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
