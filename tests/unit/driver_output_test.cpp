@@ -10,21 +10,9 @@
 #include "driver/driver.h"
 #include "format/format.h"
 #include "platform/platform.h"
+#include "tests/unit/test_files.h"
 
 namespace {
-
-std::string read_raw(const std::string& path)
-{
-    std::string out;
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return "<missing>";
-    char buf[4096];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
-        out.append(buf, static_cast<size_t>(n));
-    close(fd);
-    return out;
-}
 
 // Runs each test in a fresh temporary folder with standard output caught
 // in the file "stdout" there.

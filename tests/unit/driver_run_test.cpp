@@ -9,29 +9,9 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "tests/unit/test_files.h"
 
 namespace {
-
-std::string read_raw(const std::string& path)
-{
-    std::string out;
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return "<missing>";
-    char buf[4096];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
-        out.append(buf, static_cast<size_t>(n));
-    close(fd);
-    return out;
-}
-
-void write_raw(const std::string& path, const std::string& bytes)
-{
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-}
 
 // Each test in a fresh folder; standard input empty, standard output and
 // the message stream caught in files there.

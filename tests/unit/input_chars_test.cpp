@@ -12,28 +12,9 @@
 #include "driver/driver.h"
 #include "input/input.h"
 #include "platform/platform.h"
+#include "tests/unit/test_files.h"
 
 namespace {
-
-std::string write_temp(const std::string& name, const std::string& bytes)
-{
-    // tests run in parallel processes: each one has files of its own
-    std::string path = testing::TempDir() + name + "_" + std::to_string(getpid());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    return path;
-}
-
-// Makes the given bytes the standard input.
-void feed_stdin(const std::string& bytes)
-{
-    std::string path = write_temp("kelvo_stdin", bytes);
-    int fd = open(path.c_str(), O_RDONLY);
-    dup2(fd, 0);
-    close(fd);
-    plat_run(+[](int, char**) { return 0; }, 0, nullptr);   // forgets what was buffered
-}
 
 // Reads n characters with next_char.
 std::vector<int> take(int stream, int n)

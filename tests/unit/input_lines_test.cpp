@@ -15,27 +15,9 @@
 #include "format/format.h"
 #include "input/input.h"
 #include "platform/platform.h"
+#include "tests/unit/test_files.h"
 
 namespace {
-
-std::string write_temp(const std::string& name, const std::string& bytes)
-{
-    // tests run in parallel processes: each one has files of its own
-    std::string path = testing::TempDir() + name + "_" + std::to_string(getpid());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    return path;
-}
-
-void feed_stdin(const std::string& bytes)
-{
-    std::string path = write_temp("kelvo_stdin", bytes);
-    int fd = open(path.c_str(), O_RDONLY);
-    dup2(fd, 0);
-    close(fd);
-    plat_run(+[](int, char**) { return 0; }, 0, nullptr);   // forgets what was buffered
-}
 
 // Carries out one command line as the handler of its command would see it.
 void command(const char* line, void (*handler)())

@@ -9,37 +9,9 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "tests/unit/test_files.h"
 
 namespace {
-
-std::string make_temp_dir()
-{
-    char tmpl[] = "/tmp/kelvo-unit-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    EXPECT_NE(d, nullptr);
-    return d != nullptr ? d : "/tmp";
-}
-
-void write_raw(const std::string& path, const std::string& bytes)
-{
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-}
-
-std::string read_raw(const std::string& path)
-{
-    std::string out;
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return "<missing>";
-    char buf[4096];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
-        out.append(buf, static_cast<size_t>(n));
-    close(fd);
-    return out;
-}
 
 // Everything file_getc delivers up to the end, the end shown as "|".
 std::string read_all(int h)
