@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "driver/base.h"
+#include "driver/driver.h"
 #include "driver/limits.h"
 
 // Device line.
@@ -35,7 +36,18 @@ enum CharClass {
     CLS_TRANSLATION = 2, CLS_PRINTABLE = 1, CLS_BLANK = 0, CLS_CONTROL = -1,
     CLS_LINE_END = -2, CLS_TAB = -3, CLS_OTHER = -4
 };
-int char_class(int c);
+// Inline: the device scans call it for every character of every line.
+inline int char_class(int c)
+{
+    c &= 0xFF;
+    if (c == TC.s[0]) return CLS_TRANSLATION;
+    if (c == CF.s[0]) return CLS_CONTROL;
+    if (c > 32) return CLS_PRINTABLE;
+    if (c == 32) return CLS_BLANK;
+    if (c == 0 || c == 10 || c == 13) return CLS_LINE_END;
+    if (c == 9) return CLS_TAB;
+    return CLS_OTHER;
+}
 
 void print_line();
 void find_levels(const unsigned char* line, int16_t* top, int16_t* bottom);

@@ -29,35 +29,76 @@ static int16_t level_move(int a)
     return 0;
 }
 
+// The characters that start a pair, TC and CF, as a byte set for strcspn,
+// followed by the characters of more (only 1 to 255 can stand in a line).
+static void pair_starts(char* set, const char* more)
+{
+    int n = 0;
+    if (TC.s[0] > 0 && TC.s[0] < 256) set[n++] = static_cast<char>(TC.s[0]);
+    if (CF.s[0] > 0 && CF.s[0] < 256) set[n++] = static_cast<char>(CF.s[0]);
+    while (*more != 0) set[n++] = *more++;
+    set[n] = 0;
+}
+
+// Characters above 32 among the first n of p.
+static int printable_in(const unsigned char* p, size_t n)
+{
+    int k = 0;
+    for (size_t i = 0; i < n; i++) k += p[i] > 32;
+    return k;
+}
+
+// The scans test a character against TC and CF before anything else, as
+// char_class does; between pairs they pass over whole stretches at once.
 void find_levels(const unsigned char* line, int16_t* top, int16_t* bottom)
 {
-    int16_t cur = 0;
-    *top = *bottom = 0;
-    for (int i = 0; line[i] != 0; i++) {
-        int k = char_class(line[i]);
-        if (k != CLS_TRANSLATION && k != CLS_CONTROL) continue;
-        if (line[i + 1] == 0) return;
-        i++;
-        if (k == CLS_TRANSLATION) continue;
-        cur = w16(cur + level_move(line[i]));
-        if (cur > *bottom) *bottom = cur;
-        if (cur < *top) *top = cur;
+    const char* s = reinterpret_cast<const char*>(line);
+    char starts[3];
+    pair_starts(starts, "");
+    int16_t cur = 0, hi = 0, lo = 0;
+    for (size_t i = strcspn(s, starts); line[i] != 0; i += strcspn(s + i, starts)) {
+        if (line[i + 1] == 0) break;
+        if (line[i] != TC.s[0]) {
+            cur = w16(cur + level_move(line[i + 1]));
+            if (cur > lo) lo = cur;
+            if (cur < hi) hi = cur;
+        }
+        i += 2;
     }
+    *top = hi;
+    *bottom = lo;
 }
 
 int16_t count_printable(int16_t level, const unsigned char* line)
 {
+    const char* s = reinterpret_cast<const char*>(line);
+    int tc = TC.s[0], cf = CF.s[0];
+    bool skips = tc != 0 && cf != 0;   // a zero byte that starts a pair is taken one by one
+    char stops[5];
+    pair_starts(stops, "\n\r");
     int16_t cur = 0, n = 0;
-    for (int i = 0; line[i] != 0; i++) {
-        int k = char_class(line[i]);
-        if (k == CLS_LINE_END) break;
-        if (k == CLS_PRINTABLE && cur <= level) n = w16(n + 1);
-        if (k != CLS_TRANSLATION && k != CLS_CONTROL) continue;
+    int16_t counts = cur <= level ? 1 : 0;   // 1 while the current level is at or above level
+    for (size_t i = 0;; i++) {
+        if (skips) {
+            size_t k = strcspn(s + i, stops);
+            n = w16(n + counts * printable_in(line + i, k));
+            i += k;
+        }
+        int c = line[i];
+        if (c != tc && c != cf) {
+            if (c == 0 || c == 10 || c == 13) break;
+            if (c > 32) n = w16(n + counts);
+            continue;
+        }
         int x = line[i + 1];
         if (x == 0) break;
         i++;
-        if (k == CLS_CONTROL) cur = w16(cur + level_move(x));
-        else if (x != ' ' && cur <= level) n = w16(n + 1);
+        if (c != tc) {
+            cur = w16(cur + level_move(x));
+            counts = cur <= level ? 1 : 0;
+        } else if (x != ' ') {
+            n = w16(n + counts);
+        }
     }
     return n;
 }

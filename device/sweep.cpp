@@ -1,5 +1,7 @@
 // One left-to-right sweep of the print head over the device line, and the
 // classification of the characters it meets.
+#include <cstring>
+
 #include "device/device.h"
 #include "driver/driver.h"
 #include "platform/platform.h"
@@ -13,18 +15,6 @@ static int16_t hcol;            // column at which the print head stands
 static int16_t cur_level;       // level reached by the level moves read so far
 static int16_t sweep_level;     // level being printed
 static int16_t saved_col[3];    // the three saved columns
-
-int char_class(int c)
-{
-    c &= 0xFF;
-    if (c == TC.s[0]) return CLS_TRANSLATION;
-    if (c == CF.s[0]) return CLS_CONTROL;
-    if (c > 32) return CLS_PRINTABLE;
-    if (c == 32) return CLS_BLANK;
-    if (c == 0 || c == 10 || c == 13) return CLS_LINE_END;
-    if (c == 9) return CLS_TAB;
-    return CLS_OTHER;
-}
 
 // The byte at position p of the line; past the buffer the line has ended.
 static int line_at(int16_t p)
@@ -59,35 +49,115 @@ static void keep_for_restrike(int16_t pos)
     if (pos > rslast) rslast = pos;
 }
 
-static void mark(unsigned char* row, int16_t* last, unsigned char ch)
+static void mark(unsigned char* row, int16_t* last, int16_t col, unsigned char ch)
 {
-    if (tcol < 0 || tcol >= ROW_CLEAR) return;
-    row[tcol] = ch;
-    *last = tcol;
+    if (col < 0 || col >= ROW_CLEAR) return;
+    row[col] = ch;
+    *last = col;
 }
 
-// Bookkeeping after a character or a translation pair has been printed.
+// After a printable character at pos and column col has been printed: the
+// restrike copy and the marks, when the modes ask for them.
+static void __attribute__((noinline)) restrike_and_mark(int pos, int16_t col)
+{
+    if (strikes > passno) keep_for_restrike(static_cast<int16_t>(pos));
+    if (ulmode && firstsweep) mark(ulrow, &ullast, col, '_');
+    if (xmode && firstsweep) mark(xrow, &xlast, col, '-');
+}
+
+// Bookkeeping after a translation pair has been printed.
 static void finish_column()
 {
-    if (ulmode && firstsweep) mark(ulrow, &ullast, '_');
-    if (xmode && firstsweep) mark(xrow, &xlast, '-');
+    if (ulmode && firstsweep) mark(ulrow, &ullast, tcol, '_');
+    if (xmode && firstsweep) mark(xrow, &xlast, tcol, '-');
     toprint = w16(toprint - 1);
     tcol = w16(tcol + 1);
 }
 
-static void sweep_printable(int c)
+// A stretch: the printable characters and blanks from devpos on, up to the
+// next character of any other class. No control pair lies inside it, so
+// the modes and the level stay as they are all along, and outch changes
+// none of the sweep's state.
+struct Stretch {
+    int length;    // characters
+    int last;      // position of the last printable one, -1 when none
+    int printable; // printable characters
+};
+
+// The characters that end a stretch, made again whenever TC or CF differs
+// from the values they were found for.
+static bool ends_stretch[256];
+static int ends_stretch_tc = 1 << 16, ends_stretch_cf = 1 << 16;   // none made yet
+
+static const bool* stretch_ends()
 {
-    if (must_wait()) {
-        skip_column();
-        return;
+    if (TC.s[0] == ends_stretch_tc && CF.s[0] == ends_stretch_cf) return ends_stretch;
+    for (int c = 0; c < 256; c++) ends_stretch[c] = c == TC.s[0] || c == CF.s[0] || c < 32;
+    ends_stretch_tc = TC.s[0];
+    ends_stretch_cf = CF.s[0];
+    return ends_stretch;
+}
+
+// The stretch at p, of at most room characters (the line ends at the end
+// of the buffer).
+static Stretch find_stretch(const unsigned char* p, int room)
+{
+    const bool* ends = stretch_ends();
+    int n = 0, blanks = 0;
+    for (; n < room && !ends[p[n]]; n++) blanks += p[n] == ' ';
+    int last = n - 1;
+    while (last >= 0 && p[last] == ' ') last--;
+    return {n, last, n - blanks};
+}
+
+// The stretch of n characters at p, one by one: each printable character
+// printed or left waiting, each blank passed over.
+static void sweep_stretch(unsigned char* p, int n)
+{
+    bool extras = strikes > passno || (firstsweep && (ulmode || xmode));
+    int16_t t = tcol, h = hcol;
+    for (int i = 0; i < n; i++, t = w16(t + 1)) {
+        if (p[i] == ' ' || h > t) continue;
+        for (; t > h; h = w16(h + 1)) outch(' ');
+        outch(p[i]);
+        h = w16(h + 1);
+        if (extras) restrike_and_mark(static_cast<int>(p + i - devbuf), t);
+        p[i] = ' ';
+        toprint = w16(toprint - 1);
     }
-    move_head();
-    outch(c);
-    hcol = w16(hcol + 1);
-    if (strikes > passno) keep_for_restrike(devpos);
-    devbuf[devpos] = ' ';
-    devpos = w16(devpos + 1);
-    finish_column();
+    tcol = t;
+    hcol = h;
+}
+
+// sweep_stretch for a stretch that is printed as it stands: the head has
+// not passed tcol, the columns stay below the 16-bit limit and no mode asks
+// for restrikes or marks. Everything from the stretch's start to its last
+// printable character then goes out, blanks included, after the blanks
+// that bring the head to tcol.
+static void print_stretch(unsigned char* p, const Stretch& s)
+{
+    if (s.last >= 0) {
+        for (; tcol > hcol; hcol = w16(hcol + 1)) outch(' ');
+        for (int i = 0; i <= s.last; i++) outch(p[i]);
+        memset(p, ' ', static_cast<size_t>(s.last + 1));
+        hcol = w16(tcol + s.last + 1);
+        toprint = w16(toprint - s.printable);
+    }
+    tcol = w16(tcol + s.length);
+}
+
+static void sweep_printables()
+{
+    unsigned char* p = devbuf + devpos;
+    Stretch s = find_stretch(p, DEVBUF_SIZE - devpos);
+    bool extras = strikes > passno || (firstsweep && (ulmode || xmode));
+    if (cur_level > sweep_level)   // the stretch lies lower: all of it waits
+        tcol = w16(tcol + s.length);
+    else if (!extras && hcol <= tcol && tcol + s.length <= INT16_MAX)
+        print_stretch(p, s);
+    else
+        sweep_stretch(p, s.length);
+    devpos = w16(devpos + s.length);
 }
 
 static void sweep_translation()
@@ -187,8 +257,8 @@ static void sweep_other(int c)
 static void sweep_char(int c)
 {
     switch (char_class(c)) {
-    case CLS_PRINTABLE: sweep_printable(c); break;
-    case CLS_BLANK: skip_column(); break;
+    case CLS_PRINTABLE: sweep_printables(); break;
+    case CLS_BLANK: sweep_printables(); break;
     case CLS_TRANSLATION: sweep_translation(); break;
     case CLS_CONTROL: sweep_control(); break;
     case CLS_TAB: sweep_tab(); break;

@@ -10,7 +10,7 @@ int outfile = -1;
 const char* outfile_name = nullptr;
 void (*output_tap)(unsigned char byte) = nullptr;
 
-static void disk_full()
+static void __attribute__((noinline)) disk_full()
 {
     msg("File output error; disk full?\n");
     plat_exit(1);
@@ -24,28 +24,42 @@ static void to_console(unsigned char b)
     console_put(b);
 }
 
+// The console is the destination when no other is selected.
 static void to_destinations(unsigned char b)
 {
     if (dest_file && !file_putc(outfile, b))
         disk_full();
-    if (!(dest_file || dest_console || dest_printer) || dest_console)
+    if (dest_console || !(dest_file || dest_printer))
         to_console(b);
     if (dest_printer)
         printer_put(b);
 }
 
-void outch(int byte)
+static void __attribute__((noinline)) send(unsigned char b)
 {
-    unsigned char b = static_cast<unsigned char>(byte);
-    if (page_suppressed != 0)
-        return;
-    if (last_sent == 13 && b == 13)
-        return;
     if (output_tap != nullptr)
         output_tap(b);
     else
         to_destinations(b);
     last_sent = b;
+}
+
+// The usual byte, above the carriage return and the line feed, for the
+// output file alone and with room in its buffer, is stored there at once;
+// any other takes send.
+void outch(int byte)
+{
+    unsigned char b = static_cast<unsigned char>(byte);
+    if (page_suppressed != 0)
+        return;
+    bool file_alone = output_tap == nullptr && dest_file && !dest_console && !dest_printer;
+    if (b > 13 && file_alone && file_put_fast(outfile, b)) {
+        last_sent = b;
+        return;
+    }
+    if (b == 13 && last_sent == 13)
+        return;
+    send(b);
 }
 
 void close_output()

@@ -47,6 +47,58 @@ void take_leading_blanks(char* line)
     std::memmove(line, line + i, std::strlen(line + i) + 1);
 }
 
+// True when the word and its blanks would take the text past its capacity.
+static bool bytes_full(size_t len, int16_t blanks)
+{
+    return static_cast<size_t>(pending.bytes) + len + static_cast<size_t>(blanks) > LINE_BUDGET;
+}
+
+// Stores the word and as many of its blanks as fit into the pending text.
+// A short word from a buffer that can be read well beyond it is moved as
+// one block of WORD_BLOCK bytes: what that brings behind the word is
+// overwritten by the blanks and the zero byte, or lies behind the text.
+constexpr size_t WORD_BLOCK = 16;
+
+static void append_word(const char* word, size_t len, size_t readable, int16_t blanks)
+{
+    size_t at = static_cast<size_t>(pending.bytes);
+    size_t keep = len;
+    if (at + keep > LINE_BUDGET) keep = LINE_BUDGET - at;
+    if (keep <= WORD_BLOCK && readable >= WORD_BLOCK && at + WORD_BLOCK <= sizeof pending.text)
+        std::memcpy(pending.text + at, word, WORD_BLOCK);
+    else
+        std::memcpy(pending.text + at, word, keep);
+    at += keep;
+    for (int16_t b = 0; b < blanks && at < LINE_BUDGET; b++) pending.text[at++] = ' ';
+    pending.text[at] = 0;
+    pending.bytes = static_cast<int16_t>(at);
+}
+
+// add_word for a word of len bytes, readable bytes of which can be read;
+// a plain one (all its characters plain) needs no walk to be measured.
+static void add_word_of(const char* word, size_t len, size_t readable, bool plain)
+{
+    int16_t w = plain ? plain_width(static_cast<int>(len), 1) : STRLN3(word, 1, 1);
+    int16_t blanks = w16(1 + sentence_end);
+    int16_t needed = w16(static_cast<long>(w) + blanks);
+    int16_t room = text_room();
+    if (bytes_full(len, blanks) || w16(static_cast<long>(pending.width) + needed) > room) {
+        int16_t extra = extra_blanks(room);
+        if (justify_flag != 0) spread_line(pending.text, extra, pending.words);
+        break_line();
+    }
+    pending.width = w16(static_cast<long>(pending.width) + needed);
+    append_word(word, len, readable, blanks);
+    pending.words = w16(pending.words + 1);
+    if (word_top < pending.top) pending.top = word_top;
+}
+
+void add_word(const char* word)
+{
+    size_t len = std::strlen(word);
+    add_word_of(word, len, len + 1, false);
+}
+
 void process_text_line(char* line)
 {
     if (line[0] == ' ' || line[0] == '\t' || line[0] == '\n') take_leading_blanks(line);
@@ -64,53 +116,65 @@ void process_text_line(char* line)
         put_line(line);
         return;
     }
+    // A plain word is added straight from the line, any other as a string of
+    // its own for STRLN3. The line stays as it is meanwhile.
+    size_t size = std::strlen(line) + 1;
     char word[LINE_SIZE];
-    while (next_word(line, word) == 1) add_word(word);
-}
-
-// True when the word and its blanks would take the text past its capacity.
-static bool bytes_full(size_t len, int16_t blanks)
-{
-    return static_cast<size_t>(pending.bytes) + len + static_cast<size_t>(blanks) > LINE_BUDGET;
-}
-
-// Stores the word and as many of its blanks as fit into the pending text.
-static void append_word(const char* word, size_t len, int16_t blanks)
-{
-    size_t at = static_cast<size_t>(pending.bytes);
-    size_t keep = len;
-    if (at + keep > LINE_BUDGET) keep = LINE_BUDGET - at;
-    std::memcpy(pending.text + at, word, keep);
-    at += keep;
-    for (int16_t b = 0; b < blanks && at < LINE_BUDGET; b++) pending.text[at++] = ' ';
-    pending.text[at] = 0;
-    pending.bytes = static_cast<int16_t>(at);
-}
-
-void add_word(const char* word)
-{
-    int16_t w = STRLN3(word, 1, 1);
-    int16_t blanks = w16(1 + sentence_end);
-    int16_t needed = w16(static_cast<long>(w) + blanks);
-    int16_t room = text_room();
-    size_t len = std::strlen(word);
-    if (bytes_full(len, blanks) || w16(static_cast<long>(pending.width) + needed) > room) {
-        int16_t extra = extra_blanks(room);
-        if (justify_flag != 0) spread_line(pending.text, extra, pending.words);
-        break_line();
+    int at = 0, start, len;
+    bool plain;
+    while ((len = find_word(line, &at, &start, &plain)) > 0) {
+        size_t n = static_cast<size_t>(len);
+        if (plain) {
+            add_word_of(line + start, n, size - static_cast<size_t>(start), true);
+            continue;
+        }
+        std::memcpy(word, line + start, n);
+        word[n] = 0;
+        add_word_of(word, n, n + 1, false);
     }
-    pending.width = w16(static_cast<long>(pending.width) + needed);
-    append_word(word, len, blanks);
-    pending.words = w16(pending.words + 1);
-    if (word_top < pending.top) pending.top = word_top;
+    line[0] = 0;   // all of it taken, as by next_word
 }
 
-// The blanks that one gap receives, by the present direction.
+// The blanks that one gap receives, by the present direction. Mostly there
+// are fewer blanks to spread than gaps: the share is then 0 or 1, found
+// without a division.
 static int16_t gap_share(int16_t extra, int16_t gaps)
 {
     if (gaps < 1) gaps = 1;
+    if (extra > 0 && extra <= gaps) return spread_direction == 1 && extra < gaps ? 0 : 1;
     if (spread_direction == 1) return static_cast<int16_t>(extra / gaps);
     return static_cast<int16_t>((extra - 1) / gaps + 1);
+}
+
+// The rest of spread_line once there are no more blanks to spread than
+// gaps (and so it stays), with i the character to move and j its place.
+// Each blank then gets one more or none: in the direction 1, the blanks
+// get none until as many are left as there are blanks to spread, so all
+// right of the first one that gets one moves as a whole; from there on,
+// and in the other direction from the start, every blank gets one until
+// none are left. That last part puts a blank in front of every character
+// it moves, so as not to test for the blank: the next character takes
+// that place unless the gap got it.
+static void spread_few(char* text, int i, int j, int16_t extra, int16_t gaps)
+{
+    if (j <= i) return;
+    if (spread_direction == 1) {
+        int none = gaps - extra;   // blanks from the right that get none
+        int q = i;
+        for (int seen = 0; q >= 0 && (seen += text[q] == ' ') <= none; q--) {}
+        if (q < 0) return;   // not so many blanks: cannot happen
+        std::memmove(text + q + 1 + (j - i), text + q + 1, static_cast<size_t>(i - q));
+        j -= i - q;
+        i = q;
+    }
+    while (j > i) {
+        char c = text[i];
+        text[j] = c;
+        text[j - 1] = ' ';
+        int blank = c == ' ' ? 1 : 0;
+        j -= blank + 1;
+        i--;
+    }
 }
 
 void spread_line(char* text, int16_t extra, int16_t words)
@@ -124,7 +188,7 @@ void spread_line(char* text, int16_t extra, int16_t words)
     if (i + extra > LINE_BUDGET - 1) extra = static_cast<int16_t>(LINE_BUDGET - 1 - i);
     int j = i + extra;
     text[j + 1] = 0;
-    while (j > i) {
+    while (j > i && extra > gaps) {
         text[j] = text[i];
         if (text[i] == ' ') {
             int16_t n = gap_share(extra, gaps);
@@ -135,6 +199,7 @@ void spread_line(char* text, int16_t extra, int16_t words)
         i--;
         j--;
     }
+    spread_few(text, i, j, extra, gaps);
 }
 
 void break_line()

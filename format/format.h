@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "driver/driver.h"
 #include "driver/limits.h"
 
 // The partly filled output line.
@@ -21,6 +22,14 @@ extern int16_t spread_direction;
 void process_text_line(char* line);
 void take_leading_blanks(char* line);
 int16_t next_word(char* line, char* word);
+// The word next_word would take from the line read on from *at, without
+// changing the line; *at moves past the word. Returns the word's length,
+// 0 when the line has no more words; *plain tells whether all of its
+// characters are plain ones (mode 1).
+int take_word(const char* line, int* at, char* word, bool* plain);
+// take_word without the copy: the word is the len bytes of the line from
+// *start on, len the result.
+int find_word(const char* line, int* at, int* start, bool* plain);
 void add_word(const char* word);
 void spread_line(char* text, int16_t extra, int16_t words);
 void break_line();
@@ -32,6 +41,30 @@ void replace_char(char* s, int from, int to);
 extern int16_t word_top, word_bottom;      // mode 1
 extern int16_t line_top, line_bottom;      // mode 0
 int16_t STRLN3(const char* s, int mode, int16_t number);
+// The plain characters of a measurement, those that STRLN3 counts as one
+// column and nothing more: all but the zero byte, "#", TC and CF and, in
+// mode 1, the blank and the control codes. PlainChars holds the test's
+// values, taken once for a whole string.
+struct PlainChars {
+    int low, tc, cf;
+};
+inline PlainChars plain_chars(int mode)
+{
+    return {mode == 1 ? 32 : 0, TC.s[0] & 0xFF, CF.s[0] & 0xFF};
+}
+inline bool is_plain(const PlainChars& pc, int c)
+{
+    return c > pc.low && c != '#' && c != pc.tc && c != pc.cf;
+}
+// STRLN3 of a string of len plain characters: as wide as long, on level 0.
+inline int16_t plain_width(int len, int mode)
+{
+    if (mode == 1)
+        word_top = word_bottom = 0;
+    else
+        line_top = line_bottom = 0;
+    return w16(len);
+}
 void center_line(const char* line);
 
 // Page state.
@@ -61,6 +94,7 @@ void put_title_part(const char* part, int16_t number);
 void put_page_number(int16_t number);
 int16_t format_number(int16_t n, char* buf, int16_t limit);
 void put_device_char(int ch);
+void put_device_text(const char* s);
 void put_blanks(int16_t n);
 void swap_print_attributes();
 void set_title(Title* t, const char* line); // split_title of a command line into t

@@ -48,7 +48,7 @@ void put_line(const char* line)
 void emit_line(const char* line)
 {
     put_blanks(next_indent);
-    for (const char* p = line; *p != 0; p++) put_device_char(static_cast<unsigned char>(*p));
+    put_device_text(line);
     if (devpos >= 0 && devpos < DEVBUF_SIZE) devbuf[devpos] = 0;
     print_line();
 }

@@ -1,4 +1,6 @@
 // Titles with their page numbers, and the appending of characters to the device line.
+#include <cstring>
+
 #include "definitions/definitions.h"
 #include "device/device.h"
 #include "driver/driver.h"
@@ -31,9 +33,38 @@ void put_device_char(int ch)
     devpos = w16(devpos + 1);
 }
 
+static void replace_bytes(unsigned char* p, size_t n, int from, int to)
+{
+    if (from == to) return;
+    unsigned char* end = p + n;
+    while ((p = static_cast<unsigned char*>(memchr(p, from, static_cast<size_t>(end - p)))) != nullptr)
+        *p++ = static_cast<unsigned char>(to);
+}
+
+// put_device_char for each character of s: the characters that fit are
+// copied, the space character made a blank, a newline a zero byte.
+void put_device_text(const char* s)
+{
+    if (devpos < 0 || devpos >= DEVBUF_SIZE - 1) return;
+    unsigned char* d = devbuf + devpos;
+    size_t n = strnlen(s, static_cast<size_t>(DEVBUF_SIZE - 1 - devpos));
+    if (n == 0) return;
+    memcpy(d, s, n);
+    replace_bytes(d, n, SC.s[0] & 0xFF, ' ');
+    replace_bytes(d, n, '\n', 0);
+    d[n] = 0;
+    devpos = static_cast<int16_t>(devpos + n);
+}
+
+// put_device_char(' ') n times.
 void put_blanks(int16_t n)
 {
-    for (int16_t i = 0; i < n; i++) put_device_char(' ');
+    if (n <= 0 || devpos < 0 || devpos >= DEVBUF_SIZE - 1) return;
+    int room = DEVBUF_SIZE - 1 - devpos;
+    int k = n < room ? n : room;
+    memset(devbuf + devpos, ' ', static_cast<size_t>(k));
+    devpos = static_cast<int16_t>(devpos + k);
+    devbuf[devpos] = 0;
 }
 
 int16_t format_number(int16_t n, char* buf, int16_t limit)

@@ -109,10 +109,20 @@ static int16_t ill_formed(const char* s)
     return w16(static_cast<long>(std::strlen(s)));
 }
 
-int16_t STRLN3(const char* s, int mode, int16_t number)
+// The plain characters at the start of s.
+static int plain_stretch(const unsigned char* s, int mode)
 {
-    Measure m = {0, 0, {-255, -255, -255}, 0, 0, 0};
+    PlainChars pc = plain_chars(mode);
+    int n = 0;
+    while (is_plain(pc, s[n])) n++;
+    return n;
+}
+
+// STRLN3 for a string that is not all plain.
+static int16_t __attribute__((noinline)) measure_string(const char* s, int mode, int16_t number)
+{
     const unsigned char* u = reinterpret_cast<const unsigned char*>(s);
+    Measure m = {0, 0, {-255, -255, -255}, 0, 0, 0};
     if (!measure_chars(&m, u, mode, number) || m.level != 0)
         return ill_formed(s);
     if (mode == 1) {
@@ -125,6 +135,15 @@ int16_t STRLN3(const char* s, int mode, int16_t number)
     if (m.column < m.furthest)
         return ill_formed(s);
     return m.column;
+}
+
+int16_t STRLN3(const char* s, int mode, int16_t number)
+{
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(s);
+    int n = plain_stretch(u, mode);
+    if (u[n] != 0)
+        return measure_string(s, mode, number);
+    return plain_width(n, mode);
 }
 
 void center_line(const char* line)

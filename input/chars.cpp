@@ -134,6 +134,39 @@ static int fresh_char(int stream)
     return typed ? c : (c & 0x7F);
 }
 
+int next_plain_chars(int stream, char* buf, int max, int stop)
+{
+    if (pushback_count > 0 || (keyboard_letter != 0 && fstack_depth == 0) || stream < 0)
+        return 0;
+    const unsigned char* bytes;
+    int n = file_peek(stream, &bytes);
+    if (n > max)
+        n = max;
+    // What each raw byte does to the run: goes on, ends it (left unread) or
+    // ends it when taken. The 26 is the end of the file; a byte is taken
+    // seven-bit, so each character has two raw bytes.
+    enum { GO_ON, STOP_BEFORE, STOP_BEHIND };
+    unsigned char what[256] = {};
+    const int newline = '\n', cr = '\r';
+    what[newline] = what[newline | 0x80] = STOP_BEHIND;
+    what[cr] = what[cr | 0x80] = what[26] = STOP_BEFORE;
+    if (stop >= 0 && stop < 128)
+        what[stop] = what[stop | 0x80] = STOP_BEFORE;
+    int k = 0;
+    while (k < n && what[bytes[k]] == GO_ON) {
+        buf[k] = static_cast<char>(bytes[k] & 0x7F);
+        k++;
+    }
+    if (k < n && what[bytes[k]] == STOP_BEHIND) {
+        buf[k] = static_cast<char>(bytes[k] & 0x7F);
+        k++;
+    }
+    file_skip(stream, k);
+    if (k > 0)
+        expansion_count = 0;
+    return k;
+}
+
 int next_char(int stream)
 {
     int c;

@@ -9,6 +9,13 @@
 extern int16_t pushback_count;
 extern unsigned char keyboard_letter;
 int next_char(int stream);
+// The characters that the next calls of next_char would return, taken at
+// once while they come straight from the file and are plain: stores at
+// most max of them into buf and returns their count. It stops behind a
+// newline, and before the character stop, a carriage return, the end of
+// the file's buffer and anything that next_char must treat itself; it
+// takes nothing while push-back or typed input is pending.
+int next_plain_chars(int stream, char* buf, int max, int stop);
 void push_back(int c);
 void push_back_string(const char* s);
 int keyboard_char();

@@ -157,6 +157,11 @@ char* get_line(char* buf, int stream)
         }
         if (++steps >= LINE_BUDGET)
             break;
+        int k = next_plain_chars(stream, buf + n, LINE_BUDGET - steps, ref_char.s[0]);
+        n += k;
+        steps += k;
+        if (k > 0 && (buf[n - 1] == '\n' || steps >= LINE_BUDGET))
+            break;
         c = next_char(stream);
         if (c == EOF)
             break;

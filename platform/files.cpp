@@ -27,6 +27,29 @@ struct Stream {
 
 static Stream streams[STREAM_SLOTS];
 static bool streams_ready = false;
+PutRoom put_rooms[STREAM_SLOTS];
+
+// Counts the bytes that the inline file_putc has stored since the last call.
+static void settle(Stream* s)
+{
+    unsigned char* put = put_rooms[s - streams].put;
+    if (put == nullptr)
+        return;
+    int n = static_cast<int>(put - s->buf);
+    if (n > s->len) {
+        s->len = n;
+        s->last = put[-1];
+    }
+}
+
+// Hands the room left in the buffer of a stream being written to the
+// inline file_putc; any other stream gets none.
+static void offer_room(Stream* s)
+{
+    bool room = s->fd >= 0 && s->writing && !s->failed;
+    put_rooms[s - streams].put = room ? s->buf + s->len : nullptr;
+    put_rooms[s - streams].end = room ? s->buf + s->cap : nullptr;
+}
 
 static void clear_slot(Stream* s)
 {
@@ -47,9 +70,10 @@ static void init_streams()
 
 static Stream* stream_of(int h)
 {
-    if (h < 0 || h >= STREAM_SLOTS || !streams_ready || streams[h].fd < 0)
+    if (static_cast<unsigned>(h) >= STREAM_SLOTS || !streams_ready)
         return nullptr;
-    return &streams[h];
+    Stream* s = &streams[h];
+    return s->fd >= 0 ? s : nullptr;
 }
 
 // Takes a free slot for fd; closes fd and returns -1 when the table is full.
@@ -67,6 +91,7 @@ static int take_slot(int fd, bool writing)
         if (writing && fstat(fd, &st) == 0 && st.st_blksize > 0 && st.st_blksize < size)
             size = static_cast<int>(st.st_blksize);
         streams[i].cap = size;
+        offer_room(&streams[i]);
         return i;
     }
     close(fd);
@@ -131,11 +156,10 @@ static int raw_getc(Stream* s)
     return s->buf[s->pos++];
 }
 
-int file_getc(int h)
+// file_getc for the bytes that need more than a look into the buffer: the
+// end of the buffer, a carriage return and the byte 26.
+static int __attribute__((noinline)) getc_slow(Stream* s)
 {
-    Stream* s = stream_of(h);
-    if (s == nullptr || s->writing)
-        return -1;
     int c = raw_getc(s);
     if (c == 26) {
         s->at_end = true;
@@ -147,6 +171,37 @@ int file_getc(int h)
         return 10;
     }
     return c;
+}
+
+int file_getc(int h)
+{
+    Stream* s = stream_of(h);
+    if (s == nullptr || s->writing)
+        return -1;
+    if (s->pos < s->len) {
+        int c = s->buf[s->pos];
+        if (c != 13 && c != 26) {
+            s->pos++;
+            return c;
+        }
+    }
+    return getc_slow(s);
+}
+
+int file_peek(int h, const unsigned char** bytes)
+{
+    Stream* s = stream_of(h);
+    if (s == nullptr || s->writing || (s->pos >= s->len && !refill(s)))
+        return 0;
+    *bytes = s->buf + s->pos;
+    return s->len - s->pos;
+}
+
+void file_skip(int h, int n)
+{
+    Stream* s = stream_of(h);
+    if (s != nullptr && !s->writing && n > 0 && n <= s->len - s->pos)
+        s->pos += n;
 }
 
 // Writes out what the buffer holds; false when the write fails.
@@ -180,14 +235,15 @@ static bool put_raw(Stream* s, unsigned char b)
     return true;
 }
 
-bool file_putc(int h, unsigned char b)
+bool file_putc_slow(int h, unsigned char b)
 {
     Stream* s = stream_of(h);
     if (s == nullptr || !s->writing)
         return false;
-    if (b == 10 && s->last != 13 && !put_raw(s, 13))
-        return false;
-    return put_raw(s, b);
+    settle(s);
+    bool ok = (b != 10 || s->last == 13 || put_raw(s, 13)) && put_raw(s, b);
+    offer_room(s);
+    return ok;
 }
 
 bool file_close(int h)
@@ -196,11 +252,14 @@ bool file_close(int h)
     if (s == nullptr)
         return false;
     bool ok = true;
-    if (s->writing)
+    if (s->writing) {
+        settle(s);
         ok = flush_stream(s) && !s->failed;
+    }
     if (close(s->fd) != 0)
         ok = false;
     clear_slot(s);
+    offer_room(s);
     return ok;
 }
 

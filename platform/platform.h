@@ -10,6 +10,8 @@
 
 #include <cstdarg>
 
+#include "driver/limits.h"
+
 // Formatted print to the message stream (standard error). The console is
 // flushed first so that output and messages keep their order.
 void msg(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -46,8 +48,40 @@ void pause_for_key();
 int file_open_read(const char* name);
 int file_open_write(const char* name);
 int file_getc(int h);
-bool file_putc(int h, unsigned char b);
+inline bool file_putc(int h, unsigned char b);  // below
+// A look into the buffer of a stream being read, for a reader that takes
+// many bytes at once: file_peek sets *bytes to the bytes from the read
+// position on (reading the next buffer full when it is empty) and returns
+// their count, 0 at the end of the file. They are raw bytes: a 13 or 26
+// among them must be left to file_getc. file_skip(h, n) takes the first n
+// of them, as n calls of file_getc would.
+int file_peek(int h, const unsigned char** bytes);
+void file_skip(int h, int n);
 bool file_close(int h);
+
+// file_putc stores a byte other than a line feed straight into the room
+// left in the stream's buffer; everything else (a line feed, a full buffer,
+// a failed or unknown stream) takes file_putc_slow. put == end: no room.
+// file_put_fast is that first step alone: false when it stored nothing.
+struct PutRoom {
+    unsigned char* put;
+    unsigned char* end;
+};
+extern PutRoom put_rooms[STREAM_SLOTS];
+bool file_putc_slow(int h, unsigned char b);
+
+inline bool file_put_fast(int h, unsigned char b)
+{
+    if (b == 10 || h < 0 || h >= STREAM_SLOTS || put_rooms[h].put == put_rooms[h].end)
+        return false;
+    *put_rooms[h].put++ = b;
+    return true;
+}
+
+inline bool file_putc(int h, unsigned char b)
+{
+    return file_put_fast(h, b) || file_putc_slow(h, b);
+}
 
 // Within the layer: resolves name as the opens do (each missing path
 // component replaced by the first entry of its folder, in byte order, that

@@ -1,0 +1,60 @@
+// Stretches of printable characters and blanks are printed as they stand
+// only while that is what the sweep would do character by character.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "definitions/definitions.h"
+#include "device/device.h"
+#include "driver/driver.h"
+#include "format/format.h"
+#include "platform/platform.h"
+#include "translate/translate.h"
+
+namespace {
+
+std::string out;
+
+void tap(unsigned char b)
+{
+    out += static_cast<char>(b);
+}
+
+// Prints text on the paper's own row with the given tab size; the bytes sent.
+std::string print(const std::string& text, int16_t tab_size)
+{
+    init_device();
+    init_tables();
+    fill_stack(&TC, '~');
+    fill_stack(&CF, '^');
+    fill_stack(&TS, tab_size);
+    VL = PL = 5;
+    LASTBOT = 1;
+    LASTVL = 4;
+    last_sent = 0;
+    page_suppressed = 0;
+    out.clear();
+    output_tap = tap;
+    std::memcpy(devbuf, text.data(), text.size());
+    devpos = static_cast<int16_t>(text.size());
+    print_line();
+    output_tap = nullptr;
+    return out;
+}
+
+TEST(DeviceStretch, ColumnsPastTheSixteenBitLimit)
+{
+    // 242 tabs of 135 lead to column 32670. The blank at 32767 carries the
+    // column round to -32768 while the head stays at 32767, so the y waits
+    // in every sweep (their carriage returns go out as one), while the x's
+    // before it print.
+    std::string tabs(242, '\t');
+    std::string text = tabs + std::string(97, 'x') + " y";
+    EXPECT_EQ(print(text, 135), std::string(32670, ' ') + std::string(97, 'x') + "\r");
+    // Without the blank, head and column go round together: all of it prints.
+    text = tabs + std::string(97, 'x') + "yz";
+    EXPECT_EQ(print(text, 135), std::string(32670, ' ') + std::string(97, 'x') + "yz\r");
+}
+
+}  // namespace

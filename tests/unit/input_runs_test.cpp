@@ -1,0 +1,72 @@
+// The line reader takes plain characters straight out of the file's buffer:
+// a line must come out the same where its bytes meet a buffer end or one of
+// the bytes that the character source treats itself.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/commands.h"
+#include "definitions/definitions.h"
+#include "driver/driver.h"
+#include "input/input.h"
+#include "platform/platform.h"
+#include "tests/unit/test_files.h"
+
+namespace {
+
+std::vector<std::string> read_lines(const std::string& bytes)
+{
+    int h = file_open_read(write_temp("kelvo_runs", bytes).c_str());
+    std::vector<std::string> lines;
+    char buf[LINE_SIZE];
+    pushback_count = 0;
+    while (get_line(buf, h) != nullptr)
+        lines.push_back(buf);
+    file_close(h);
+    return lines;
+}
+
+// Lines of 99 letters that fill the first 8100 bytes of the file.
+std::string filler()
+{
+    std::string s;
+    for (int i = 0; i < 81; i++)
+        s += std::string(99, 'a') + "\n";
+    return s;
+}
+
+TEST(LineRuns, BytesTheCharacterSourceTreatsItself)
+{
+    program_reset();
+    init_formatter();
+    std::strcpy(linebuf, ".RG x 12\n");
+    set_register();
+    struct Case {
+        const char* what;
+        std::string input;
+        std::vector<std::string> tail;   // the last lines read
+    };
+    const std::string b91(91, 'b');
+    const Case cases[] = {
+        {"CR LF split by the end of a buffer", filler() + b91 + "\r\nc\n", {b91 + "\n", "c\n"}},
+        {"CR at a buffer's end, no LF", filler() + b91 + "\rc\n", {b91 + "\rc\n"}},
+        {"high-bit CR LF", "x\x8D\x8Ay\n", {"x\n", "y\n"}},
+        {"high-bit newline", "x\x8Ay\n", {"x\n", "y\n"}},
+        {"high-bit reference character", "a\xDCx\xDC!\n", {"a12!\n"}},
+        {"byte 26 ends the input", "ab\x1A" "cd\n", {"ab"}},
+        {"a line cut after 254 steps runs across a buffer's end",
+         filler().substr(0, 7900) + std::string(292, 'b') + "\n",
+         {std::string(254, 'b'), std::string(38, 'b') + "\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> lines = read_lines(c.input);
+        ASSERT_GE(lines.size(), c.tail.size());
+        std::vector<std::string> tail(lines.end() - static_cast<long>(c.tail.size()), lines.end());
+        EXPECT_EQ(tail, c.tail);
+    }
+}
+
+}  // namespace
