@@ -138,7 +138,7 @@ static void print_stretch(unsigned char* p, const Stretch& s)
 {
     if (s.last >= 0) {
         for (; tcol > hcol; hcol = w16(hcol + 1)) outch(' ');
-        for (int i = 0; i <= s.last; i++) outch(p[i]);
+        outch_run(p, s.last + 1);
         memset(p, ' ', static_cast<size_t>(s.last + 1));
         hcol = w16(tcol + s.last + 1);
         toprint = w16(toprint - s.printable);

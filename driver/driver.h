@@ -50,6 +50,9 @@ extern const char* outfile_name;
 // of the destinations (the printer preview uses it).
 extern void (*output_tap)(unsigned char byte);
 void outch(int byte);
+// Sends the n bytes at p as n calls of outch would; none of them may be a
+// carriage return or a line feed.
+void outch_run(const unsigned char* p, int n);
 void close_output();
 
 // Remembers that something failed (a file that could not be opened, a bad

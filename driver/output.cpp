@@ -62,6 +62,18 @@ void outch(int byte)
     send(b);
 }
 
+void outch_run(const unsigned char* p, int n)
+{
+    if (page_suppressed != 0 || n <= 0)
+        return;
+    bool file_alone = output_tap == nullptr && dest_file && !dest_console && !dest_printer;
+    int i = file_alone ? file_put_run(outfile, p, n) : 0;
+    if (i > 0)
+        last_sent = p[i - 1];
+    for (; i < n; i++)
+        outch(p[i]);
+}
+
 void close_output()
 {
     if (!dest_file || outfile < 0)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstring>
 
 #include "driver/limits.h"
 
@@ -81,6 +82,20 @@ inline bool file_put_fast(int h, unsigned char b)
 inline bool file_putc(int h, unsigned char b)
 {
     return file_put_fast(h, b) || file_putc_slow(h, b);
+}
+
+// Stores as many of the n bytes at p as the room left in the stream's
+// buffer holds, and returns how many; the rest is for file_putc. None of
+// the bytes may be a line feed.
+inline int file_put_run(int h, const unsigned char* p, int n)
+{
+    if (h < 0 || h >= STREAM_SLOTS || n <= 0)
+        return 0;
+    long room = put_rooms[h].end - put_rooms[h].put;
+    int k = room < n ? static_cast<int>(room) : n;
+    std::memcpy(put_rooms[h].put, p, static_cast<size_t>(k));
+    put_rooms[h].put += k;
+    return k;
 }
 
 // Within the layer: resolves name as the opens do (each missing path
