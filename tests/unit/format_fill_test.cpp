@@ -8,6 +8,7 @@
 
 #include "driver/driver.h"
 #include "format/format.h"
+#include "tests/unit/test_files.h"
 
 namespace {
 
@@ -21,14 +22,7 @@ void tap(unsigned char b)
 // The output split into rows of the sheet, carriage returns dropped.
 std::vector<std::string> rows()
 {
-    std::vector<std::string> r(1);
-    for (char c : out) {
-        if (c == '\n')
-            r.emplace_back();
-        else if (c != '\r')
-            r.back() += c;
-    }
-    return r;
+    return split_rows(out);
 }
 
 std::vector<std::string> first_rows(size_t n)

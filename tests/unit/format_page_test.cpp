@@ -10,6 +10,7 @@
 #include "device/device.h"
 #include "driver/driver.h"
 #include "format/format.h"
+#include "tests/unit/test_files.h"
 
 namespace {
 
@@ -24,14 +25,7 @@ void tap(unsigned char b)
 
 std::vector<std::string> rows()
 {
-    std::vector<std::string> r(1);
-    for (char c : out) {
-        if (c == '\n')
-            r.emplace_back();
-        else if (c != '\r')
-            r.back() += c;
-    }
-    return r;
+    return split_rows(out);
 }
 
 size_t count(const std::string& s, const std::string& what)

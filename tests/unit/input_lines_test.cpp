@@ -26,19 +26,6 @@ void command(const char* line, void (*handler)())
     handler();
 }
 
-// Every line that get_line returns for the given file content.
-std::vector<std::string> read_lines(const std::string& bytes)
-{
-    int h = file_open_read(write_temp("kelvo_lines", bytes).c_str());
-    std::vector<std::string> lines;
-    char buf[LINE_SIZE];
-    pushback_count = 0;
-    while (get_line(buf, h) != nullptr)
-        lines.push_back(buf);
-    file_close(h);
-    return lines;
-}
-
 class LineReader : public testing::Test {
 protected:
     void SetUp() override

@@ -16,18 +16,6 @@
 
 namespace {
 
-std::vector<std::string> read_lines(const std::string& bytes)
-{
-    int h = file_open_read(write_temp("kelvo_runs", bytes).c_str());
-    std::vector<std::string> lines;
-    char buf[LINE_SIZE];
-    pushback_count = 0;
-    while (get_line(buf, h) != nullptr)
-        lines.push_back(buf);
-    file_close(h);
-    return lines;
-}
-
 // Lines of 99 letters that fill the first 8100 bytes of the file.
 std::string filler()
 {

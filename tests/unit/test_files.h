@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "driver/limits.h"
+#include "input/input.h"
 #include "platform/platform.h"
 
 // A fresh folder of its own under /tmp.
@@ -59,4 +62,30 @@ inline void feed_stdin(const std::string& bytes)
     dup2(fd, 0);
     close(fd);
     plat_run(+[](int, char**) { return 0; }, 0, nullptr);   // forgets what was buffered
+}
+
+// Every line that get_line returns for a file with the given content.
+inline std::vector<std::string> read_lines(const std::string& bytes)
+{
+    int h = file_open_read(write_temp("kelvo_lines", bytes).c_str());
+    std::vector<std::string> lines;
+    char buf[LINE_SIZE];
+    pushback_count = 0;
+    while (get_line(buf, h) != nullptr)
+        lines.push_back(buf);
+    file_close(h);
+    return lines;
+}
+
+// Output bytes split into the rows of the sheet, carriage returns dropped.
+inline std::vector<std::string> split_rows(const std::string& out)
+{
+    std::vector<std::string> r(1);
+    for (char c : out) {
+        if (c == '\n')
+            r.emplace_back();
+        else if (c != '\r')
+            r.back() += c;
+    }
+    return r;
 }
