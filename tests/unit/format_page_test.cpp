@@ -223,11 +223,10 @@ TEST_F(FormatPage, ClearanceAfterLoweredText)
     }
 }
 
-// A line pushed onto the foot of the text area by the clearance goes onto
-// the next page; each footer keeps its own page number.
-TEST_F(FormatPage, LinePushedPastTheTextArea)
+// A page of ten lines, one for each margin, text on rows 2 to 7, with two
+// fractional steps a line.
+void ten_line_page()
 {
-    all_titles(".HE /H #//\n", ".FO /F #//\n");
     fill_stack(&page_length, 10);
     fill_stack(&M1, 1);
     fill_stack(&M2, 1);
@@ -235,6 +234,14 @@ TEST_F(FormatPage, LinePushedPastTheTextArea)
     fill_stack(&M4, 1);
     text_bottom = 8;
     FRSTEPS = 2;
+}
+
+// A line pushed onto the foot of the text area by the clearance goes onto
+// the next page; each footer keeps its own page number.
+TEST_F(FormatPage, LinePushedPastTheTextArea)
+{
+    all_titles(".HE /H #//\n", ".FO /F #//\n");
+    ten_line_page();
     for (const char* t : {"a\n", "b\n", "c\n", "d\n", "x^-^-2^+^+\n"}) filled(t);
     EXPECT_EQ(LASTVL, 6);
     filled("y^+3^-\n");
@@ -252,13 +259,7 @@ TEST_F(FormatPage, LinePushedPastTheTextArea)
 TEST_F(FormatPage, PushedLineStaysAboveTheFoot)
 {
     all_titles(".HE /h^-^-^-^-^-^-^-^-^-^-^-^-^-^-x^+^+^+^+^+^+^+^+^+^+^+^+^+^+//\n", ".FO ///\n");
-    fill_stack(&page_length, 10);
-    fill_stack(&M1, 1);
-    fill_stack(&M2, 1);
-    fill_stack(&M3, 1);
-    fill_stack(&M4, 1);
-    text_bottom = 8;
-    FRSTEPS = 2;
+    ten_line_page();
     next_page = 2;   // the first page is even, with a plain header; the next one is odd
     title(&even_header, ".EH ///\n");
     for (const char* t : {"a\n", "b\n", "c\n", "d\n", "x^-^-2^+^+\n", "y^+3^-\n"}) filled(t);
