@@ -30,10 +30,10 @@ std::string rule(const std::string& label)
 TEST(TerminalRenderer, AttributesAndSeparators)
 {
     std::string out = kv::render_terminal(
-        sheets_of("[N1]ab cd\r__   \r   --\ra\r\no\r\"\r\f[N2]\n\nz"));
+        sheets_of("[N1]ab cd\r__   \r   --\ra\r\nx\r\"\r\f[N2]\n\nz"));
     EXPECT_EQ(out, rule("page 1") +
                        "\x1b[1;4ma\x1b[0m\x1b[4mb\x1b[0m \x1b[9mcd\x1b[0m\n"
-                       "o\xCC\x88\n" +
+                       "x\xCC\x88\n" +
                        rule("page 2") + "\n\nz\n");
 }
 

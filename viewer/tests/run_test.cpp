@@ -108,9 +108,11 @@ TEST(FormatterRun, EffectsOfOneLine)
               "4 16 c\n"
               "4 17 a\n"
               "4 18 f\n"
-              "4 19 e'\n"
+              "4 19 \xC3\xA9\n"     // e struck over with an apostrophe: é
+              
               "4 22 1\n"
-              "4 24 o/\n"
+              "4 24 \xC3\xB8\n"     // o struck over with a slash: ø
+              
               "4+1/2 13 2\n");
     EXPECT_EQ(run.printer.summary(),
               "kelvo-view: not shown, since the preview cannot interpret them:\n"
@@ -129,7 +131,7 @@ std::string sheets_of(const kv::Printer& p)
 {
     std::string out;
     for (const kv::Sheet& s : p.sheets())
-        out += std::to_string(s.page) + "/" + std::to_string(s.lines) + " ";
+        out += std::to_string(s.page) + "/" + std::to_string(s.length / kv::UNITS_PER_LINE) + " ";
     return out;
 }
 
