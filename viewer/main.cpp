@@ -112,6 +112,9 @@ void answer_help_or_version(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--" || arg.compare(0, 2, "--") != 0) return;
+        for (const char* valued : {"--to", "--out", "--dpi", "--printer", "--paper", "--carriage"}) {
+            if (arg == valued) ++i;
+        }
         if (arg == "--help") {
             std::fputs(usage_text, stdout);
             std::exit(0);
