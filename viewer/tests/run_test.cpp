@@ -254,6 +254,20 @@ TEST(KelvoView, HelpAndVersion)
     EXPECT_EQ(version.err, "");
 }
 
+// With no --to and standard output a terminal, the pages go through $PAGER.
+TEST(KelvoView, PagerOnATerminal)
+{
+    if (!have_tool("script")) GTEST_SKIP() << "script (bsdutils) is not installed";
+    Folder f;
+    f.write("a.txt", "text\n");
+    std::string command = "cd '" + f.path() + "' && PAGER='sed s/^/PAGED:/' script -qec \"'"
+                          KELVO_VIEW_BINARY "' a.txt\" /dev/null </dev/null >tty.txt 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::string tty = read_file(f.file("tty.txt"));
+    EXPECT_NE(tty.find("PAGED:\x1b[7m---- page 1"), std::string::npos) << tty;
+    EXPECT_NE(tty.find("PAGED:          text"), std::string::npos) << tty;
+}
+
 TEST(KelvoView, TerminalAndHtml)
 {
     Folder f;
