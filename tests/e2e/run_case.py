@@ -120,6 +120,16 @@ def read_status(case):
         raise CaseError("expect/status is not a number: %r" % data)
 
 
+def copy_tree_into(src, dst):
+    """Copies the tree src into dst as it is."""
+    for entry in sorted(os.listdir(src)):
+        s, d = os.path.join(src, entry), os.path.join(dst, entry)
+        if os.path.isdir(s):
+            shutil.copytree(s, d)
+        else:
+            shutil.copyfile(s, d)
+
+
 def copy_inputs(src, dst):
     """Copies the tree src into dst, each file with its prologue put in front."""
     for entry in sorted(os.listdir(src)):
@@ -145,6 +155,14 @@ def copy_files_from(case, work):
             shutil.copytree(src, dst)
         else:
             shutil.copyfile(src, dst)
+
+
+def prepare_case(case, work):
+    """Fills the empty working folder: in/ with its prologues, then files_from."""
+    in_dir = os.path.join(case, "in")
+    if os.path.isdir(in_dir):
+        copy_inputs(in_dir, work)
+    copy_files_from(case, work)
 
 
 def snapshot(root):
@@ -322,10 +340,7 @@ def main(argv):
     binary, case = os.path.abspath(args[0]), os.path.abspath(args[1])
     with tempfile.TemporaryDirectory(prefix="kelvo-e2e-") as work:
         try:
-            in_dir = os.path.join(case, "in")
-            if os.path.isdir(in_dir):
-                copy_inputs(in_dir, work)
-            copy_files_from(case, work)
+            prepare_case(case, work)
             before = snapshot(work)
             stdout, stderr, status = run_kelvo(binary, case, work)
             after = snapshot(work)
