@@ -11,8 +11,8 @@ namespace kv {
 namespace {
 
 constexpr unsigned char ESC = 27;
-constexpr int MAX_HTABS = 32;
-constexpr int MAX_VTABS = 16;
+constexpr size_t MAX_HTABS = 32;
+constexpr size_t MAX_VTABS = 16;
 // Vertical units of the printer's steps: 1/216, 1/360 and 1/72 inch.
 constexpr int STEP_216 = V_UNITS_PER_INCH / 216;
 constexpr int STEP_360 = V_UNITS_PER_INCH / 360;
@@ -57,7 +57,7 @@ size_t columns(const std::vector<unsigned char>& s, size_t at)
 }
 
 // A list of stops ended by NUL, or by the last stop the list can hold.
-size_t stop_list_length(const std::vector<unsigned char>& s, int most)
+size_t stop_list_length(const std::vector<unsigned char>& s, size_t most)
 {
     for (size_t i = 2; i < s.size(); ++i) {
         if (s[i] == 0) return i + 1;
@@ -85,7 +85,7 @@ long escape_length(const std::vector<unsigned char>& s)
     case '*': {
         if (s.size() < 5) return 0;
         Density d = density_of(s[2]);
-        return static_cast<long>(5 + columns(s, 3) * (d.pins / 8));
+        return static_cast<long>(5 + columns(s, 3) * static_cast<size_t>(d.pins / 8));
     }
     case 'D': return static_cast<long>(stop_list_length(s, MAX_HTABS));
     case 'B': return static_cast<long>(stop_list_length(s, MAX_VTABS));
@@ -93,7 +93,7 @@ long escape_length(const std::vector<unsigned char>& s)
     }
 }
 
-bool switch_on(unsigned char n)
+bool switch_on(int n)
 {
     return (n & 1) != 0;
 }
@@ -215,7 +215,7 @@ bool Printer::run_escape_mode(unsigned char c, int n)
         return true;
     case 't':
         if (n != 0 && n != 1 && n != '0' && n != '1') return false;
-        e.graphics_table = switch_on(static_cast<unsigned char>(n));
+        e.graphics_table = switch_on(n);
         return true;
     default: return false;
     }
@@ -343,16 +343,18 @@ void Printer::vertical_tab()
 // top pin in the high bit; the head moves on by the width of the image.
 void Printer::bit_image(int dx, int pins, size_t at)
 {
-    int bytes = pins / 8, dy = pins == 8 ? STEP_72 : V_UNITS_PER_INCH / 180;
-    size_t count = (escape_.size() - at) / static_cast<size_t>(bytes);
+    int dy = pins == 8 ? STEP_72 : V_UNITS_PER_INCH / 180;
+    size_t bytes = static_cast<size_t>(pins / 8);
+    size_t count = (escape_.size() - at) / bytes;
     Sheet& sheet = sheets_.back();
     if (sheet.cells.empty() && sheet.dots.empty()) sheet.page = page_;
     for (size_t c = 0; c < count; ++c) {
         int x = x_ + static_cast<int>(c) * dx;
-        for (int k = 0; k < bytes; ++k) {
-            unsigned char byte = escape_[at + c * bytes + static_cast<size_t>(k)];
+        for (size_t k = 0; k < bytes; ++k) {
+            unsigned char byte = escape_[at + c * bytes + k];
+            int top = y_ + static_cast<int>(k) * 8 * dy;
             for (int bit = 0; bit < 8; ++bit) {
-                if (byte & (0x80 >> bit)) sheet.dots.push_back(Dot{y_ + (k * 8 + bit) * dy, x, dx, dy});
+                if (byte & (0x80 >> bit)) sheet.dots.push_back(Dot{top + bit * dy, x, dx, dy});
             }
         }
     }
