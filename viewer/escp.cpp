@@ -75,7 +75,7 @@ long escape_length(const std::vector<unsigned char>& s)
     case '@': case 'P': case 'M': case 'g': case 0x0F: case 'E': case 'F': case 'G':
     case 'H': case '4': case '5': case 'T': case '0': case '1': case '2':
         return 2;
-    case 'W': case 'w': case '-': case 'S': case 'R': case 't': case '3': case 'A':
+    case 'W': case 'w': case '-': case 'S': case 'R': case 't': case '3': case 'A': case '!':
     case '+': case 'J': case 'j': case 'l': case 'Q':
         return 3;
     case 'C': return s.size() < 3 ? 0 : (s[2] == 0 ? 4 : 3);
@@ -209,6 +209,7 @@ bool Printer::run_escape_mode(unsigned char c, int n)
     case '-': e.underline = switch_on(n); return true;
     case 'S': e.script = switch_on(n) ? -1 : 1; return true;
     case 'T': e.script = 0; return true;
+    case '!': master_select(n); return true;
     case 'R':
         if (n >= NATIONAL_SETS) return false;
         e.charset = n;
@@ -219,6 +220,21 @@ bool Printer::run_escape_mode(unsigned char c, int n)
         return true;
     default: return false;
     }
+}
+
+// ESC ! n sets several modes at once: 12 to the inch (bit 0), condensed
+// (2), emphasised (3), double strike (4), double width (5), italic (6) and
+// underline (7); proportional spacing (1) is printed at the pitch.
+void Printer::master_select(int n)
+{
+    Escp& e = escp_;
+    e.pitch = n & 1 ? 12 : 10;
+    e.condensed = (n & 4) != 0;
+    e.emphasised = (n & 8) != 0;
+    e.double_strike = (n & 16) != 0;
+    e.wide = (n & 32) != 0;
+    e.italic = (n & 64) != 0;
+    e.underline = (n & 128) != 0;
 }
 
 // Line spacing, feeds, positions and bit images.

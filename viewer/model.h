@@ -159,6 +159,7 @@ private:
     void escape_byte(unsigned char b);
     void run_escape();
     bool run_escape_mode(unsigned char c, int n);
+    void master_select(int n);
     bool run_escape_motion(unsigned char c, const std::vector<unsigned char>& s);
     bool run_escape_layout(unsigned char c, const std::vector<unsigned char>& s);
     void bit_image(int dx, int pins, size_t at);

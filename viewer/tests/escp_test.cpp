@@ -62,6 +62,8 @@ TEST(EscpModel, Faces)
         {"superscript, subscript, neither", "\x1bS\x00" "a\x1bS\x01" "b\x1bT" "c"s,
          "0 0 a raised\n0 1 b lowered\n0 2 c\n"},
         {"double height", "\x1bw\x01" "a\x1bw\x00" "b"s, "0 0 a tall\n0 1 b\n"},
+        {"master select: italic, double width, then twelve to the inch", "\x1b!\x60" "a\x1b!\x01" "b"s,
+         "0 0 a italic width 2\n0 2 b width 0+5/6\n"},
         {"reset ends every mode", "\x1b" "4\x1b" "E\x1bW\x01" "a\x1b@\nb"s, "0 0 a bold italic width 2\n1 0 b\n"},
     });
 }
