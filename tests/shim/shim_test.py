@@ -4,7 +4,7 @@
   shim_test.py <kelvo binary> <shim library> short-reads|read-error|console
 
 short-reads  every end-to-end case and every fuzz input (fuzz/corpus, and
-             build-fuzz/corpus when it is there) run with read() giving 1 to
+             build-fuzz/corpus and corpus-large when there) run with read() giving 1 to
              7 bytes at a time: output, messages, files and exit status are
              those of whole reads
 read-error   a source whose read fails part-way: a message naming it, exit
@@ -59,7 +59,8 @@ def with_env(case, extra):
 
 
 def short_reads(kelvo, shim):
-    corpora = [os.path.join(ROOT, "fuzz", "corpus"), os.path.join(ROOT, "build-fuzz", "corpus")]
+    corpora = [os.path.join(ROOT, "fuzz", "corpus"), os.path.join(ROOT, "build-fuzz", "corpus"),
+               os.path.join(ROOT, "build-fuzz", "corpus-large")]
     cases = compare.fixture_cases() + compare.corpus_cases(corpora)
     extra = shim_env(shim, {"KELVO_SHIM_READ_MAX": "7"})
 
