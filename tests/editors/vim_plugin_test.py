@@ -2,14 +2,11 @@
 """Checks the Vim file-type detection and the :make settings for kelvo-check, headless (vim -es)."""
 import json
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-SKIP = 77
+from vim_headless import ROOT, SKIP, missing_vim, run_vim
 
 # File name, content, file type Vim should give it.
 DETECT = [
@@ -57,8 +54,8 @@ qa!
 
 
 def main():
-    if shutil.which("vim") is None:
-        print("SKIP: vim is not installed (./dev test installs it)")
+    if missing_vim():
+        print(missing_vim())
         return SKIP
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
@@ -80,12 +77,9 @@ def main():
             f.write(SCRIPT)
         result = os.path.join(tmp, "result.json")
         env = dict(os.environ, PATH=os.path.dirname(stub) + os.pathsep + os.environ["PATH"])
-        cmd = ["vim", "-es", "-N", "-u", "NONE", "-i", "NONE",
-               "--cmd", "set rtp^=" + os.path.join(ROOT, "editors", "vim"),
-               "--cmd", "let g:detect_files = %s | let g:doc = '%s' | let g:result = '%s'" % (
-                   json.dumps(names), doc, result),
-               "-S", script]
-        subprocess.run(cmd, cwd=tmp, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, timeout=60)
+        run_vim(["--cmd", "let g:detect_files = %s | let g:doc = '%s' | let g:result = '%s'" % (
+                     json.dumps(names), doc, result), "-S", script],
+                cwd=tmp, env=env, stdout=subprocess.DEVNULL)
         if not os.path.exists(result):
             print("vim wrote no result")
             return 1

@@ -7,14 +7,10 @@ marked columns (a scope after "-" must not be). Vim runs headless (vim -es).
 """
 import os
 import re
-import shutil
-import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-SKIP = 77
+from vim_headless import HERE, SKIP, missing_vim, run_vim
 
 # TextMate scope (without ".kelvo") -> the Vim groups that stand for it.
 GROUPS = {
@@ -84,12 +80,8 @@ def assertions(lines):
 
 
 def vim_groups(sample, out):
-    cmd = ["vim", "-es", "-N", "-u", "NONE", "-i", "NONE",
-           "--cmd", "set rtp^=" + os.path.join(ROOT, "editors", "vim"),
-           "-c", "syntax on", "-c", "set filetype=kelvo",
-           "-c", "let g:kelvo_out = '%s'" % out,
-           "-c", "source " + os.path.join(HERE, "syntax_groups.vim"), "-c", "qa!", sample]
-    subprocess.run(cmd, check=True, stdin=subprocess.DEVNULL, timeout=60)
+    run_vim(["-c", "syntax on", "-c", "set filetype=kelvo", "-c", "let g:kelvo_out = '%s'" % out,
+             "-c", "source " + os.path.join(HERE, "syntax_groups.vim"), "-c", "qa!", sample], check=True)
     groups = {}
     with open(out) as f:
         for row in f.read().splitlines():
@@ -103,8 +95,8 @@ def vim_names(scope):
 
 
 def main():
-    if shutil.which("vim") is None:
-        print("SKIP: vim is not installed (./dev test installs it)")
+    if missing_vim():
+        print(missing_vim())
         return SKIP
     sample = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "sample.kelvo")
     with open(sample) as f:
