@@ -7,7 +7,7 @@ _kelvo_letters=(
   "-M:list the macros" "-D:list the diversions" "-I:list the strings"
   "-R:list the number registers" "-G:print the glossary of translations"
   "-F:send a form feed" "-S:pause at each new page" "-O:print only a range of pages"
-  "-K:read lines typed at the keyboard (any other letter)"
+  "-K:read lines typed at the keyboard, as any other letter does"
 )
 _kelvo_view_options=(
   "--to:terminal, html, pdf, png or text" "--out:the file to write" "--dpi:resolution of PNG pictures"
