@@ -98,7 +98,11 @@ _kelvo_formatter_args() {
 
 _kelvo() {
   COMPREPLY=()
-  _kelvo_formatter_args "$2" 1
+  if [[ $2 == --* ]]; then
+    _kelvo_offer "$2" "--help:show the usage" "--version:show the version"
+  else
+    _kelvo_formatter_args "$2" 1
+  fi
 }
 
 # _kelvo_program_args OWN VALUE-OPTIONS...: sets kelvo_args when the word

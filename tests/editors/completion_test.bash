@@ -46,6 +46,7 @@ letters="-M -D -I -R -G -F -S -O -K"
 # kelvo: option letters with their words, page ranges, marks, files.
 expect "@$letters" kelvo -
 expect "-M" kelvo -m
+expect "@--help --version" kelvo --
 expect "-x" kelvo report.txt -x
 expect "-O<page> -O<first>-<last> -O-<last> -O<first>-" kelvo -O
 expect "-o5 -o5- -o5-<last>" kelvo -o5

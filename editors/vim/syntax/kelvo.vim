@@ -92,11 +92,22 @@ unlet s:cmds s:gap s:base_after
 syn match kelvoCodeChar /\%(^\.\c\%(TR\|PC\)\S*\s\+\)\@300<=\S/ contained
 syn match kelvoCodeSign /\%(^\.\cFR\S*\s\+\)\@300<=[+-]/ contained
 syn match kelvoCodeSteps /\%(^\.\cFR\S*\s\+[+-]\=\)\@300<=\d\+/ contained
-syn region kelvoCodeSeq matchgroup=kelvoCommand start=/^\.\c\%(TR\|PC\|OU\|FR\|WH\)\S*/
-      \ matchgroup=kelvoCodeEnd end=/\%(^\|\s\)\zs\.\S*/
-      \ end=/$\ze\n\%(\s*\%($\|;\|\.\|[0-9A-Za-z]\+\%(\s\|$\)\)\)\@!/
-      \ keepend nextgroup=kelvoCodeRest
-      \ contains=kelvoCodeBad,kelvoCode,kelvoContinue,kelvoBase,kelvoBadBase,kelvoCodeChar,kelvoCodeSign,kelvoCodeSteps
+" Without a valid base word on the command line nothing more is read.
+syn match kelvoCommand /^\.\c\%(TR\|PC\|OU\|FR\|WH\)\S*/ nextgroup=kelvoCodeArgs
+syn match kelvoCodeArgs /.*/ contained contains=kelvoBadBase,kelvoBase,kelvoCodeChar,kelvoCodeSign,kelvoCodeSteps
+" The character word of .TR and .PC may itself be a period.
+let s:code_starts = [
+      \ ['^\.\c\%(TR\|PC\)\S*\ze\s\+\S\+\s\+[BbOoQqDdHh]', '\%(^\.\c\%(TR\|PC\)\S*\s\+\)\@300<!'],
+      \ ['^\.\cFR\S*\ze\s\+\S\+\s\+[BbOoQqDdHh]', ''],
+      \ ['^\.\c\%(OU\|WH\)\S*\ze\s\+[BbOoQqDdHh]', '']]
+for [s:start, s:guard] in s:code_starts
+  exe 'syn region kelvoCodeSeq matchgroup=kelvoCommand start=/' . s:start . '/'
+        \ . ' matchgroup=kelvoCodeEnd end=/\%(^\|\s\)\zs' . s:guard . '\.\S*/'
+        \ . ' end=/$\ze\n\%(\s*\%($\|;\|\.\|[0-9A-Za-z]\+\%(\s\|$\)\)\)\@!/'
+        \ . ' keepend nextgroup=kelvoCodeRest'
+        \ . ' contains=kelvoCodeBad,kelvoCode,kelvoContinue,kelvoBase,kelvoBadBase,kelvoCodeChar,kelvoCodeSign,kelvoCodeSteps'
+endfor
+unlet s:start s:guard s:code_starts
 
 " Comments: a line that begins with two periods, and .IG.
 syn match kelvoComment /^\.\..*$/
