@@ -21,8 +21,9 @@ _kelvo_check_options=(
 )
 _kelvo_checks=(undefined-string unclosed long-line long-word open-mode missing-file high-byte near-limit)
 
-# _kelvo_offer CUR CHOICE:WORD...: the choices that begin with CUR (in either
-# case), bare when one is left, each with its word when there are more.
+# _kelvo_offer CUR CHOICE:WORD...: the choices that begin with CUR (an option
+# letter typed in lower case finds its capital), bare when one is left, each
+# with its word when there are more.
 _kelvo_offer() {
   local cur=$1 entry key
   shift
@@ -49,7 +50,6 @@ _kelvo_range() {
   case ${cur:2} in
     '') COMPREPLY=("$cur<page>" "$cur<first>-<last>" "$cur-<last>" "$cur<first>-") ;;
     *[!0-9-]* | *-*-*) ;;
-    -) COMPREPLY=("$cur" "$cur<last>") ;;
     *-) COMPREPLY=("$cur" "$cur<last>") ;;
     *-*) COMPREPLY=("$cur") ;;
     *) COMPREPLY=("$cur" "$cur-" "$cur-<last>") ;;

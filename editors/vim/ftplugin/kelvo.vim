@@ -4,6 +4,8 @@ if exists('b:did_ftplugin')
 endif
 let b:did_ftplugin = 1
 
+" Text is not wrapped as it is typed: a wrapped line that began with a period
+" would be read as a command.  Comment lines continue with "..".
 setlocal comments=:.. commentstring=..\ %s
 setlocal formatoptions-=t formatoptions+=croql
 
