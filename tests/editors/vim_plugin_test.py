@@ -53,53 +53,60 @@ qa!
 """
 
 
-def main():
-    if missing_vim():
-        print(missing_vim())
-        return SKIP
+def write(path, text, mode=0o644):
+    with open(path, "w") as f:
+        f.write(text)
+    os.chmod(path, mode)
+
+
+def run_in(tmp):
+    """Runs SCRIPT in Vim in the folder tmp; returns its results and the arguments kelvo-check got."""
+    names = [os.path.join(tmp, name) for name, _, _ in DETECT]
+    for path, (_, text, _) in zip(names, DETECT):
+        write(path, text)
+    os.makedirs(os.path.join(tmp, "bin"))
+    write(os.path.join(tmp, "bin", "kelvo-check"),
+          "#!/bin/sh\necho \"$@\" > \"%s/args\"\ncat <<'END'\n%sEND\nexit 1\n" % (tmp, DIAGNOSTICS), 0o755)
+    doc, script, result = (os.path.join(tmp, n) for n in ("doc.kelvo", "test.vim", "result.json"))
+    write(doc, ".SP\n")
+    write(script, SCRIPT)
+    env = dict(os.environ, PATH=os.path.join(tmp, "bin") + os.pathsep + os.environ["PATH"])
+    run_vim(["--cmd", "let g:detect_files = %s | let g:doc = '%s' | let g:result = '%s'" % (
+                 json.dumps(names), doc, result), "-S", script],
+            cwd=tmp, env=env, stdout=subprocess.DEVNULL)
+    if not os.path.exists(result):
+        return None, None, doc
+    with open(result) as f, open(os.path.join(tmp, "args")) as g:
+        return json.load(f), g.read().split(), doc
+
+
+def failures_of(out, args, doc):
     failures = []
-    with tempfile.TemporaryDirectory() as tmp:
-        names = []
-        for name, text, _ in DETECT:
-            with open(os.path.join(tmp, name), "w") as f:
-                f.write(text)
-            names.append(os.path.join(tmp, name))
-        stub = os.path.join(tmp, "bin", "kelvo-check")
-        os.makedirs(os.path.dirname(stub))
-        with open(stub, "w") as f:
-            f.write("#!/bin/sh\necho \"$@\" > \"%s/args\"\ncat <<'END'\n%sEND\nexit 1\n" % (tmp, DIAGNOSTICS))
-        os.chmod(stub, 0o755)
-        doc = os.path.join(tmp, "doc.kelvo")
-        with open(doc, "w") as f:
-            f.write(".SP\n")
-        script = os.path.join(tmp, "test.vim")
-        with open(script, "w") as f:
-            f.write(SCRIPT)
-        result = os.path.join(tmp, "result.json")
-        env = dict(os.environ, PATH=os.path.dirname(stub) + os.pathsep + os.environ["PATH"])
-        run_vim(["--cmd", "let g:detect_files = %s | let g:doc = '%s' | let g:result = '%s'" % (
-                     json.dumps(names), doc, result), "-S", script],
-                cwd=tmp, env=env, stdout=subprocess.DEVNULL)
-        if not os.path.exists(result):
-            print("vim wrote no result")
-            return 1
-        with open(result) as f:
-            out = json.load(f)
-        with open(os.path.join(tmp, "args")) as f:
-            args = f.read().split()
     for name, _, want in DETECT:
         got = out["detect"].get(name)
-        ok = got != want[1:] if want.startswith("!") else got == want
-        if not ok:
+        if (got == want[1:]) if want.startswith("!") else (got != want):
             failures.append("detect %s: file type %r, wanted %s" % (name, got, want))
     if args != ["-W", "no-long-line", "--", doc]:
         failures.append(":make ran kelvo-check with %s" % args)
     for want, got in zip(EXPECTED_QF, out["qf"] + [None] * len(EXPECTED_QF)):
-        if got is None or {k: got[k] for k in want} != {**want, "file": got["file"]} or \
-                os.path.basename(got["file"]) != want["file"]:
+        if got is None or os.path.basename(got["file"]) != want["file"] or \
+                any(got[k] != v for k, v in want.items() if k != "file"):
             failures.append("quickfix entry %s, wanted %s" % (got, want))
     if len(out["qf"]) != len(EXPECTED_QF):
         failures.append("%d quickfix entries, wanted %d" % (len(out["qf"]), len(EXPECTED_QF)))
+    return failures
+
+
+def main():
+    if missing_vim():
+        print(missing_vim())
+        return SKIP
+    with tempfile.TemporaryDirectory() as tmp:
+        out, args, doc = run_in(tmp)
+    if out is None:
+        print("vim wrote no result")
+        return 1
+    failures = failures_of(out, args, doc)
     for failure in failures:
         print(failure)
     print("%d detection cases, %d quickfix entries, %d failures" % (len(DETECT), len(EXPECTED_QF), len(failures)))
