@@ -1,4 +1,4 @@
-// Applies the problem matcher of the VS Code folder to lines of the form kelvo-check prints.
+// Checks the VS Code manifest: its problem matcher on lines of kelvo-check's form, its first-line detection.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -32,6 +32,22 @@ const cases = [
 ];
 
 let failures = 0;
+const firstLine = new RegExp(manifest.contributes.languages.find((l) => l.id === 'kelvo').firstLine);
+const firstLines = [
+  ['.. A report: a title page', true],
+  ['.sp 2', true],
+  ['.RG sec 0', true],
+  ['.M1 6', true],
+  ['.NET and .SPACE are words', false],
+  ['Plain text', false],
+  ['.\\" a roff comment', false],
+];
+for (const [line, want] of firstLines) {
+  if (firstLine.test(line) !== want) {
+    failures++;
+    console.log(`FAIL: first line ${JSON.stringify(line)} ${want ? 'not taken' : 'taken'} for KELVO`);
+  }
+}
 for (const [line, want] of cases) {
   try {
     assert.deepStrictEqual(problem(line), want);
@@ -41,5 +57,5 @@ for (const [line, want] of cases) {
   }
 }
 assert.strictEqual(matcher.owner, 'kelvo');
-console.log(`problem matcher: ${cases.length} lines, ${failures} failed`);
+console.log(`manifest: ${cases.length} diagnostic lines, ${firstLines.length} first lines, ${failures} failed`);
 process.exit(failures ? 1 : 0);
