@@ -13,7 +13,6 @@ let s:keepcpo = &cpo
 set cpo&vim
 
 syn case match
-syn sync minlines=200
 
 " In-line sequences, valid on every line that is not a comment.
 syn match kelvoControlUnknown /\^./
@@ -126,6 +125,10 @@ syn region kelvoMacroBody matchgroup=kelvoCommand start=/^\.\cDM\S*/ end=/^\.\cE
       \ contains=kelvoMacroName,kelvoArgMarker,kelvoDiversionBody,@kelvoLine
 syn region kelvoDiversionBody matchgroup=kelvoCommand start=/^\.\cDI\S*/ end=/^\.\cED\S*/ keepend
       \ contained contains=kelvoDiversionName,kelvoArgMarker,@kelvoLine
+
+" Macro bodies and diversions can be long; documents are parsed from the
+" start, which takes a fraction of a second even for long ones.
+syn sync fromstart
 
 hi def link kelvoComment        Comment
 hi def link kelvoIgnored        Comment
