@@ -16,7 +16,7 @@ from vim_headless import HERE, SKIP, missing_vim, run_vim
 GROUPS = {
     "comment.line.double-dot": ["kelvoComment"],
     "comment.line.ignore": ["kelvoComment"],
-    "comment.line.ignored": ["kelvoIgnored", "kelvoCodeRest"],
+    "comment.line.ignored": ["kelvoIgnored", "kelvoCodeRest", "kelvoCharRest"],
     "comment.line.semicolon": ["kelvoCodeComment"],
     "keyword.control.command": ["kelvoCommand"],
     "keyword.operator.sign": ["kelvoSign", "kelvoCodeSign"],

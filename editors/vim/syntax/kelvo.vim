@@ -38,7 +38,8 @@ syn match kelvoNumber /\d\+/ contained
 
 " Commands with a character: only its first character counts.
 syn match kelvoCommand /^\.\c\%(SC\|TC\|CF\|IC\)\S*/ nextgroup=kelvoCharArg skipwhite
-syn match kelvoCharArg /\S/ contained
+syn match kelvoCharArg /\S/ contained nextgroup=kelvoCharRest
+syn match kelvoCharRest /\S\+/ contained
 
 " .RG name value, and .RG # value for the next page number.
 syn match kelvoCommand /^\.\cRG\S*/ nextgroup=kelvoRegisterName,kelvoRegisterPage skipwhite
@@ -88,7 +89,7 @@ for [s:cmds, s:gap] in items(s:base_after)
   exe 'syn match kelvoBase /\%(^\.\c\%(' . s:cmds . '\)' . s:gap . '\)\@300<=[BbOoQqDdHh]\S*/ contained'
 endfor
 unlet s:cmds s:gap s:base_after
-syn match kelvoCodeChar /\%(^\.\c\%(TR\|PC\)\S*\s\+\)\@300<=\S/ contained
+syn match kelvoCodeChar /\%(^\.\c\%(TR\|PC\)\S*\s\+\)\@300<=\S/ contained nextgroup=kelvoCharRest
 syn match kelvoCodeSign /\%(^\.\cFR\S*\s\+\)\@300<=[+-]/ contained
 syn match kelvoCodeSteps /\%(^\.\cFR\S*\s\+[+-]\=\)\@300<=\d\+/ contained
 " Without a valid base word on the command line nothing more is read.
@@ -164,6 +165,7 @@ hi def link kelvoCodeBad        Error
 hi def link kelvoCodeEnd        Delimiter
 hi def link kelvoCodeComment    Comment
 hi def link kelvoCodeRest       Comment
+hi def link kelvoCharRest       Comment
 hi def link kelvoCodeChar       Character
 hi def link kelvoCodeSign       Operator
 hi def link kelvoCodeSteps      Number
