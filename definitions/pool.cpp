@@ -3,10 +3,12 @@
 
 #include <cstring>
 
+#include "base/text.h"
 #include "platform/platform.h"
 
 unsigned char TRTBL[TRTBL_SIZE + TRTBL_SLACK];
-pos_t trtbl_free;
+static pos_t free_at;
+const pos_t& trtbl_free = free_at;
 pos_t macro_list, string_list, register_list, diversion_list;
 bool defining;
 
@@ -14,6 +16,11 @@ bool defining;
 {
     msg("\nTRTBL overflow\n");
     plat_exit(1);
+}
+
+void pool_set_free(pos_t at)
+{
+    free_at = at;
 }
 
 void pool_put(pos_t at, unsigned char b)
@@ -77,16 +84,6 @@ void copy_field(const char** src, char** dst, int delim)
     *dst = d;
 }
 
-// The command word runs up to the first blank, tab or newline.
-static const char* skip_command_word(const char* line)
-{
-    while (*line != 0 && *line != ' ' && *line != '\t' && *line != '\n')
-        line++;
-    while (*line == ' ' || *line == '\t')
-        line++;
-    return line;
-}
-
 void split_title(const char* line, char* dest, char** centre, char** right)
 {
     const char* src = skip_command_word(line);
@@ -116,9 +113,10 @@ void end_definition()
     defining = false;
 }
 
-void init_pool()
+void reset_definitions()
 {
-    trtbl_free = 0;
+    reset_diversion_slots();
+    free_at = 0;
     macro_list = NULLPOS;
     string_list = NULLPOS;
     register_list = NULLPOS;

@@ -1,8 +1,9 @@
 // Sending stored code sequences: translations, printer codes and any other
 // sequence kept in the definition pool.
+#include "base/output.h"
+#include "base/params.h"
 #include "definitions/definitions.h"
 #include "device/device.h"
-#include "driver/driver.h"
 #include "translate/translate.h"
 
 void (*code_tap)(int begin, pos_t code) = nullptr;

@@ -3,19 +3,18 @@
 
 #include <cstring>
 
+#include "base/output.h"
+#include "base/params.h"
+#include "base/text.h"
 #include "commands/commands.h"
 #include "definitions/definitions.h"
+#include "device/device.h"
 #include "format/format.h"
 #include "input/input.h"
+#include "input/seam.h"
+#include "input/words.h"
 #include "platform/platform.h"
 #include "translate/translate.h"
-
-static bool run_failed = false;
-
-void note_failure()
-{
-    run_failed = true;
-}
 
 // Opens the printer the first time it is selected; ends the run when it cannot.
 static void select_printer()
@@ -77,17 +76,6 @@ void scan_destinations(int* argc, char** argv)
     argv[kept] = nullptr;
 }
 
-// Decimal digits at *p, read with 16-bit wrap-around; *p moves behind them.
-static int16_t read_digits(const char** p)
-{
-    int16_t n = 0;
-    while (**p >= '0' && **p <= '9') {
-        n = w16(static_cast<long>(n) * 10 + (**p - '0'));
-        (*p)++;
-    }
-    return n;
-}
-
 void set_page_range(const char* text)
 {
     const char* p = text;
@@ -120,8 +108,7 @@ static void option(const char* arg)
     unsigned char letter = static_cast<unsigned char>(arg[1]);
     if (letter == 0)
         return;  // a lone hyphen: announced, nothing more
-    if (letter >= 'a' && letter <= 'z')
-        letter = static_cast<unsigned char>(letter - 'a' + 'A');
+    letter = static_cast<unsigned char>(to_upper(letter));
     switch (letter) {
     case 'M': list_macros(); break;
     case 'D': list_diversions(); break;
@@ -129,7 +116,7 @@ static void option(const char* arg)
     case 'G': print_glossary(); break;
     case 'I': list_strings(); break;
     case 'R': list_registers(); break;
-    case 'S': set_param(&pause_flag, 1, '0', 1, 0, 1); break;
+    case 'S': set_param_by_rule(P_ST, &pause_flag, 1, '0'); break;
     case 'O': set_page_range(arg + 2); break;
     default: keyboard_input(letter); break;
     }
@@ -144,15 +131,13 @@ static void close_same_diversion(const char* name)
         return;
     std::strcpy(upper, name);
     upcase(upper);
-    pos_t value = find_name(upper, diversion_list);
-    if (value != NULLPOS)
-        close_diversion(value);
+    close_diversion_named(upper);
 }
 
 // Ends the page in progress: the last partial line and the rest of the page.
 static void end_page()
 {
-    if (VL > 0 || pending.bytes != 0)
+    if (page.VL > 0 || line_pending())
         space_lines(MAX_LINES);
 }
 
@@ -189,7 +174,6 @@ static int run(int argc, char** argv)
         msg("USAGE:  KELVO file1\n  more than one file OK\n");
         plat_exit(1);
     }
-    init_formatter();
     for (int i = 1; i < argc; i++) {
         msg("Now processing <%s>\n", argv[i]);
         if (argv[i][0] == '-')
@@ -200,25 +184,22 @@ static int run(int argc, char** argv)
     end_page();
     close_all_diversions();
     close_output();
-    return run_failed ? 1 : 0;
+    return run_failed() ? 1 : 0;
 }
 
-void program_reset()
+void reset_formatter()
 {
-    space_count = 0;
-    last_sent = 0;
-    dest_file = dest_console = dest_printer = false;
-    outfile = -1;
-    outfile_name = nullptr;
-    run_failed = false;
-    page_suppressed = 0;
-    program_reset_input();
-    program_reset_definitions();
-    program_reset_format();
+    reset_params();
+    reset_output();
+    reset_input();
+    reset_definitions();
+    reset_translate();
+    reset_device();
+    reset_format();
 }
 
 int kelvo_run(int argc, char** argv)
 {
-    program_reset();
+    reset_formatter();
     return plat_run(run, argc, argv);
 }

@@ -1,8 +1,11 @@
 // Filling: text lines cut into words, packed into the pending line and justified.
 #include <cstring>
 
-#include "driver/driver.h"
+#include "base/params.h"
+#include "base/text.h"
 #include "format/format.h"
+#include "format/line_state.h"
+#include "input/words.h"
 
 PendingLine pending;
 int16_t spread_direction = 0;
@@ -27,15 +30,13 @@ static int16_t extra_blanks(int16_t room)
     return extra;
 }
 
-static bool is_blank_or_tab(int c) { return c == ' ' || c == '\t'; }
-
 void take_leading_blanks(char* line)
 {
     break_line();
     int16_t n = 0;
     int16_t ts = TS.s[0] > 0 ? TS.s[0] : 1;
     int i = 0;
-    for (; is_blank_or_tab(line[i]); i++) {
+    for (; is_blank(line[i]); i++) {
         if (line[i] == ' ') {
             n = w16(n + 1);
             continue;
@@ -79,7 +80,7 @@ static void append_word(const char* word, size_t len, size_t readable, int16_t b
 static void add_word_of(const char* word, size_t len, size_t readable, bool plain)
 {
     int16_t w = plain ? plain_width(static_cast<int>(len), 1) : STRLN3(word, 1, 1);
-    int16_t blanks = w16(1 + sentence_end);
+    int16_t blanks = w16(1 + word_ends_sentence());
     int16_t needed = w16(static_cast<long>(w) + blanks);
     int16_t room = text_room();
     if (bytes_full(len, blanks) || w16(static_cast<long>(pending.width) + needed) > room) {
@@ -220,7 +221,12 @@ void justify_and_break()
     break_line();
 }
 
-void init_filler()
+bool line_pending()
+{
+    return pending.bytes != 0;
+}
+
+void reset_filler()
 {
     pending.text[0] = 0;
     pending.bytes = 0;
@@ -228,5 +234,5 @@ void init_filler()
     pending.words = 0;
     pending.top = 0;
     spread_direction = 0;
-    sentence_end = 0;
+    word_top = word_bottom = line_top = line_bottom = 0;
 }

@@ -1,9 +1,11 @@
 // Printable width of words, lines and title parts, and the indent of centred lines.
 #include <cstring>
 
+#include "base/params.h"
 #include "device/device.h"
-#include "driver/driver.h"
 #include "format/format.h"
+#include "format/line_state.h"
+#include "input/words.h"
 #include "platform/platform.h"
 #include "translate/translate.h"
 

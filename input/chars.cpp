@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "driver/base.h"
+#include "base/wrap.h"
 #include "platform/platform.h"
 
 int16_t pushback_count;

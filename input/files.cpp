@@ -2,10 +2,10 @@
 // an included file goes back to the file that named it.
 #include "input/input.h"
 
-#include "commands/commands.h"
-#include "definitions/definitions.h"
-#include "driver/driver.h"
-#include "format/format.h"
+#include "base/output.h"
+#include "base/text.h"
+#include "input/seam.h"
+#include "input/words.h"
 #include "platform/platform.h"
 
 int infile = -1;
@@ -14,13 +14,6 @@ int16_t fstack_depth;
 // The streams that wait for an included file to end; the bottom one is the
 // file named on the command line.
 static int FSTACK[FSTACK_DEPTH];
-
-void upcase(char* s)
-{
-    for (; *s != 0; s++)
-        if (*s >= 'a' && *s <= 'z')
-            *s = static_cast<char>(*s - 'a' + 'A');
-}
 
 void pop_file()
 {
@@ -33,18 +26,16 @@ void pop_file()
     pushback_count = 0;
 }
 
-void source_file()
+void source_file(char* line)
 {
     char name[LINE_SIZE];
-    next_word(linebuf, name);   // the command word
-    if (next_word(linebuf, name) == 0) {
+    next_word(line, name);   // the command word
+    if (next_word(line, name) == 0) {
         msg(".SO has no name\n");
         return;
     }
     upcase(name);
-    pos_t d = find_name(name, diversion_list);
-    if (d != NULLPOS)
-        close_diversion(d);
+    close_diversion_named(name);
     if (fstack_depth >= FSTACK_DEPTH) {
         msg("FSTACK overflow\n");
         plat_exit(1);
@@ -61,14 +52,7 @@ void source_file()
     drop_end_mark();
 }
 
-void init_input()
-{
-    fstack_depth = 0;
-    keyboard_letter = 0;
-    clear_keyboard_line();
-}
-
-void program_reset_input()
+void reset_input()
 {
     pushback_count = 0;
     clear_expansion_count();
@@ -78,4 +62,5 @@ void program_reset_input()
     infile = -1;
     for (int i = 0; i < FSTACK_DEPTH; i++)
         FSTACK[i] = -1;
+    reset_words();
 }

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "driver/limits.h"
+#include "base/limits.h"
+#include "base/wrap.h"
 
 // Character source.
 extern int16_t pushback_count;
@@ -38,9 +39,8 @@ char* get_line(char* buf, int stream);
 // Source-file stack.
 extern int infile;             // current input stream, -1 when none
 extern int16_t fstack_depth;
-void source_file();            // .SO
+void source_file(char* line);  // .SO
 void pop_file();
-void upcase(char* s);
 
-void init_input();             // step 7 of init_formatter
-void program_reset_input();
+// The area as a run starts: no push-back, no typed line, no waiting file.
+void reset_input();

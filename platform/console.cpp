@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/limits.h"
+#include "base/limits.h"
 
 // A buffered byte sink whose write errors are not reported.
 struct Sink {

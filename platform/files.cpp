@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "driver/limits.h"
+#include "base/limits.h"
 
 struct Stream {
     int fd;               // -1: slot free

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "driver/limits.h"
+#include "base/limits.h"
 
 static int fold(int c)
 {

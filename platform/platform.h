@@ -11,7 +11,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "driver/limits.h"
+#include "base/limits.h"
 
 // Formatted print to the message stream (standard error). The console is
 // flushed first so that output and messages keep their order.

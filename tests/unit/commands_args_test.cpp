@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "commands/commands.h"
-#include "driver/limits.h"
+#include "base/limits.h"
 
 namespace {
 

@@ -26,10 +26,10 @@ std::string line;
 
 void print_it()
 {
-    std::memset(devbuf, 0, DEVBUF_SIZE);
+    std::memset(dev.devbuf, 0, DEVBUF_SIZE);
     size_t n = std::min(line.size(), static_cast<size_t>(DEVBUF_SIZE - 1));
-    std::memcpy(devbuf, line.data(), n);
-    devpos = static_cast<int16_t>(n);
+    std::memcpy(dev.devbuf, line.data(), n);
+    dev.devpos = static_cast<int16_t>(n);
     print_line();
 }
 
@@ -75,8 +75,8 @@ TEST(DeviceHostile, FullLineUnderlinedPastTheRow)
     std::string text = "^U" + std::string(1021, 'x');
     std::string sent = print(text);
     EXPECT_EQ(sent, std::string(1021, 'x') + "\r" + std::string(255, '_') + "\r");
-    EXPECT_EQ(ullast, -1);
-    EXPECT_EQ(ulrow[255], 0);   // never written
+    EXPECT_EQ(dev.ullast, -1);
+    EXPECT_EQ(dev.ulrow[255], 0);   // never written
 }
 
 TEST(DeviceHostile, TabsAndSavedColumnsFarRight)
@@ -96,12 +96,12 @@ TEST(DeviceHostile, HugeStrikeCountsEnd)
     // Nine triplings: 19683 passes of the x, then back to one strike.
     std::string sent = print(times("^B", 9) + "x" + times("^b", 9));
     EXPECT_EQ(std::count(sent.begin(), sent.end(), 'x'), 19683);
-    EXPECT_EQ(strikes, 1);
+    EXPECT_EQ(dev.strikes, 1);
     // Doublings that wrap to 0 and to -32768: a single pass.
     EXPECT_EQ(print(times("^D", 16) + "x"), "x\r");
-    EXPECT_EQ(strikes, 0);
+    EXPECT_EQ(dev.strikes, 0);
     EXPECT_EQ(print(times("^D", 15) + "x"), "x\r");
-    EXPECT_EQ(strikes, -32768);
+    EXPECT_EQ(dev.strikes, -32768);
 }
 
 TEST(DeviceHostile, LevelsFarUpAndDown)

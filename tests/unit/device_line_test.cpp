@@ -88,9 +88,9 @@ void fresh_device()
 
 void put_line_text(const std::string& s)
 {
-    std::memcpy(devbuf, s.data(), s.size());
-    devpos = static_cast<int16_t>(s.size());
-    devbuf[devpos] = 0;
+    std::memcpy(dev.devbuf, s.data(), s.size());
+    dev.devpos = static_cast<int16_t>(s.size());
+    dev.devbuf[dev.devpos] = 0;
 }
 
 void (*body_action)();
@@ -118,7 +118,7 @@ struct LineCase {
     Paper paper;
     int16_t frsteps;
     const char* codes;
-    int16_t strikes;     // live strike count before the line
+    int16_t dev.strikes;     // live strike count before the line
     const char* expect;
     const char* err;
     int16_t end_strikes;
@@ -214,7 +214,7 @@ TEST(DeviceLine, ByteStreamsAndEndState)
     for (const auto& c : line_cases) {
         fresh_device();
         FRSTEPS = c.frsteps;
-        strikes = c.strikes;
+        dev.strikes = c.strikes;
         store_codes(c.codes);
         place_paper(c.paper);
         int16_t vl = w16(VL + (c.line2 ? 1 : 0));
@@ -222,10 +222,10 @@ TEST(DeviceLine, ByteStreamsAndEndState)
         std::string err = run(print_case);
         EXPECT_EQ(out, std::string(c.expect)) << c.name;
         EXPECT_EQ(err, std::string(c.err)) << c.name;
-        EXPECT_EQ(strikes, c.end_strikes) << c.name;
-        EXPECT_EQ(ulmode, c.end_ulmode) << c.name;
-        EXPECT_EQ(devbuf[0], 0) << c.name;
-        EXPECT_EQ(devpos, 0) << c.name;
+        EXPECT_EQ(dev.strikes, c.end_strikes) << c.name;
+        EXPECT_EQ(dev.ulmode, c.end_ulmode) << c.name;
+        EXPECT_EQ(dev.devbuf[0], 0) << c.name;
+        EXPECT_EQ(dev.devpos, 0) << c.name;
         EXPECT_EQ(VL, vl) << c.name;
         EXPECT_EQ(LASTVL, vl) << c.name;
         EXPECT_EQ(VLF, 0) << c.name;
@@ -413,32 +413,32 @@ void init_and_read()
 TEST(DeviceInit, StartingState)
 {
     fresh_device();
-    ulmode = xmode = 1;
-    strikes = strikes_end = 9;
-    rsbuf[3] = 'x';
-    rslast = 3;
-    xlast = 4;
+    dev.ulmode = dev.xmode = 1;
+    dev.strikes = dev.strikes_end = 9;
+    dev.rsbuf[3] = 'x';
+    dev.rslast = 3;
+    dev.xlast = 4;
     FRMODE = true;
     FRSTEPS = 3;
     FRCODE = 7;
-    devpos = 12;
+    dev.devpos = 12;
     LASTVL = 5;
     run(init_and_read);
-    EXPECT_EQ(ulmode | xmode | ulmode_end | xmode_end, 0);
-    EXPECT_EQ(strikes, 1);
-    EXPECT_EQ(strikes_end, 1);
-    EXPECT_EQ(rsbuf[3], 0);
-    EXPECT_EQ(rslast, -1);
-    EXPECT_EQ(xlast, -1);
-    EXPECT_EQ(ullast, -1);
-    EXPECT_EQ(xrow[0], ' ');
-    EXPECT_EQ(ulrow[254], ' ');
+    EXPECT_EQ(dev.ulmode | dev.xmode | dev.ulmode_end | dev.xmode_end, 0);
+    EXPECT_EQ(dev.strikes, 1);
+    EXPECT_EQ(dev.strikes_end, 1);
+    EXPECT_EQ(dev.rsbuf[3], 0);
+    EXPECT_EQ(dev.rslast, -1);
+    EXPECT_EQ(dev.xlast, -1);
+    EXPECT_EQ(dev.ullast, -1);
+    EXPECT_EQ(dev.xrow[0], ' ');
+    EXPECT_EQ(dev.ulrow[254], ' ');
     EXPECT_FALSE(FRMODE);
     EXPECT_EQ(FRSTEPS, 1);
     EXPECT_EQ(FRCODE, NULLPOS);
     EXPECT_EQ(WHCODE, NULLPOS);
-    EXPECT_EQ(devpos, 0);
-    EXPECT_EQ(devbuf[0], 0);
+    EXPECT_EQ(dev.devpos, 0);
+    EXPECT_EQ(dev.devbuf[0], 0);
     EXPECT_EQ(LASTVL, 0);
     EXPECT_EQ(LASTBOT, 0);
     EXPECT_EQ(PL | PLF | VLF, 0);

@@ -36,8 +36,8 @@ std::string print(const std::string& text, int16_t tab_size)
     page_suppressed = 0;
     out.clear();
     output_tap = tap;
-    std::memcpy(devbuf, text.data(), text.size());
-    devpos = static_cast<int16_t>(text.size());
+    std::memcpy(dev.devbuf, text.data(), text.size());
+    dev.devpos = static_cast<int16_t>(text.size());
     print_line();
     output_tap = nullptr;
     return out;

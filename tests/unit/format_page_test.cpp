@@ -99,18 +99,18 @@ TEST_F(FormatPage, DeviceCharacters)
     put_blanks(2);
     put_blanks(-3);
     put_device_char('b');
-    EXPECT_EQ(devpos, 5);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(devbuf)), "a   b");
+    EXPECT_EQ(dev.devpos, 5);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(dev.devbuf)), "a   b");
     put_device_char('\n');
-    EXPECT_EQ(devbuf[5], 0);
+    EXPECT_EQ(dev.devbuf[5], 0);
 
-    devpos = 0;
+    dev.devpos = 0;
     for (int i = 0; i < DEVBUF_SIZE + 50; i++) put_device_char('x');
-    EXPECT_EQ(devpos, DEVBUF_SIZE - 1);   // what would follow the 1023rd character is dropped
-    EXPECT_EQ(devbuf[DEVBUF_SIZE - 2], 'x');
-    EXPECT_EQ(devbuf[DEVBUF_SIZE - 1], 0);
-    devpos = 0;
-    devbuf[0] = 0;
+    EXPECT_EQ(dev.devpos, DEVBUF_SIZE - 1);   // what would follow the 1023rd character is dropped
+    EXPECT_EQ(dev.devbuf[DEVBUF_SIZE - 2], 'x');
+    EXPECT_EQ(dev.devbuf[DEVBUF_SIZE - 1], 0);
+    dev.devpos = 0;
+    dev.devbuf[0] = 0;
 }
 
 // With the initial values: header on row 1, text on rows 4 to 61, footer on
@@ -183,17 +183,17 @@ TEST_F(FormatPage, OddAndEvenTitles)
 TEST_F(FormatPage, TitlesKeepTheirOwnPrintModes)
 {
     all_titles(".HE /^UH//\n", ".FO /F//\n");
-    ulmode = 0;
-    strikes = 2;
+    dev.ulmode = 0;
+    dev.strikes = 2;
     page_top();
-    EXPECT_EQ(ulmode, 0);
-    EXPECT_EQ(strikes, 2);
-    EXPECT_EQ(saved_ulmode, 1);
-    strikes = 1;
+    EXPECT_EQ(dev.ulmode, 0);
+    EXPECT_EQ(dev.strikes, 2);
+    EXPECT_EQ(dev.saved_ulmode, 1);
+    dev.strikes = 1;
     out.clear();
     page_bottom();
     EXPECT_EQ(count(out, "_"), 0u);   // the footer starts plain
-    EXPECT_EQ(ulmode, 0);
+    EXPECT_EQ(dev.ulmode, 0);
 }
 
 struct Clearance {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/limits.h"
+#include "base/limits.h"
 #include "input/input.h"
 #include "platform/platform.h"
 

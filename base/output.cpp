@@ -1,7 +1,6 @@
 // The output sink: every byte of formatted output leaves through outch.
-#include "driver/driver.h"
+#include "base/output.h"
 
-#include "format/format.h"
 #include "platform/platform.h"
 
 bool dest_file = false, dest_console = false, dest_printer = false;
@@ -9,6 +8,38 @@ unsigned char last_sent = 0;
 int outfile = -1;
 const char* outfile_name = nullptr;
 void (*output_tap)(unsigned char byte) = nullptr;
+static bool suppressed = false;
+static bool failed = false;
+
+void suppress_output(bool on)
+{
+    suppressed = on;
+}
+
+bool output_suppressed()
+{
+    return suppressed;
+}
+
+void note_failure()
+{
+    failed = true;
+}
+
+bool run_failed()
+{
+    return failed;
+}
+
+void reset_output()
+{
+    last_sent = 0;
+    dest_file = dest_console = dest_printer = false;
+    outfile = -1;
+    outfile_name = nullptr;
+    suppressed = false;
+    failed = false;
+}
 
 static void __attribute__((noinline)) disk_full()
 {
@@ -50,7 +81,7 @@ static void __attribute__((noinline)) send(unsigned char b)
 void outch(int byte)
 {
     unsigned char b = static_cast<unsigned char>(byte);
-    if (page_suppressed != 0)
+    if (suppressed)
         return;
     bool file_alone = output_tap == nullptr && dest_file && !dest_console && !dest_printer;
     if (b > 13 && file_alone && file_put_fast(outfile, b)) {
@@ -64,7 +95,7 @@ void outch(int byte)
 
 void outch_run(const unsigned char* p, int n)
 {
-    if (page_suppressed != 0 || n <= 0)
+    if (suppressed || n <= 0)
         return;
     bool file_alone = output_tap == nullptr && dest_file && !dest_console && !dest_printer;
     int i = file_alone ? file_put_run(outfile, p, n) : 0;

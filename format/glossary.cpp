@@ -1,8 +1,7 @@
 // The glossary of translations (-G), printed as formatted output.
-#include "translate/translate.h"
-
-#include "driver/driver.h"
+#include "base/params.h"
 #include "format/format.h"
+#include "translate/translate.h"
 
 // One glossary line: the translation character and c, six blanks, then c
 // between angle brackets behind the temporary translation character.
