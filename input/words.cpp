@@ -13,6 +13,11 @@ int16_t word_ends_sentence()
     return sentence_end;
 }
 
+int16_t& sentence_end_for_tests()
+{
+    return sentence_end;
+}
+
 // Whether a word that stopped at line[k] ends a sentence, by its last character.
 static int16_t ends_sentence(int last, const char* line, int k)
 {

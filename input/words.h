@@ -24,6 +24,7 @@ inline bool is_plain(const PlainChars& pc, int c)
 
 // Whether the last word that find_word took ends a sentence (1) or not (0).
 int16_t word_ends_sentence();
+int16_t& sentence_end_for_tests();
 
 // next_word is the argument reader of the command handlers: each call
 // removes the leading blanks, turns the line's tabs into blanks and

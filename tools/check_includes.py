@@ -50,7 +50,7 @@ def mutual_pairs(root):
     edges = set()
     for _, _, folder, header in includes(root):
         target = header.split("/")[0]
-        if target != folder and target in LAYERS:
+        if target != folder and target in LAYERS and header not in OPEN_HEADERS:
             edges.add((folder, target))
     return sorted((a, b) for a, b in edges if (b, a) in edges and a < b)
 

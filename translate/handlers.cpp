@@ -10,6 +10,16 @@ static pos_t pc_table[TABLE_CHARS];
 const pos_t (&trtab)[TABLE_CHARS] = tr_table;
 const pos_t (&pctab)[TABLE_CHARS] = pc_table;
 
+pos_t* trtab_for_tests()
+{
+    return tr_table;
+}
+
+pos_t* pctab_for_tests()
+{
+    return pc_table;
+}
+
 void reset_translate()
 {
     for (int i = 0; i < TABLE_CHARS; i++) {

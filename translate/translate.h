@@ -14,6 +14,10 @@ extern const pos_t (&pctab)[TABLE_CHARS];
 
 // Reads a code sequence from the words of line on (and the lines after it,
 // read into line) into the pool: returns '.' when it was ended properly.
+// For tests: the tables, to set entries directly.
+pos_t* trtab_for_tests();
+pos_t* pctab_for_tests();
+
 int GETCODE(char* line);
 int16_t parse_in_base(int base, const char* word);
 int digit_value(int c);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "commands/commands.h"
+#include "input/words.h"
 #include "base/limits.h"
 
 namespace {

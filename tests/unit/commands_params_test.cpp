@@ -6,11 +6,17 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "base/output.h"
+#include "base/params.h"
 #include "driver/driver.h"
+#include "format/line_state.h"
 #include "format/format.h"
 #include "platform/platform.h"
 
 namespace {
+
+// The line a handler is given, as the reading loop gives it.
+char linebuf[LINE_SIZE];
 
 void run(const char* line)
 {
@@ -33,8 +39,8 @@ class Commands : public testing::Test {
 protected:
     void SetUp() override
     {
-        program_reset();
-        init_formatter();
+        reset_formatter();
+        reset_formatter();
         testing::internal::CaptureStdout();   // pages started by .SP and .BP
     }
     void TearDown() override { testing::internal::GetCapturedStdout(); }
@@ -77,7 +83,7 @@ TEST_F(Commands, PageLengthAgainstTheMargins)
     run(".M4 5\n");
     run(".PL 20\n");
     EXPECT_EQ(page_length.s[0], 31);   // the margins and one line of text
-    EXPECT_EQ(text_bottom, 21);
+    EXPECT_EQ(page_for_tests().text_bottom, 21);
     run(".PL\n");
     EXPECT_EQ(page_length.s[0], 66);
 }
@@ -106,24 +112,24 @@ TEST_F(Commands, SpaceCountsFromTheLatestSpacing)
 {
     EXPECT_EQ(after_each({".SP +2\n", ".SP 3\n", ".SP +1\n", ".SP x\n", ".SP 3x\n"}, &space_count),
               (std::vector<int>{2, 3, 4, 1, 3}));
-    EXPECT_EQ(VL, 4 + 2 + 3 + 4 + 1 + 3);   // the first .SP starts page 1 at M1 + M2
+    EXPECT_EQ(page_for_tests().VL, 4 + 2 + 3 + 4 + 1 + 3);   // the first .SP starts page 1 at M1 + M2
 }
 
 TEST_F(Commands, MarginsRecomputeTheTextBottom)
 {
     run(".M3 5\n");
-    EXPECT_EQ(text_bottom, 66 - 5 - 2);
+    EXPECT_EQ(page_for_tests().text_bottom, 66 - 5 - 2);
     run(".M4 +1\n");
-    EXPECT_EQ(text_bottom, 66 - 5 - 3);
+    EXPECT_EQ(page_for_tests().text_bottom, 66 - 5 - 3);
     run(".M1 10\n");
-    EXPECT_EQ(text_bottom, 58);   // .M1 leaves it alone
+    EXPECT_EQ(page_for_tests().text_bottom, 58);   // .M1 leaves it alone
     run(".M1 35\n");
     run(".M2 35\n");
     run(".M3 35\n");
     run(".M4 35\n");
     run(".PL 100\n");
     EXPECT_EQ(page_length.s[0], 135);   // minimum 141, maximum 135
-    EXPECT_EQ(text_bottom, 65);
+    EXPECT_EQ(page_for_tests().text_bottom, 65);
 }
 
 TEST_F(Commands, PageLengthBetweenPagesMovesTheLinePosition)
@@ -139,33 +145,33 @@ TEST_F(Commands, PageLengthBetweenPagesMovesTheLinePosition)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        init_formatter();
-        VL = c.vl_before;
+        reset_formatter();
+        page_for_tests().VL = c.vl_before;
         run(".PL 80\n");
         EXPECT_EQ(page_length.s[0], 80);
-        EXPECT_EQ(text_bottom, 76);
-        EXPECT_EQ(VL, c.vl_after);
+        EXPECT_EQ(page_for_tests().text_bottom, 76);
+        EXPECT_EQ(page_for_tests().VL, c.vl_after);
     }
 }
 
 TEST_F(Commands, BeginPage)
 {
     run(".BP\n");   // no page yet: nothing
-    EXPECT_EQ(current_page, 0);
-    EXPECT_EQ(next_page, 1);
+    EXPECT_EQ(page_for_tests().current_page, 0);
+    EXPECT_EQ(page_for_tests().next_page, 1);
     run(".BP 5\n");   // numbers the first page
-    EXPECT_EQ(current_page, 5);
-    EXPECT_EQ(next_page, 5);
-    current_page = 3;
-    next_page = 4;
-    VL = 20;   // inside page 3
+    EXPECT_EQ(page_for_tests().current_page, 5);
+    EXPECT_EQ(page_for_tests().next_page, 5);
+    page_for_tests().current_page = 3;
+    page_for_tests().next_page = 4;
+    page_for_tests().VL = 20;   // inside page 3
     run(".BP +2\n");
-    EXPECT_EQ(VL, page_length.s[0]);   // page 3 ended
-    EXPECT_EQ(current_page, 5);
-    EXPECT_EQ(next_page, 5);
+    EXPECT_EQ(page_for_tests().VL, page_length.s[0]);   // page 3 ended
+    EXPECT_EQ(page_for_tests().current_page, 5);
+    EXPECT_EQ(page_for_tests().next_page, 5);
     run(".BP\n");   // right after the page end: no empty page
-    EXPECT_EQ(current_page, 5);
-    EXPECT_EQ(next_page, 5);
+    EXPECT_EQ(page_for_tests().current_page, 5);
+    EXPECT_EQ(page_for_tests().next_page, 5);
 }
 
 TEST_F(Commands, WhichCommandsPrintThePendingLineFirst)
@@ -178,10 +184,10 @@ TEST_F(Commands, WhichCommandsPrintThePendingLineFirst)
                              ".NE 2\n"};
     for (const char* line : breaking) {
         SCOPED_TRACE(line);
-        init_formatter();
+        reset_formatter();
         char text[] = "word\n";
         process_text_line(text);   // a pending line of one word
-        VL = 20;   // inside a page, so that .BP has a page to end
+        page_for_tests().VL = 20;   // inside a page, so that .BP has a page to end
         testing::internal::CaptureStderr();
         run(line);
         testing::internal::GetCapturedStderr();
@@ -189,10 +195,10 @@ TEST_F(Commands, WhichCommandsPrintThePendingLineFirst)
     }
     for (const char* line : keeping) {
         SCOPED_TRACE(line);
-        init_formatter();
+        reset_formatter();
         char text[] = "word\n";
         process_text_line(text);   // a pending line of one word
-        VL = 20;
+        page_for_tests().VL = 20;
         testing::internal::CaptureStderr();
         run(line);
         testing::internal::GetCapturedStderr();
@@ -213,13 +219,13 @@ TEST_F(Commands, NeedLinesIgnoresTheSign)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        init_formatter();
-        VL = w16(text_bottom - 3);   // three line positions left on page 1
-        current_page = 1;
-        next_page = 2;
+        reset_formatter();
+        page_for_tests().VL = w16(page_for_tests().text_bottom - 3);   // three line positions left on page 1
+        page_for_tests().current_page = 1;
+        page_for_tests().next_page = 2;
         run(c.line);
-        EXPECT_EQ(VL >= text_bottom, c.ends_page);
-        EXPECT_EQ(current_page, c.ends_page ? 2 : 1);   // .NE numbers the next page
+        EXPECT_EQ(page_for_tests().VL >= page_for_tests().text_bottom, c.ends_page);
+        EXPECT_EQ(page_for_tests().current_page, c.ends_page ? 2 : 1);   // .NE numbers the next page
     }
 }
 

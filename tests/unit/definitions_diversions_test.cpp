@@ -9,11 +9,16 @@
 
 #include "commands/commands.h"
 #include "definitions/definitions.h"
+#include "base/output.h"
+#include "base/params.h"
 #include "driver/driver.h"
 #include "input/input.h"
 #include "platform/platform.h"
 
 namespace {
+
+// The line a handler is given, as the reading loop gives it.
+char linebuf[LINE_SIZE];
 
 std::string source_path;
 std::string messages[3];
@@ -23,7 +28,7 @@ int divert_lines(const char* command)
 {
     infile = file_open_read(source_path.c_str());
     std::strcpy(linebuf, command);
-    divert();
+    divert(linebuf);
     file_close(infile);
     infile = -1;
     pushback_count = 0;
@@ -53,8 +58,7 @@ TEST(DiversionClose, FailedCloseLeavesADeadOpenStream)
         std::fclose(probe);
     else
         GTEST_SKIP() << "no /dev/full here";
-    init_pool();
-    program_reset_definitions();
+    reset_definitions();
     fill_stack(&TC, 126);
     fill_stack(&CF, 94);
     pushback_count = 0;

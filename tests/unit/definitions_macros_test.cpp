@@ -9,15 +9,20 @@
 
 #include "commands/commands.h"
 #include "definitions/definitions.h"
+#include "base/output.h"
+#include "base/params.h"
 #include "driver/driver.h"
 #include "input/input.h"
 #include "platform/platform.h"
 
 namespace {
 
+// The line a handler is given, as the reading loop gives it.
+char linebuf[LINE_SIZE];
+
 void fresh_pool()
 {
-    init_pool();
+    reset_definitions();
     fill_stack(&TC, 126);
     fill_stack(&CF, 94);
     pushback_count = 0;
@@ -92,7 +97,7 @@ int define_body(int, char**)
 {
     infile = file_open_read(source_path.c_str());
     std::strcpy(linebuf, dm_line);
-    define_macro();
+    define_macro(linebuf);
     file_close(infile);
     infile = -1;
     pushback_count = 0;

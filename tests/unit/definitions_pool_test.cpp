@@ -6,14 +6,19 @@
 
 #include "commands/commands.h"
 #include "definitions/definitions.h"
+#include "base/output.h"
+#include "base/params.h"
 #include "driver/driver.h"
 #include "platform/platform.h"
 
 namespace {
 
+// The line a handler is given, as the reading loop gives it.
+char linebuf[LINE_SIZE];
+
 void fresh_pool()
 {
-    init_pool();
+    reset_definitions();
     fill_stack(&TC, 126);
     fill_stack(&CF, 94);
 }
@@ -95,7 +100,7 @@ TEST(DefinitionPool, ReferencesAndNumbersTakeTwoBytes)
 void define(const char* line)
 {
     std::strcpy(linebuf, line);
-    define_string();
+    define_string(linebuf);
 }
 
 TEST(FindName, NewestFirstAndListsIndependent)
@@ -158,7 +163,7 @@ int fill_body(int, char**)
 {
     for (;;) {
         std::strcpy(linebuf, ".DS /name/0123456789012345678901234567890123456789/\n");
-        define_string();
+        define_string(linebuf);
     }
 }
 

@@ -8,6 +8,9 @@
 
 #include "definitions/definitions.h"
 #include "device/device.h"
+#include "base/output.h"
+#include "base/params.h"
+#include "device/line_state.h"
 #include "driver/driver.h"
 #include "format/format.h"
 #include "platform/platform.h"
@@ -30,7 +33,7 @@ void print_it()
     size_t n = std::min(line.size(), static_cast<size_t>(DEVBUF_SIZE - 1));
     std::memcpy(dev.devbuf, line.data(), n);
     dev.devpos = static_cast<int16_t>(n);
-    print_line();
+    print_line(page.VL);
 }
 
 int body(int, char**)
@@ -42,17 +45,17 @@ int body(int, char**)
 // Prints the line on the paper's own row and returns the bytes sent.
 std::string print(const std::string& text, int16_t tab_size = 8)
 {
-    init_device();
-    init_tables();
+    reset_device();
+    reset_translate();
     fill_stack(&TC, '~');
     fill_stack(&CF, '^');
     fill_stack(&TS, tab_size);
-    VL = 5;
-    PL = 5;
-    LASTBOT = 1;
-    LASTVL = 4;
+    page_for_tests().VL = 5;
+    paper_for_tests().PL = 5;
+    paper_for_tests().LASTBOT = 1;
+    paper_for_tests().LASTVL = 4;
     last_sent = 0;
-    page_suppressed = 0;
+    suppress_output(false);
     out.clear();
     output_tap = tap;
     line = text;
@@ -108,11 +111,11 @@ TEST(DeviceHostile, LevelsFarUpAndDown)
 {
     // Everything above the first level is printed on it.
     EXPECT_EQ(print(times("^+", 250) + "a" + times("^-", 200) + "b"), "ab\r");
-    EXPECT_EQ(LASTBOT, 0);
+    EXPECT_EQ(paper_for_tests().LASTBOT, 0);
     // Five hundred levels down: a fractional feed between each two.
     EXPECT_EQ(print(times("^-", 500) + "c"), times("\r\n", 500) + "c\r");
-    EXPECT_EQ(LASTBOT, 500);
-    EXPECT_EQ(PLF, 500);
+    EXPECT_EQ(paper_for_tests().LASTBOT, 500);
+    EXPECT_EQ(paper_for_tests().PLF, 500);
 }
 
 TEST(DeviceHostile, BackspacesAndPairsAtTheEnd)

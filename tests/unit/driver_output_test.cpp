@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "driver/driver.h"
 #include "format/format.h"
 #include "platform/platform.h"
@@ -30,7 +32,7 @@ protected:
         int fd = open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 1);
         close(fd);
-        program_reset();
+        reset_formatter();
         unsetenv("KELVO_PRINTER");
     }
     void TearDown() override
@@ -40,7 +42,7 @@ protected:
         close(saved_out);
         console_reset();
         files_reset();
-        program_reset();
+        reset_formatter();
         ASSERT_EQ(chdir(old_cwd), 0);
         std::string cmd = "rm -rf '" + dir + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -69,9 +71,9 @@ TEST_F(OutputSink, WithoutMarksTheConsoleShowsCarriageReturnBeforeLineFeed)
 TEST_F(OutputSink, SuppressedPagesSendNothingAndTheRuleGoesOnFromTheLastByteSent)
 {
     send("a\r");
-    page_suppressed = 1;
+    suppress_output(true);
     send("x\r\n");
-    page_suppressed = 0;
+    suppress_output(false);
     send("\rb\r");
     EXPECT_EQ(console_text(), "a\rb\r");
     EXPECT_EQ(last_sent, 13);
@@ -88,7 +90,7 @@ TEST_F(OutputSink, FileConsoleAndPrinterTogether)
     EXPECT_EQ(argv[2], nullptr);
     EXPECT_TRUE(dest_file && dest_console && dest_printer);
     send("a\r\r\nb\n");
-    page_suppressed = 1;
+    suppress_output(true);
     send("lost");
     close_output();
     printer_flush();

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "driver/driver.h"
 #include "format/format.h"
 
@@ -114,7 +116,7 @@ TEST(InitFormatter, EveryParameterStartsAtItsInitialValue)
     fill_stack(&M4, 0);
     pause_flag = 1;
     first_page = 7;
-    init_formatter();
+    reset_formatter();
     const struct {
         const ParamStack* st;
         int16_t v;
@@ -135,10 +137,10 @@ TEST(InitFormatter, EveryParameterStartsAtItsInitialValue)
     EXPECT_EQ(justify_flag, 1);
     EXPECT_EQ(first_page, 1);
     EXPECT_EQ(last_page, 30000);
-    EXPECT_EQ(text_bottom, 62) << "computed from the page length and margins set before it";
-    EXPECT_EQ(VL, -1);
-    EXPECT_EQ(current_page, 0);
-    EXPECT_EQ(next_page, 1);
+    EXPECT_EQ(page_for_tests().text_bottom, 62) << "computed from the page length and margins set before it";
+    EXPECT_EQ(page_for_tests().VL, -1);
+    EXPECT_EQ(page_for_tests().current_page, 0);
+    EXPECT_EQ(page_for_tests().next_page, 1);
 }
 
 }  // namespace

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "driver/driver.h"
+#include "format/line_state.h"
+#include "input/words.h"
 #include "format/format.h"
 #include "tests/unit/test_files.h"
 
@@ -37,8 +41,8 @@ class FormatFill : public testing::Test {
 protected:
     void SetUp() override
     {
-        program_reset();
-        init_formatter();
+        reset_formatter();
+        reset_formatter();
         fill_stack(&M1, 0);
         fill_stack(&M2, 0);
         fill_stack(&indent, 0);
@@ -75,9 +79,9 @@ std::vector<Taken> words_of(const char* line)
     char buf[LINE_SIZE], word[LINE_SIZE];
     std::strcpy(buf, line);
     std::vector<Taken> taken;
-    while (next_word(buf, word) == 1) taken.push_back({word, sentence_end});
+    while (next_word(buf, word) == 1) taken.push_back({word, sentence_end_for_tests()});
     EXPECT_STREQ(word, "");
-    EXPECT_EQ(sentence_end, 0);
+    EXPECT_EQ(sentence_end_for_tests(), 0);
     return taken;
 }
 
@@ -227,7 +231,7 @@ TEST_F(FormatFill, EmptyLinesSpaceByTheLineSpacing)
     text({"aa\n", "\n", "bb\n", "  \t\n", "cc\tdd\n"});
     EXPECT_EQ(first_rows(5), (std::vector<std::string>{"aa", "", "bb", "", "cc dd"}));
     out.clear();
-    init_formatter();
+    reset_formatter();
     fill_stack(&line_spacing, 2);
     text({"aa\n", "\n", "bb\n"});
     EXPECT_EQ(first_rows(8), (std::vector<std::string>{"", "", "", "", "          aa", "", "", ""}));
@@ -284,7 +288,7 @@ TEST_F(FormatFill, PendingTextNeverPasses254Bytes)
 
     break_line();
     std::string huge(254, 'x');
-    sentence_end = 1;
+    sentence_end_for_tests() = 1;
     add_word(huge.c_str());   // stored without the blanks that do not fit
     EXPECT_EQ(pending.bytes, 254);
     EXPECT_EQ(pending.width, 256);

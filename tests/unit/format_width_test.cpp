@@ -4,7 +4,10 @@
 #include <string>
 
 #include "definitions/definitions.h"
+#include "base/output.h"
+#include "base/params.h"
 #include "driver/driver.h"
+#include "format/line_state.h"
 #include "format/format.h"
 #include "translate/translate.h"
 
@@ -14,10 +17,10 @@ class FormatWidth : public testing::Test {
 protected:
     void SetUp() override
     {
-        program_reset();
-        init_formatter();
+        reset_formatter();
+        reset_formatter();
     }
-    void TearDown() override { pctab['q' - 32] = NULLPOS; }
+    void TearDown() override { pctab_for_tests()['q' - 32] = NULLPOS; }
 };
 
 struct WidthCase {
@@ -78,7 +81,7 @@ TEST_F(FormatWidth, MeasuresColumnsAndLevels)
 
 TEST_F(FormatWidth, PrinterCodeMakesAControlPairValid)
 {
-    pctab['q' - 32] = 0;
+    pctab_for_tests()['q' - 32] = 0;
     EXPECT_EQ(STRLN3("a^qb", 1, 1), 2);
 }
 

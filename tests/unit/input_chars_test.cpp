@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "driver/driver.h"
 #include "input/input.h"
 #include "platform/platform.h"
@@ -29,8 +31,8 @@ class CharSource : public testing::Test {
 protected:
     void SetUp() override
     {
-        program_reset();
-        init_formatter();
+        reset_formatter();
+        reset_formatter();
     }
     int open_bytes(const std::string& bytes)
     {
@@ -101,7 +103,7 @@ TEST_F(CharSource, PushBackHoldsAtMost254)
     testing::internal::CaptureStderr();
     EXPECT_EQ(plat_run(fill_pushback, 1, a254), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    program_reset();
+    reset_formatter();
     testing::internal::CaptureStderr();
     EXPECT_EQ(plat_run(fill_pushback, 1, a255), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Too many characters pushed back\n");

@@ -9,12 +9,17 @@
 
 #include "commands/commands.h"
 #include "definitions/definitions.h"
+#include "base/output.h"
+#include "base/params.h"
 #include "driver/driver.h"
 #include "input/input.h"
 #include "platform/platform.h"
 #include "tests/unit/test_files.h"
 
 namespace {
+
+// The line a handler is given, as the reading loop gives it.
+char linebuf[LINE_SIZE];
 
 // Lines of 99 letters that fill the first 8100 bytes of the file.
 std::string filler()
@@ -27,10 +32,11 @@ std::string filler()
 
 TEST(LineRuns, BytesTheCharacterSourceTreatsItself)
 {
-    program_reset();
-    init_formatter();
+    reset_formatter();
     std::strcpy(linebuf, ".RG x 12\n");
-    set_register();
+    int16_t value;
+    int sign;
+    set_register(linebuf, &value, &sign);
     struct Case {
         const char* what;
         std::string input;
