@@ -1,6 +1,7 @@
 // The output sink: every byte of formatted output leaves through outch.
 #include "base/output.h"
 
+#include "base/messages.h"
 #include "platform/platform.h"
 
 bool dest_file = false, dest_console = false, dest_printer = false;
@@ -43,7 +44,7 @@ void reset_output()
 
 static void __attribute__((noinline)) disk_full()
 {
-    msg("File output error; disk full?\n");
+    msg(MSG_DISK_FULL);
     plat_exit(1);
 }
 
@@ -113,7 +114,7 @@ void close_output()
     ok = file_close(outfile) && ok;
     outfile = -1;
     if (!ok) {
-        msg("File output error; disk full?\n");
+        msg(MSG_DISK_FULL);
         note_failure();
     }
 }

@@ -1,6 +1,7 @@
 // The reading loop, command recognition, the argument reader and dispatch.
 #include "commands/commands.h"
 
+#include "base/messages.h"
 #include "base/text.h"
 #include "base/wrap.h"
 #include "definitions/definitions.h"
@@ -49,7 +50,7 @@ void dispatch_command(char* line)
 {
     int cmd = recognise_command(line);
     if (cmd == CMD_NONE) {
-        msg("UNKNOWN COMMAND: <%s>\n", line);
+        msg(MSG_UNKNOWN_COMMAND, line);
         return;
     }
     int sign;

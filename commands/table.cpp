@@ -1,6 +1,7 @@
 // The command table: every dot command with its break and its action.
 #include "commands/commands.h"
 
+#include "base/messages.h"
 #include "base/params.h"
 #include "base/wrap.h"
 #include "definitions/definitions.h"
@@ -151,12 +152,12 @@ static void cmd_sa(char* line, int16_t, int)
     next_word(line, word);
     skip_blanks(line);
     trim_trailing(line);
-    msg("<%s>\n", line);
+    msg(MSG_SAY, line);
 }
 
 static void cmd_ab(char*, int16_t, int)
 {
-    msg("\n***USER ABORT***\n");
+    msg(MSG_USER_ABORT);
     plat_exit(1);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "base/messages.h"
 #include "base/output.h"
 #include "base/text.h"
 #include "input/input.h"
@@ -83,7 +84,7 @@ static void diversion_name(const char* line, char name[LINE_SIZE])
     name[n] = 0;
     if (n == 0) {
         std::strcpy(name, junk_name);
-        msg("DIVERSION has no name, %s assumed\n", name);
+        msg(MSG_DIVERSION_NO_NAME, name);
     }
 }
 
@@ -96,17 +97,17 @@ static pos_t open_diversion(const char* name)
             return value;
         pos_t slot = open_slot(name);
         if (slot == NULLPOS) {
-            msg("<%s> cannot be rewritten\n", name);
+            msg(MSG_CANNOT_REWRITE, name);
             plat_exit(1);
         }
-        msg("<%s> rewritten for .DI\n", name);
+        msg(MSG_REWRITTEN, name);
         pool_put_pos(static_cast<pos_t>(value + DIV_STREAM), slot);
         return value;
     }
     value = new_diversion(name);
     pos_t slot = open_slot(name);
     if (slot == NULLPOS) {
-        msg("Can't create <%s>\n", name);
+        msg(MSG_CANNOT_CREATE_DIVERSION, name);
         plat_exit(1);
     }
     pool_put_pos(static_cast<pos_t>(value + DIV_STREAM), slot);
@@ -150,7 +151,7 @@ int close_diversion(pos_t value)
     pos_t stream = pool_get_pos(static_cast<pos_t>(value + DIV_STREAM));
     if (stream == NULLPOS)
         return 0;
-    msg("closing %s ", pool_str(pool_get_pos(static_cast<pos_t>(value + DIV_NAME))));
+    msg(MSG_CLOSING, pool_str(pool_get_pos(static_cast<pos_t>(value + DIV_NAME))));
     StreamSlot& slot = slots[stream];
     bool ok = false;
     if (!slot.dead) {
@@ -159,11 +160,11 @@ int close_diversion(pos_t value)
         slot.handle = -1;
     }
     if (!ok) {
-        msg("****bad close****\n");
+        msg(MSG_BAD_CLOSE);
         slot.dead = true;
         note_failure();
     } else {
-        msg("[O.K.]\n");
+        msg(MSG_CLOSED_OK);
         slot.used = false;
         pool_put_pos(static_cast<pos_t>(value + DIV_STREAM), NULLPOS);
     }

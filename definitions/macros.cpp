@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/messages.h"
 #include "base/params.h"
 #include "base/text.h"
 #include "input/input.h"
@@ -53,7 +54,7 @@ void define_macro(char* line)
     begin_definition();
     pos_t p;
     if (*s == '\n' || *s == 0) {
-        msg(".DM is UNnamed\n");
+        msg(MSG_MACRO_UNNAMED);
         p = trtbl_free;
         pool_put(p++, 0);
     } else {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/messages.h"
 #include "base/text.h"
 #include "platform/platform.h"
 
@@ -14,7 +15,7 @@ bool defining;
 
 [[noreturn]] static void pool_overflow()
 {
-    msg("\nTRTBL overflow\n");
+    msg(MSG_POOL_OVERFLOW);
     plat_exit(1);
 }
 
@@ -101,8 +102,8 @@ void split_title(const char* line, char* dest, char** centre, char** right)
 void begin_definition()
 {
     if (defining) {
-        msg("ILLEGAL double access of TRTBL\n");
-        msg("Simultaneous creation of two definitions not possible\n");
+        msg(MSG_DOUBLE_ACCESS_1);
+        msg(MSG_DOUBLE_ACCESS_2);
         plat_exit(1);
     }
     defining = true;

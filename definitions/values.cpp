@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/messages.h"
 #include "base/params.h"
 #include "base/text.h"
 #include "input/input.h"
@@ -27,8 +28,8 @@ void define_string(char* line)
     pool_check(static_cast<pos_t>(pool_pos(rest) + std::strlen(rest) + 1));
     pos_t old = find_name(name, string_list);
     if (old != NULLPOS) {
-        msg("%cWarning: <%s> was defined to be <%s>\n", 7, name, pool_str(old));
-        msg("...now it is defined to be <%s>\n", text);
+        msg(MSG_STRING_REDEFINED_1, 7, name, pool_str(old));
+        msg(MSG_STRING_REDEFINED_2, text);
     }
     string_list = entry;
     pool_set_free(pool_pos(rest));
@@ -117,7 +118,7 @@ static void prompt_for_string(char* name)
     pos_t entry = trtbl_free;
     pool_put_pos(entry, string_list);
     pos_t p = put_pool_string(static_cast<pos_t>(entry + 2), name);
-    msg("\n%cPlease define <%s>:", 7, name);
+    msg(MSG_PLEASE_DEFINE, 7, name);
     stdin_clear_eof();
     if (!read_answer(name))
         name[ANSWER_MAX] = 0;   // no answer: the name stands for itself

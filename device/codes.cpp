@@ -2,6 +2,7 @@
 // switch the line feed (.FR, .WH).
 #include "device/device.h"
 
+#include "base/messages.h"
 #include "definitions/definitions.h"
 #include "input/words.h"
 #include "platform/platform.h"
@@ -15,7 +16,7 @@ void handle_ou(char* line)
     if (GETCODE(line) == '.')
         emit_code(at);
     else
-        msg("\nOCODE: error in:\n%s\n", line);
+        msg(MSG_OU_ERROR, line);
     pool_set_free(at);
 }
 
@@ -32,7 +33,7 @@ void handle_fr(char* line)
         n = FRSTEPS_MAX;
     pos_t code = paper.FRCODE;
     set_fractional_code(n, code);
-    define_code(&code, line, "\nError for .FR in:\n%s\n");
+    define_code(&code, line, MSG_FR_ERROR);
     set_fractional_code(n, code);
 }
 
@@ -41,6 +42,6 @@ void handle_wh(char* line)
     char word[LINE_SIZE];
     next_word(line, word);
     pos_t code = paper.WHCODE;
-    define_code(&code, line, "\nError for .WH in:\n%s\n");
+    define_code(&code, line, MSG_WH_ERROR);
     set_whole_code(code);
 }

@@ -2,6 +2,7 @@
 // steps, and switching the printer between the two kinds of line feed.
 #include "device/device.h"
 
+#include "base/messages.h"
 #include "base/output.h"
 #include "device/line_state.h"
 #include "platform/platform.h"
@@ -97,7 +98,7 @@ void padv(int16_t vl, int16_t vlf)
     while (f < 0) { f = w16(f + fs); d = w16(d - 1); }
     while (f >= fs) { f = w16(f - fs); d = w16(d + 1); }
     if (d < 0) {
-        msg("padv():VL=%d,PL=%d\n", vl, state.PL);
+        msg(MSG_PADV_ABOVE, vl, state.PL);
         return;
     }
     if (state.FRMODE) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/output.h"
+#include "base/messages.h"
 #include "base/params.h"
 #include "device/device.h"
 #include "device/line_state.h"
@@ -250,7 +251,7 @@ static void sweep_tab()
 
 static void sweep_other(int c)
 {
-    msg("\nweird character value[octal]: %o\n", static_cast<unsigned>(c));
+    msg(MSG_WEIRD_CHARACTER, static_cast<unsigned>(c));
     dev.devpos = w16(dev.devpos + 1);
 }
 

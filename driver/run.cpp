@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/messages.h"
 #include "base/output.h"
 #include "base/params.h"
 #include "base/text.h"
@@ -20,7 +21,7 @@
 static void select_printer()
 {
     if (!dest_printer && !printer_open()) {
-        msg("\nCan't open printer <%s>\n", printer_name());
+        msg(MSG_NO_PRINTER, printer_name());
         plat_exit(1);
     }
     dest_printer = true;
@@ -30,13 +31,13 @@ static void select_printer()
 static void select_file(const char* name)
 {
     if (name[0] == 0) {
-        msg("Bad redirection specifier\n");
+        msg(MSG_BAD_REDIRECTION);
         plat_exit(1);
     }
     outfile_name = name;
     outfile = file_open_write(name);
     if (outfile < 0) {
-        msg("\nCan't create <%s>\n", name);
+        msg(MSG_CANNOT_CREATE_OUTPUT, name);
         plat_exit(1);
     }
     dest_file = true;
@@ -99,7 +100,7 @@ static void keyboard_input(unsigned char letter)
     infile = -1;
     stdin_clear_eof();
     main_loop();
-    msg("End of keyboard input <%c>\n", letter);
+    msg(MSG_END_OF_KEYBOARD, letter);
     keyboard_letter = 0;
 }
 
@@ -146,23 +147,23 @@ static void source(const char* name)
     close_same_diversion(name);
     int h = file_open_read(name);
     if (h < 0) {
-        msg("can't open <%s>\n", name);
+        msg(MSG_CANNOT_OPEN_SOURCE, name);
         note_failure();
         return;
     }
     infile = h;
     main_loop();
     end_page();
-    msg("Done processing <%s>\n", name);
+    msg(MSG_DONE_PROCESSING, name);
     file_close(infile);
     infile = -1;
 }
 
 static void sign_on()
 {
-    msg("KELVO batch text formatter 1.0\n");
-    msg("Fills, justifies and pages dot-command source files for a character printer.\n");
-    msg("Output: + console, ) printer, &name file; listings -M -D -I -R; glossary -G; -F -S -O<range>.\n");
+    msg(MSG_SIGN_ON_1);
+    msg(MSG_SIGN_ON_2);
+    msg(MSG_SIGN_ON_3);
 }
 
 static int run(int argc, char** argv)
@@ -171,11 +172,11 @@ static int run(int argc, char** argv)
     scan_destinations(&argc, argv);
     sign_on();
     if (argc <= 1) {
-        msg("USAGE:  KELVO file1\n  more than one file OK\n");
+        msg(MSG_USAGE);
         plat_exit(1);
     }
     for (int i = 1; i < argc; i++) {
-        msg("Now processing <%s>\n", argv[i]);
+        msg(MSG_NOW_PROCESSING, argv[i]);
         if (argv[i][0] == '-')
             option(argv[i]);
         else

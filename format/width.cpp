@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "base/params.h"
+#include "base/messages.h"
 #include "device/device.h"
 #include "format/format.h"
 #include "format/line_state.h"
@@ -107,7 +108,7 @@ static bool measure_chars(Measure* m, const unsigned char* s, int mode, int16_t 
 
 static int16_t ill_formed(const char* s)
 {
-    msg("STRLN3:<%s> is illegally formed\n", s);
+    msg(MSG_ILL_FORMED, s);
     return w16(static_cast<long>(std::strlen(s)));
 }
 

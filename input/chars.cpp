@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "base/messages.h"
 #include "base/wrap.h"
 #include "platform/platform.h"
 
@@ -31,7 +32,7 @@ void push_back(int c)
 {
     pushback_count = w16(pushback_count + 1);
     if (pushback_count >= PUSHBACK_SLOTS) {
-        msg("Too many characters pushed back\n");
+        msg(MSG_PUSHBACK_FULL);
         plat_exit(1);
     }
     pushback[pushback_count] = c;
@@ -50,7 +51,7 @@ void count_expansion(const char* name)
 {
     expansion_count++;
     if (expansion_count >= EXPANSION_LIMIT) {
-        msg("\nEndless expansion of <%s>\n", name);
+        msg(MSG_ENDLESS_EXPANSION, name);
         plat_exit(1);
     }
 }
@@ -107,7 +108,7 @@ int keyboard_char()
 {
     if (kb_line[kb_pos] == 0) {
         if (!kb_more)
-            msg("%c", keyboard_letter);
+            msg(MSG_PROMPT_LETTER, keyboard_letter);
         if (!read_piece()) {
             clear_keyboard_line();
             return EOF;

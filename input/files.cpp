@@ -2,6 +2,7 @@
 // an included file goes back to the file that named it.
 #include "input/input.h"
 
+#include "base/messages.h"
 #include "base/output.h"
 #include "base/text.h"
 #include "input/seam.h"
@@ -31,20 +32,20 @@ void source_file(char* line)
     char name[LINE_SIZE];
     next_word(line, name);   // the command word
     if (next_word(line, name) == 0) {
-        msg(".SO has no name\n");
+        msg(MSG_SO_NO_NAME);
         return;
     }
     upcase(name);
     close_diversion_named(name);
     if (fstack_depth >= FSTACK_DEPTH) {
-        msg("FSTACK overflow\n");
+        msg(MSG_FSTACK_OVERFLOW);
         plat_exit(1);
     }
     FSTACK[fstack_depth] = infile;
     fstack_depth = w16(fstack_depth + 1);
     infile = file_open_read(name);
     if (infile < 0) {
-        msg("Can't open <%s>\n", name);
+        msg(MSG_CANNOT_OPEN_INCLUDED, name);
         note_failure();
         pop_file();
         return;

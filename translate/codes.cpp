@@ -1,6 +1,7 @@
 // Code sequences: reading them from the input into the pool.
 #include "translate/translate.h"
 
+#include "base/messages.h"
 #include "base/text.h"
 #include "definitions/definitions.h"
 #include "input/input.h"
@@ -62,7 +63,7 @@ static int read_codes(char* line, int base, pos_t count_at)
     int n = 0;
     for (;;) {
         if (n >= CODE_MAX + 1) {
-            msg("\nGETCODE: code sequence too long");
+            msg(MSG_CODE_TOO_LONG);
             return 0;
         }
         if (!next_code_word(line, word))
@@ -88,7 +89,7 @@ static int read_codes(char* line, int base, pos_t count_at)
 int GETCODE(char* line)
 {
     if (trtbl_free > TRTBL_WARN)
-        msg("\nTR table full\n");
+        msg(MSG_TR_TABLE_FULL);
     char word[LINE_SIZE];
     if (next_word(line, word) == 0)
         return 0;

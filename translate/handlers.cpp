@@ -1,6 +1,7 @@
 // The translation and printer-code tables, and the commands that fill them: .TR and .PC.
 #include "translate/translate.h"
 
+#include "base/messages.h"
 #include "definitions/definitions.h"
 #include "input/words.h"
 #include "platform/platform.h"
@@ -57,10 +58,10 @@ static void define_char_code(pos_t table[TABLE_CHARS], char* line, const char* m
 
 void handle_tr(char* line)
 {
-    define_char_code(tr_table, line, "\nError for .TR; error in line:\n%s\n");
+    define_char_code(tr_table, line, MSG_TR_ERROR);
 }
 
 void handle_pc(char* line)
 {
-    define_char_code(pc_table, line, "\nError for .PC; error in line:\n%s\n");
+    define_char_code(pc_table, line, MSG_PC_ERROR);
 }
