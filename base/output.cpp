@@ -4,13 +4,44 @@
 #include "base/messages.h"
 #include "platform/platform.h"
 
-bool dest_file = false, dest_console = false, dest_printer = false;
-unsigned char last_sent = 0;
-int outfile = -1;
-const char* outfile_name = nullptr;
-void (*output_tap)(unsigned char byte) = nullptr;
+static Destinations dest = {false, false, false, -1, nullptr};
+const Destinations& destinations = dest;
+static unsigned char last_sent = 0;
+static void (*output_tap)(unsigned char byte) = nullptr;
 static bool suppressed = false;
 static bool failed = false;
+
+void select_console()
+{
+    dest.console = true;
+}
+
+void select_printer_destination()
+{
+    dest.printer = true;
+}
+
+void select_output_file(const char* name, int stream)
+{
+    dest.outfile_name = name;
+    dest.outfile = stream;
+    dest.file = true;
+}
+
+void clear_destinations()
+{
+    dest.file = dest.console = dest.printer = false;
+}
+
+void set_output_tap(void (*tap)(unsigned char byte))
+{
+    output_tap = tap;
+}
+
+unsigned char last_byte_sent()
+{
+    return last_sent;
+}
 
 void suppress_output(bool on)
 {
@@ -35,9 +66,7 @@ bool run_failed()
 void reset_output()
 {
     last_sent = 0;
-    dest_file = dest_console = dest_printer = false;
-    outfile = -1;
-    outfile_name = nullptr;
+    dest = Destinations{false, false, false, -1, nullptr};
     suppressed = false;
     failed = false;
 }
@@ -59,11 +88,11 @@ static void to_console(unsigned char b)
 // The console is the destination when no other is selected.
 static void to_destinations(unsigned char b)
 {
-    if (dest_file && !file_putc(outfile, b))
+    if (dest.file && !file_putc(dest.outfile, b))
         disk_full();
-    if (dest_console || !(dest_file || dest_printer))
+    if (dest.console || !(dest.file || dest.printer))
         to_console(b);
-    if (dest_printer)
+    if (dest.printer)
         printer_put(b);
 }
 
@@ -84,8 +113,8 @@ void outch(int byte)
     unsigned char b = static_cast<unsigned char>(byte);
     if (suppressed)
         return;
-    bool file_alone = output_tap == nullptr && dest_file && !dest_console && !dest_printer;
-    if (b > 13 && file_alone && file_put_fast(outfile, b)) {
+    bool file_alone = output_tap == nullptr && dest.file && !dest.console && !dest.printer;
+    if (b > 13 && file_alone && file_put_fast(dest.outfile, b)) {
         last_sent = b;
         return;
     }
@@ -98,8 +127,8 @@ void outch_run(const unsigned char* p, int n)
 {
     if (suppressed || n <= 0)
         return;
-    bool file_alone = output_tap == nullptr && dest_file && !dest_console && !dest_printer;
-    int i = file_alone ? file_put_run(outfile, p, n) : 0;
+    bool file_alone = output_tap == nullptr && dest.file && !dest.console && !dest.printer;
+    int i = file_alone ? file_put_run(dest.outfile, p, n) : 0;
     if (i > 0)
         last_sent = p[i - 1];
     for (; i < n; i++)
@@ -108,11 +137,11 @@ void outch_run(const unsigned char* p, int n)
 
 void close_output()
 {
-    if (!dest_file || outfile < 0)
+    if (!dest.file || dest.outfile < 0)
         return;
-    bool ok = file_putc(outfile, 26);
-    ok = file_close(outfile) && ok;
-    outfile = -1;
+    bool ok = file_putc(dest.outfile, 26);
+    ok = file_close(dest.outfile) && ok;
+    dest.outfile = -1;
     if (!ok) {
         msg(MSG_DISK_FULL);
         note_failure();

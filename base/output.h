@@ -4,15 +4,25 @@
 
 #include "base/wrap.h"
 
-// Destinations.
-extern bool dest_file, dest_console, dest_printer;
-extern unsigned char last_sent;
-// The output file's stream (-1 when none) and its name as given.
-extern int outfile;
-extern const char* outfile_name;
-// When set, outch hands every byte it would send to this function instead
-// of the destinations (the printer preview uses it).
-extern void (*output_tap)(unsigned char byte);
+// The destinations selected, changed only by base/output.cpp: the output
+// file (its stream, -1 when none, and its name as given), the console and
+// the printer. With none selected, the output goes to the console.
+struct Destinations {
+    bool file, console, printer;
+    int outfile;
+    const char* outfile_name;
+};
+extern const Destinations& destinations;
+void select_console();
+void select_printer_destination();     // the printer has been opened
+void select_output_file(const char* name, int stream);
+void clear_destinations();
+
+// When set, outch hands every byte it would send to tap instead of the
+// destinations (the printer preview and the tests use it); nullptr ends it.
+void set_output_tap(void (*tap)(unsigned char byte));
+// The last byte sent (0 before the first).
+unsigned char last_byte_sent();
 void outch(int byte);
 // Sends the n bytes at p as n calls of outch would; none of them may be a
 // carriage return or a line feed.

@@ -72,9 +72,9 @@ inline int char_class(int c)
 void emit_code(pos_t p);
 void emit_translation(int x);
 void emit_pcode(int a);
-// When set, emit_code calls it with 1 before and 0 after the bytes of the
+// When set, emit_code calls tap with 1 before and 0 after the bytes of the
 // user code sequence at position code (the printer preview uses it).
-extern void (*code_tap)(int begin, pos_t code);
+void set_code_tap(void (*tap)(int begin, pos_t code));
 
 // The commands that send a sequence or set the line-feed codes: .OU, .FR, .WH.
 void handle_ou(char* line);

@@ -6,7 +6,12 @@
 #include "device/device.h"
 #include "translate/translate.h"
 
-void (*code_tap)(int begin, pos_t code) = nullptr;
+static void (*code_tap)(int begin, pos_t code) = nullptr;
+
+void set_code_tap(void (*tap)(int begin, pos_t code))
+{
+    code_tap = tap;
+}
 
 // The entry of character c in trtab or pctab, NULLPOS when it has none.
 static pos_t table_entry(const pos_t* table, int c)

@@ -20,11 +20,11 @@
 // Opens the printer the first time it is selected; ends the run when it cannot.
 static void select_printer()
 {
-    if (!dest_printer && !printer_open()) {
+    if (!destinations.printer && !printer_open()) {
         msg(MSG_NO_PRINTER, printer_name());
         plat_exit(1);
     }
-    dest_printer = true;
+    select_printer_destination();
 }
 
 // "&name": the rest of the argument is the output file, created or emptied.
@@ -34,13 +34,12 @@ static void select_file(const char* name)
         msg(MSG_BAD_REDIRECTION);
         plat_exit(1);
     }
-    outfile_name = name;
-    outfile = file_open_write(name);
-    if (outfile < 0) {
+    int stream = file_open_write(name);
+    if (stream < 0) {
         msg(MSG_CANNOT_CREATE_OUTPUT, name);
         plat_exit(1);
     }
-    dest_file = true;
+    select_output_file(name, stream);
 }
 
 // Reads the marks of one argument, up to a character that is no mark.
@@ -48,7 +47,7 @@ static void read_marks(const char* arg)
 {
     for (const char* p = arg;; p++) {
         if (*p == '+') {
-            dest_console = true;
+            select_console();
         } else if (*p == ')') {
             select_printer();
         } else if (*p == '&') {
@@ -67,7 +66,7 @@ static bool is_mark(int c)
 
 void scan_destinations(int* argc, char** argv)
 {
-    dest_file = dest_console = dest_printer = false;
+    clear_destinations();
     int kept = *argc < 1 ? *argc : 1;
     while (kept < *argc && !is_mark(argv[kept][0]))
         kept++;
@@ -168,7 +167,6 @@ static void sign_on()
 
 static int run(int argc, char** argv)
 {
-    last_sent = 0;
     scan_destinations(&argc, argv);
     sign_on();
     if (argc <= 1) {

@@ -71,11 +71,11 @@ int run_formatter(Printer& printer, const std::vector<std::string>& args)
     for (std::string& a : copy) argv.push_back(&a[0]);
     argv.push_back(nullptr);
     target = &printer;
-    output_tap = tap_byte;
-    code_tap = tap_code;
+    set_output_tap(tap_byte);
+    set_code_tap(tap_code);
     int status = kelvo_run(static_cast<int>(copy.size()), argv.data());
-    output_tap = nullptr;
-    code_tap = nullptr;
+    set_output_tap(nullptr);
+    set_code_tap(nullptr);
     target = nullptr;
     printer.finish();
     return status;

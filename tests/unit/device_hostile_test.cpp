@@ -54,15 +54,15 @@ std::string print(const std::string& text, int16_t tab_size = 8)
     paper_for_tests().PL = 5;
     paper_for_tests().LASTBOT = 1;
     paper_for_tests().LASTVL = 4;
-    last_sent = 0;
+    reset_output();
     suppress_output(false);
     out.clear();
-    output_tap = tap;
+    set_output_tap(tap);
     line = text;
     testing::internal::CaptureStderr();
     plat_run(body, 0, nullptr);
     testing::internal::GetCapturedStderr();
-    output_tap = nullptr;
+    set_output_tap(nullptr);
     return out;
 }
 

@@ -83,9 +83,9 @@ void fresh_device()
     fill_stack(&CF, '^');
     fill_stack(&TS, 8);
     pool_end = 0;
-    last_sent = 0;
+    reset_output();
     suppress_output(false);
-    output_tap = tap;
+    set_output_tap(tap);
     out.clear();
 }
 
@@ -110,7 +110,7 @@ std::string run(void (*action)())
     body_action = action;
     testing::internal::CaptureStderr();
     plat_run(body, 0, nullptr);
-    output_tap = nullptr;
+    set_output_tap(nullptr);
     return testing::internal::GetCapturedStderr();
 }
 
@@ -400,10 +400,10 @@ TEST(DeviceEmit, BytesAndTap)
 {
     fresh_device();
     store_codes("Ta=\x1b\xc8|PP=");
-    code_tap = note_code;
+    set_code_tap(note_code);
     tapped.clear();
     run(emit_all);
-    code_tap = nullptr;
+    set_code_tap(nullptr);
     EXPECT_EQ(out, "\x1b\xc8~?");
     EXPECT_EQ(tapped, "[0]0[3]3");
 }

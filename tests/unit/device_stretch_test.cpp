@@ -35,14 +35,14 @@ std::string print(const std::string& text, int16_t tab_size)
     page_for_tests().VL = paper_for_tests().PL = 5;
     paper_for_tests().LASTBOT = 1;
     paper_for_tests().LASTVL = 4;
-    last_sent = 0;
+    reset_output();
     suppress_output(false);
     out.clear();
-    output_tap = tap;
+    set_output_tap(tap);
     std::memcpy(dev.devbuf, text.data(), text.size());
     dev.devpos = static_cast<int16_t>(text.size());
     print_line(page.VL);
-    output_tap = nullptr;
+    set_output_tap(nullptr);
     return out;
 }
 

@@ -76,7 +76,7 @@ TEST_F(OutputSink, SuppressedPagesSendNothingAndTheRuleGoesOnFromTheLastByteSent
     suppress_output(false);
     send("\rb\r");
     EXPECT_EQ(console_text(), "a\rb\r");
-    EXPECT_EQ(last_sent, 13);
+    EXPECT_EQ(last_byte_sent(), 13);
 }
 
 TEST_F(OutputSink, FileConsoleAndPrinterTogether)
@@ -88,7 +88,7 @@ TEST_F(OutputSink, FileConsoleAndPrinterTogether)
     scan_destinations(&argc, argv);
     EXPECT_EQ(argc, 2);
     EXPECT_EQ(argv[2], nullptr);
-    EXPECT_TRUE(dest_file && dest_console && dest_printer);
+    EXPECT_TRUE(destinations.file && destinations.console && destinations.printer);
     send("a\r\r\nb\n");
     suppress_output(true);
     send("lost");
@@ -117,11 +117,11 @@ TEST_F(OutputSink, MarksAreReadUpToTheFirstOtherCharacter)
         scan_destinations(&argc, argv);
         bool ordinary = !c.file && !c.console && !c.printer;
         EXPECT_EQ(argc, ordinary ? 4 : 2) << c.mark;
-        EXPECT_EQ(dest_file, c.file) << c.mark;
-        EXPECT_EQ(dest_console, c.console) << c.mark;
-        EXPECT_EQ(dest_printer, c.printer) << c.mark;
-        if (dest_file)
-            file_close(outfile);
+        EXPECT_EQ(destinations.file, c.file) << c.mark;
+        EXPECT_EQ(destinations.console, c.console) << c.mark;
+        EXPECT_EQ(destinations.printer, c.printer) << c.mark;
+        if (destinations.file)
+            file_close(destinations.outfile);
     }
     EXPECT_EQ(read_raw("o.lst+"), "") << "the whole rest of the argument names the file";
 }
@@ -136,9 +136,9 @@ void tap(unsigned char b)
 TEST_F(OutputSink, TheTapTakesTheBytesInsteadOfTheDestinations)
 {
     tapped.clear();
-    output_tap = tap;
+    set_output_tap(tap);
     send("a\r\r\n");
-    output_tap = nullptr;
+    set_output_tap(nullptr);
     EXPECT_EQ(tapped, "a\r\n");
     EXPECT_EQ(console_text(), "");
 }

@@ -48,9 +48,9 @@ protected:
         fill_stack(&indent, 0);
         next_indent = 0;
         out.clear();
-        output_tap = tap;
+        set_output_tap(tap);
     }
-    void TearDown() override { output_tap = nullptr; }
+    void TearDown() override { set_output_tap(nullptr); }
 
     void text(const std::vector<std::string>& lines)
     {

@@ -71,9 +71,9 @@ protected:
         reset_formatter();
         reset_formatter();
         out.clear();
-        output_tap = tap;
+        set_output_tap(tap);
     }
-    void TearDown() override { output_tap = nullptr; }
+    void TearDown() override { set_output_tap(nullptr); }
 };
 
 TEST_F(FormatPage, FormatNumber)
