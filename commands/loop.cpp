@@ -14,7 +14,7 @@ static char linebuf[LINE_SIZE];
 
 void main_loop()
 {
-    pushback_count = 0;
+    clear_pushback();
     for (;;) {
         if (get_line(linebuf, infile) == nullptr) {
             if (fstack_depth == 0)

@@ -18,8 +18,16 @@
 extern unsigned char TRTBL[TRTBL_SIZE + TRTBL_SLACK];
 // The first free byte of the pool; changed through pool_set_free.
 extern const pos_t& trtbl_free;
-extern pos_t macro_list, string_list, register_list, diversion_list;
-extern bool defining;
+// The heads of the four named lists, and whether a definition is being
+// written; changed only by definitions/pool.cpp.
+extern const pos_t& macro_list;
+extern const pos_t& string_list;
+extern const pos_t& register_list;
+extern const pos_t& diversion_list;
+extern const bool& defining;
+enum ListKind { MACRO_LIST, STRING_LIST, REGISTER_LIST, DIVERSION_LIST, LIST_KINDS };
+// The entry at entry, which links to the old head, becomes the list's head.
+void set_list_head(ListKind list, pos_t entry);
 
 void pool_set_free(pos_t at);
 void pool_put(pos_t at, unsigned char b);

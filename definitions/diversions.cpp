@@ -67,7 +67,7 @@ static pos_t new_diversion(const char* name)
     pool_put16(static_cast<pos_t>(value + DIV_CHARS), 0);
     pool_put16(static_cast<pos_t>(value + DIV_LINES), 0);
     pool_put_pos(static_cast<pos_t>(value + DIV_STREAM), NULLPOS);
-    diversion_list = entry;
+    set_list_head(DIVERSION_LIST, entry);
     pool_set_free(static_cast<pos_t>(value + DIV_SIZE));
     return value;
 }

@@ -40,7 +40,7 @@ static pos_t begin_macro_entry(const unsigned char* name)
 {
     pos_t p = trtbl_free;
     pool_put_pos(p, macro_list);
-    macro_list = p;
+    set_list_head(MACRO_LIST, p);
     p = static_cast<pos_t>(p + 2);
     for (; is_name_char(*name); name++)
         pool_put(p++, *name);

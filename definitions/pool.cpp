@@ -10,8 +10,18 @@
 unsigned char TRTBL[TRTBL_SIZE + TRTBL_SLACK];
 static pos_t free_at;
 const pos_t& trtbl_free = free_at;
-pos_t macro_list, string_list, register_list, diversion_list;
-bool defining;
+static pos_t heads[LIST_KINDS];
+const pos_t& macro_list = heads[MACRO_LIST];
+const pos_t& string_list = heads[STRING_LIST];
+const pos_t& register_list = heads[REGISTER_LIST];
+const pos_t& diversion_list = heads[DIVERSION_LIST];
+static bool writing;
+const bool& defining = writing;
+
+void set_list_head(ListKind list, pos_t entry)
+{
+    heads[list] = entry;
+}
 
 [[noreturn]] static void pool_overflow()
 {
@@ -101,26 +111,24 @@ void split_title(const char* line, char* dest, char** centre, char** right)
 
 void begin_definition()
 {
-    if (defining) {
+    if (writing) {
         msg(MSG_DOUBLE_ACCESS_1);
         msg(MSG_DOUBLE_ACCESS_2);
         plat_exit(1);
     }
-    defining = true;
+    writing = true;
 }
 
 void end_definition()
 {
-    defining = false;
+    writing = false;
 }
 
 void reset_definitions()
 {
     reset_diversion_slots();
     free_at = 0;
-    macro_list = NULLPOS;
-    string_list = NULLPOS;
-    register_list = NULLPOS;
-    diversion_list = NULLPOS;
+    for (pos_t& head : heads)
+        head = NULLPOS;
     end_definition();
 }

@@ -31,7 +31,7 @@ void define_string(char* line)
         msg(MSG_STRING_REDEFINED_1, 7, name, pool_str(old));
         msg(MSG_STRING_REDEFINED_2, text);
     }
-    string_list = entry;
+    set_list_head(STRING_LIST, entry);
     pool_set_free(pool_pos(rest));
 }
 
@@ -48,7 +48,7 @@ pos_t register_slot(const char* name)
     pos_t value = pool_pos(dst);
     pool_check(value);
     pool_put16(value, 0);
-    register_list = entry;
+    set_list_head(REGISTER_LIST, entry);
     pool_set_free(static_cast<pos_t>(value + 2));
     return value;
 }
@@ -123,7 +123,7 @@ static void prompt_for_string(char* name)
     if (!read_answer(name))
         name[ANSWER_MAX] = 0;   // no answer: the name stands for itself
     p = put_pool_string(p, name);
-    string_list = entry;
+    set_list_head(STRING_LIST, entry);
     pool_set_free(p);
     end_definition();
     push_back_string(name);

@@ -95,12 +95,12 @@ void set_page_range(const char* text)
 // Typed lines from standard input, each prompted with the letter.
 static void keyboard_input(unsigned char letter)
 {
-    keyboard_letter = letter;
-    infile = -1;
+    set_keyboard_letter(letter);
+    set_infile(-1);
     stdin_clear_eof();
     main_loop();
     msg(MSG_END_OF_KEYBOARD, letter);
-    keyboard_letter = 0;
+    set_keyboard_letter(0);
 }
 
 static void option(const char* arg)
@@ -150,12 +150,12 @@ static void source(const char* name)
         note_failure();
         return;
     }
-    infile = h;
+    set_infile(h);
     main_loop();
     end_page();
     msg(MSG_DONE_PROCESSING, name);
     file_close(infile);
-    infile = -1;
+    set_infile(-1);
 }
 
 static void sign_on()

@@ -12,8 +12,20 @@
 #include "base/wrap.h"
 #include "platform/platform.h"
 
-int16_t pushback_count;
-unsigned char keyboard_letter;
+static int16_t pushback_n;
+static unsigned char letter;
+const int16_t& pushback_count = pushback_n;
+const unsigned char& keyboard_letter = letter;
+
+void clear_pushback()
+{
+    pushback_n = 0;
+}
+
+void set_keyboard_letter(unsigned char c)
+{
+    letter = c;
+}
 
 static int pushback[PUSHBACK_SLOTS];
 
@@ -30,12 +42,12 @@ static int32_t expansion_count;
 
 void push_back(int c)
 {
-    pushback_count = w16(pushback_count + 1);
-    if (pushback_count >= PUSHBACK_SLOTS) {
+    pushback_n = w16(pushback_n + 1);
+    if (pushback_n >= PUSHBACK_SLOTS) {
         msg(MSG_PUSHBACK_FULL);
         plat_exit(1);
     }
-    pushback[pushback_count] = c;
+    pushback[pushback_n] = c;
 }
 
 void push_back_string(const char* s)
@@ -108,7 +120,7 @@ int keyboard_char()
 {
     if (kb_line[kb_pos] == 0) {
         if (!kb_more)
-            msg(MSG_PROMPT_LETTER, keyboard_letter);
+            msg(MSG_PROMPT_LETTER, letter);
         if (!read_piece()) {
             clear_keyboard_line();
             return EOF;
@@ -121,13 +133,13 @@ int keyboard_char()
 static int fresh_char(int stream)
 {
     int c;
-    bool typed = keyboard_letter != 0 && fstack_depth == 0;
+    bool typed = letter != 0 && fstack_depth == 0;
     if (typed)
         c = keyboard_char();
     else
         c = stream >= 0 ? file_getc(stream) : EOF;
     if (c == EOF) {
-        pushback_count = 1;
+        pushback_n = 1;
         pushback[1] = EOF;
         return EOF;
     }
@@ -137,7 +149,7 @@ static int fresh_char(int stream)
 
 int next_plain_chars(int stream, char* buf, int max, int stop)
 {
-    if (pushback_count > 0 || (keyboard_letter != 0 && fstack_depth == 0) || stream < 0)
+    if (pushback_n > 0 || (letter != 0 && fstack_depth == 0) || stream < 0)
         return 0;
     const unsigned char* bytes;
     int n = file_peek(stream, &bytes);
@@ -171,10 +183,10 @@ int next_plain_chars(int stream, char* buf, int max, int stop)
 int next_char(int stream)
 {
     int c;
-    if (pushback_count > 0) {
-        c = pushback[pushback_count];
+    if (pushback_n > 0) {
+        c = pushback[pushback_n];
         if (c != EOF)
-            pushback_count = w16(pushback_count - 1);
+            pushback_n = w16(pushback_n - 1);
     } else {
         c = fresh_char(stream);
     }
@@ -194,9 +206,9 @@ int next_char(int stream)
 // including file answers with its end again once the included one is done.
 void drop_end_mark()
 {
-    if (pushback_count < 1 || pushback[1] != EOF)
+    if (pushback_n < 1 || pushback[1] != EOF)
         return;
-    for (int i = 1; i < pushback_count; i++)
+    for (int i = 1; i < pushback_n; i++)
         pushback[i] = pushback[i + 1];
-    pushback_count = w16(pushback_count - 1);
+    pushback_n = w16(pushback_n - 1);
 }

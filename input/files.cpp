@@ -9,8 +9,20 @@
 #include "input/words.h"
 #include "platform/platform.h"
 
-int infile = -1;
-int16_t fstack_depth;
+static int stream = -1;
+static int16_t depth;
+const int& infile = stream;
+const int16_t& fstack_depth = depth;
+
+void set_infile(int h)
+{
+    stream = h;
+}
+
+int16_t& fstack_depth_for_tests()
+{
+    return depth;
+}
 
 // The streams that wait for an included file to end; the bottom one is the
 // file named on the command line.
@@ -18,13 +30,13 @@ static int FSTACK[FSTACK_DEPTH];
 
 void pop_file()
 {
-    if (fstack_depth > 0) {
-        if (infile >= 0)
-            file_close(infile);
-        fstack_depth = w16(fstack_depth - 1);
-        infile = FSTACK[fstack_depth];
+    if (depth > 0) {
+        if (stream >= 0)
+            file_close(stream);
+        depth = w16(depth - 1);
+        stream = FSTACK[depth];
     }
-    pushback_count = 0;
+    clear_pushback();
 }
 
 void source_file(char* line)
@@ -37,14 +49,14 @@ void source_file(char* line)
     }
     upcase(name);
     close_diversion_named(name);
-    if (fstack_depth >= FSTACK_DEPTH) {
+    if (depth >= FSTACK_DEPTH) {
         msg(MSG_FSTACK_OVERFLOW);
         plat_exit(1);
     }
-    FSTACK[fstack_depth] = infile;
-    fstack_depth = w16(fstack_depth + 1);
-    infile = file_open_read(name);
-    if (infile < 0) {
+    FSTACK[depth] = stream;
+    depth = w16(depth + 1);
+    stream = file_open_read(name);
+    if (stream < 0) {
         msg(MSG_CANNOT_OPEN_INCLUDED, name);
         note_failure();
         pop_file();
@@ -55,12 +67,12 @@ void source_file(char* line)
 
 void reset_input()
 {
-    pushback_count = 0;
+    clear_pushback();
     clear_expansion_count();
     clear_keyboard_line();
-    keyboard_letter = 0;
-    fstack_depth = 0;
-    infile = -1;
+    set_keyboard_letter(0);
+    depth = 0;
+    stream = -1;
     for (int i = 0; i < FSTACK_DEPTH; i++)
         FSTACK[i] = -1;
     reset_words();

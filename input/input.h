@@ -7,8 +7,13 @@
 #include "base/wrap.h"
 
 // Character source.
-extern int16_t pushback_count;
-extern unsigned char keyboard_letter;
+// Entries waiting in the push-back buffer, and the prompt letter while
+// typed lines are read (0 when none); changed only by input/chars.cpp.
+extern const int16_t& pushback_count;
+extern const unsigned char& keyboard_letter;
+// Empties the push-back buffer, the end-of-input mark included.
+void clear_pushback();
+void set_keyboard_letter(unsigned char letter);
 int next_char(int stream);
 // The characters that the next calls of next_char would return, taken at
 // once while they come straight from the file and are plain: stores at
@@ -37,8 +42,12 @@ void clear_expansion_count();
 char* get_line(char* buf, int stream);
 
 // Source-file stack.
-extern int infile;             // current input stream, -1 when none
-extern int16_t fstack_depth;
+// The current input stream (-1 when none) and the files waiting below it;
+// changed only by input/files.cpp.
+extern const int& infile;
+extern const int16_t& fstack_depth;
+void set_infile(int stream);
+int16_t& fstack_depth_for_tests();
 void source_file(char* line);  // .SO
 void pop_file();
 

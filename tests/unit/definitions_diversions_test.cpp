@@ -26,12 +26,12 @@ int closes[2];
 
 int divert_lines(const char* command)
 {
-    infile = file_open_read(source_path.c_str());
+    set_infile(file_open_read(source_path.c_str()));
     std::strcpy(linebuf, command);
     divert(linebuf);
     file_close(infile);
-    infile = -1;
-    pushback_count = 0;
+    set_infile(-1);
+    clear_pushback();
     return 0;
 }
 
@@ -61,7 +61,7 @@ TEST(DiversionClose, FailedCloseLeavesADeadOpenStream)
     reset_definitions();
     fill_stack(&TC, 126);
     fill_stack(&CF, 94);
-    pushback_count = 0;
+    clear_pushback();
     source_path = testing::TempDir() + "kelvo_divert_source_" + std::to_string(getpid()) + ".txt";
     std::FILE* f = std::fopen(source_path.c_str(), "wb");
     std::fputs("0123456789\n.ED\n", f);

@@ -114,7 +114,7 @@ TEST(DefinitionListings, MacrosWithTheirBodies)
     const unsigned char pool[] = {0xFF, 0xFF, 'A', 0, 0,
                                   0, 0, 'B', 'B', 0, 'x', '\n', 0};
     std::memcpy(TRTBL, pool, sizeof pool);
-    macro_list = 5;
+    set_list_head(MACRO_LIST, 5);
     pool_set_free(sizeof pool);
     EXPECT_EQ(captured(list_macros), "MACROS DEFINED:\n5  .BB\nx\n\n0  .A\n\n-----------\n");
 }

@@ -25,7 +25,7 @@ void fresh_pool()
     reset_definitions();
     fill_stack(&TC, 126);
     fill_stack(&CF, 94);
-    pushback_count = 0;
+    clear_pushback();
 }
 
 struct ArgsCase {
@@ -95,12 +95,12 @@ void write_source(const char* text)
 
 int define_body(int, char**)
 {
-    infile = file_open_read(source_path.c_str());
+    set_infile(file_open_read(source_path.c_str()));
     std::strcpy(linebuf, dm_line);
     define_macro(linebuf);
     file_close(infile);
-    infile = -1;
-    pushback_count = 0;
+    set_infile(-1);
+    clear_pushback();
     return 0;
 }
 
@@ -116,7 +116,7 @@ std::string expand(const char* call)
     pos_t body = find_macro(call);
     if (body == NULLPOS)
         return "<none>";
-    pushback_count = 0;
+    clear_pushback();
     expand_macro(body, call);
     std::string out;
     while (pushback_count > 0)

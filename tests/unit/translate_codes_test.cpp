@@ -61,7 +61,7 @@ void fresh_tables()
     reset_translate();
     fill_stack(&TC, 126);
     fill_stack(&CF, 94);
-    pushback_count = 0;
+    clear_pushback();
     paper_for_tests().FRSTEPS = 1;
     paper_for_tests().FRCODE = NULLPOS;
     paper_for_tests().WHCODE = NULLPOS;
@@ -69,12 +69,12 @@ void fresh_tables()
 
 int handler_body(int, char**)
 {
-    infile = file_open_read(source_path.c_str());
+    set_infile(file_open_read(source_path.c_str()));
     std::strcpy(linebuf, command_line);
     handler(linebuf);
     file_close(infile);
-    infile = -1;
-    pushback_count = 0;
+    set_infile(-1);
+    clear_pushback();
     return 0;
 }
 
