@@ -71,3 +71,6 @@ constexpr int STREAM_BUF_SIZE = 8192;
 constexpr int CONSOLE_BUF_SIZE = 4096;
 // Longest path, with its zero byte, that the case-ignoring name resolution builds.
 constexpr int PATH_BUF_SIZE = 4096;
+// Path, with its zero byte, of a file written beside a file being read and of
+// its new file (a diversion name, shorter than a line, and a 7-byte suffix).
+constexpr int BESIDE_PATH_SIZE = LINE_SIZE + 16;

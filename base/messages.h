@@ -1,5 +1,6 @@
 // Every message text of the formatter, in one table: what it says on the
-// message stream, word for word. A text changes here or nowhere.
+// message stream, word for word. A text changes here or nowhere. The header
+// includes nothing, so that every folder, platform/ too, may use it.
 #pragma once
 
 // Output sink.
@@ -16,12 +17,19 @@ constexpr char MSG_CANNOT_CREATE_OUTPUT[] = "\nCan't create <%s>\n";
 constexpr char MSG_NOW_PROCESSING[] = "Now processing <%s>\n";
 constexpr char MSG_CANNOT_OPEN_SOURCE[] = "can't open <%s>\n";
 constexpr char MSG_DONE_PROCESSING[] = "Done processing <%s>\n";
+constexpr char MSG_DESTINATION_IS_SOURCE[] = "%s <%s> is the source <%s>; nothing written\n";
+constexpr char MSG_WHAT_PRINTER[] = "Printer";
+constexpr char MSG_WHAT_CONSOLE[] = "Console";
+constexpr char MSG_DEVICE_ERROR[] = "%s output error: %s\n";
+constexpr char MSG_DEVICE_ERROR_NAMED[] = "%s output error <%s>: %s\n";
+constexpr char MSG_WHAT_OUTPUT_FILE[] = "Output file";
 constexpr char MSG_END_OF_KEYBOARD[] = "End of keyboard input <%c>\n";
 
 // Reading.
 constexpr char MSG_PROMPT_LETTER[] = "%c";
 constexpr char MSG_PUSHBACK_FULL[] = "Too many characters pushed back\n";
 constexpr char MSG_ENDLESS_EXPANSION[] = "\nEndless expansion of <%s>\n";
+constexpr char MSG_READ_ERROR[] = "Read error on <%s>: %s\n";
 constexpr char MSG_SO_NO_NAME[] = ".SO has no name\n";
 constexpr char MSG_FSTACK_OVERFLOW[] = "FSTACK overflow\n";
 constexpr char MSG_CANNOT_OPEN_INCLUDED[] = "Can't open <%s>\n";

@@ -17,6 +17,10 @@
 #include "platform/platform.h"
 #include "translate/translate.h"
 
+// The arguments up to the destination marks: the sources (and options).
+static char** source_args = nullptr;
+static int source_count = 0;
+
 // Opens the printer the first time it is selected; ends the run when it cannot.
 static void select_printer()
 {
@@ -40,6 +44,33 @@ static void select_file(const char* name)
         plat_exit(1);
     }
     select_output_file(name, stream);
+}
+
+// Ends the run, before anything is created or emptied, when a destination
+// would write a source named on the command line.
+static void refuse_source(const char* what, const char* name)
+{
+    for (int i = 1; i < source_count; i++) {
+        if (source_args[i][0] != '-' && same_file(name, source_args[i])) {
+            msg(MSG_DESTINATION_IS_SOURCE, what, name, source_args[i]);
+            plat_exit(1);
+        }
+    }
+}
+
+// Checks every destination of the marks against the sources.
+static void check_marks(const char* arg)
+{
+    for (const char* p = arg;; p++) {
+        if (*p == ')') {
+            refuse_source(MSG_WHAT_PRINTER, printer_name());
+        } else if (*p == '&') {
+            refuse_source(MSG_WHAT_OUTPUT_FILE, p + 1);
+            return;
+        } else if (*p != '+') {
+            return;
+        }
+    }
 }
 
 // Reads the marks of one argument, up to a character that is no mark.
@@ -70,8 +101,12 @@ void scan_destinations(int* argc, char** argv)
     int kept = *argc < 1 ? *argc : 1;
     while (kept < *argc && !is_mark(argv[kept][0]))
         kept++;
-    if (kept < *argc)
+    source_args = argv;
+    source_count = kept;
+    if (kept < *argc) {
+        check_marks(argv[kept]);
         read_marks(argv[kept]);
+    }
     *argc = kept;
     argv[kept] = nullptr;
 }
@@ -152,6 +187,7 @@ static void source(const char* name)
     }
     set_infile(h);
     main_loop();
+    report_read_error(infile, name);
     end_page();
     msg(MSG_DONE_PROCESSING, name);
     file_close(infile);

@@ -2,6 +2,8 @@
 // an included file goes back to the file that named it.
 #include "input/input.h"
 
+#include <cstring>
+
 #include "base/messages.h"
 #include "base/output.h"
 #include "base/text.h"
@@ -27,12 +29,25 @@ int16_t& fstack_depth_for_tests()
 // The streams that wait for an included file to end; the bottom one is the
 // file named on the command line.
 static int FSTACK[FSTACK_DEPTH];
+// The name of each included file being read, by its depth (1 and on).
+static char include_names[FSTACK_DEPTH + 1][LINE_SIZE];
+
+void report_read_error(int h, const char* name)
+{
+    int error = file_read_error(h);
+    if (error == 0)
+        return;
+    msg(MSG_READ_ERROR, name, std::strerror(error));
+    note_failure();
+}
 
 void pop_file()
 {
     if (depth > 0) {
-        if (stream >= 0)
+        if (stream >= 0) {
+            report_read_error(stream, include_names[depth]);
             file_close(stream);
+        }
         depth = w16(depth - 1);
         stream = FSTACK[depth];
     }
@@ -56,6 +71,7 @@ void source_file(char* line)
     FSTACK[depth] = stream;
     depth = w16(depth + 1);
     stream = file_open_read(name);
+    std::strcpy(include_names[depth], name);
     if (stream < 0) {
         msg(MSG_CANNOT_OPEN_INCLUDED, name);
         note_failure();

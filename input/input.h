@@ -50,6 +50,9 @@ void set_infile(int stream);
 int16_t& fstack_depth_for_tests();
 void source_file(char* line);  // .SO
 void pop_file();
+// When reading the source stream h (named name) met a read error: says so,
+// naming the file and the error, and makes the run end with status 1.
+void report_read_error(int h, const char* name);
 
 // The area as a run starts: no push-back, no typed line, no waiting file.
 void reset_input();

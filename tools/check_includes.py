@@ -2,8 +2,9 @@
 """Fails when a core folder includes a folder it must not (see ARCHITECTURE.md).
 
 The core folders stand in layers, ground to roof; a folder may include its
-own headers and those of the folders below it. Two headers of base/ include
-nothing and are open to every folder, platform/ too: limits.h and wrap.h.
+own headers and those of the folders below it. Three headers of base/ include
+nothing and are open to every folder, platform/ too: limits.h, wrap.h and
+messages.h.
 The one place where a lower area calls a higher one is input/seam.h, which
 input/ declares and definitions/ and format/ fill in.
 
@@ -19,7 +20,7 @@ import sys
 LAYERS = ["platform", "base", "input", "definitions", "translate", "device",
           "format", "commands", "driver"]
 # Headers that include nothing and that every folder may include.
-OPEN_HEADERS = {"base/limits.h", "base/wrap.h"}
+OPEN_HEADERS = {"base/limits.h", "base/wrap.h", "base/messages.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/([^"]+)"')
 
 

@@ -160,7 +160,7 @@ def fixture_case(folder, rel):
             run_case.copy_tree_into(in_dir, work)
         run_case.copy_files_from(folder, work)
 
-    stdin = run_case.read_bytes(os.path.join(folder, "stdin"))
+    stdin = run_case.input_bytes(os.path.join(folder, "stdin"))
     return Case("fixture/" + rel, setup, run_case.read_args(folder),
                 env=lambda work: run_case.read_env(folder, work), stdin=stdin)
 
