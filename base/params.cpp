@@ -1,12 +1,13 @@
 // The formatter parameters, their rules and their two setters.
 #include "base/params.h"
 
-ParamStack line_spacing, indent, right_margin, page_length;
-ParamStack M1, M2, M3, M4;
-ParamStack title_width, TS, SC, TC, CF, ref_char, fill_mode;
+static Params store;
+const Params& params = store;
 
-int16_t next_indent, centre_count, space_count, pause_flag, ff_flag, justify_flag;
-int16_t first_page, last_page;
+Params& params_for_tests()
+{
+    return store;
+}
 
 // The new value of a parameter: relative to current with a sign, else value.
 static int16_t apply_sign(int16_t current, int16_t value, int sign)
@@ -55,72 +56,79 @@ void fill_stack(ParamStack* stack, int16_t value)
 }
 
 const ParamRule param_rules[P_COUNT] = {
-    // command, initial, default, min, max
-    {"FI", 1, 1, 0, 1},
-    {"LS", 1, 1, 1, MAX_LINES},
-    {"IN", 10, 10, 0, BOUND_BY_COMMAND},              // max: right margin - 1
-    {"RM", 70, 70, BOUND_BY_COMMAND, BOUND_BY_COMMAND}, // next indent + 1 .. title width
-    {"TI", 10, 0, 0, BOUND_BY_COMMAND},               // max: right margin
-    {"CE", 0, 1, 0, MAX_LINES},
-    {"SP", 0, 1, 0, MAX_LINES},
-    {"ST", 0, 1, 0, 1},
-    {"FF", 0, 1, 0, 1},
-    {"JU", 1, 1, 0, 1},
-    {"PL", 66, 66, BOUND_BY_COMMAND, MAX_LINES},      // min: the four margins + 1
-    {"M1", 2, 2, 0, MAX_LINES},
-    {"M2", 2, 2, 0, MAX_LINES},
-    {"M3", 2, 2, 0, MAX_LINES},
-    {"M4", 2, 2, 0, MAX_LINES},
-    {"SC", 32, 32, 32, 127},
-    {"OW", 80, 80, BOUND_BY_COMMAND, MAX_LINES},      // min: right margin
-    {"TS", 8, 8, 1, MAX_LINES},
-    {"TC", 126, 126, 33, 127},
-    {"CF", 94, 94, 33, 127},
-    {"IC", 92, 92, 33, 127},
-    {"-O", 1, 1, 1, MAX_PAGE},                         // first page printed
-    {"-O", 30000, 30000, 1, 30000},                    // last page printed
+    // command, initial, default, min, max, the parameter
+    {"FI", 1, 1, 0, 1, &Params::fill_mode, nullptr},
+    {"LS", 1, 1, 1, MAX_LINES, &Params::line_spacing, nullptr},
+    {"IN", 10, 10, 0, BOUND_BY_COMMAND, &Params::indent, nullptr},             // max: right margin - 1
+    {"RM", 70, 70, BOUND_BY_COMMAND, BOUND_BY_COMMAND, &Params::right_margin, nullptr},  // next indent + 1 .. title width
+    {"TI", 10, 0, 0, BOUND_BY_COMMAND, nullptr, &Params::next_indent},           // max: right margin
+    {"CE", 0, 1, 0, MAX_LINES, nullptr, &Params::centre_count},
+    {"SP", 0, 1, 0, MAX_LINES, nullptr, &Params::space_count},
+    {"ST", 0, 1, 0, 1, nullptr, &Params::pause_flag},
+    {"FF", 0, 1, 0, 1, nullptr, &Params::ff_flag},
+    {"JU", 1, 1, 0, 1, nullptr, &Params::justify_flag},
+    {"PL", 66, 66, BOUND_BY_COMMAND, MAX_LINES, &Params::page_length, nullptr},  // min: the four margins + 1
+    {"M1", 2, 2, 0, MAX_LINES, &Params::M1, nullptr},
+    {"M2", 2, 2, 0, MAX_LINES, &Params::M2, nullptr},
+    {"M3", 2, 2, 0, MAX_LINES, &Params::M3, nullptr},
+    {"M4", 2, 2, 0, MAX_LINES, &Params::M4, nullptr},
+    {"SC", 32, 32, 32, 127, &Params::SC, nullptr},
+    {"OW", 80, 80, BOUND_BY_COMMAND, MAX_LINES, &Params::title_width, nullptr},  // min: right margin
+    {"TS", 8, 8, 1, MAX_LINES, &Params::TS, nullptr},
+    {"TC", 126, 126, 33, 127, &Params::TC, nullptr},
+    {"CF", 94, 94, 33, 127, &Params::CF, nullptr},
+    {"IC", 92, 92, 33, 127, &Params::ref_char, nullptr},
+    {"-O", 1, 1, 1, MAX_PAGE, nullptr, &Params::first_page},                      // first page printed
+    {"-O", 30000, 30000, 1, 30000, nullptr, &Params::last_page},                  // last page printed
 };
 
-void set_param_by_rule(ParamId id, int16_t* place, int16_t value, int sign)
+static ParamStack* stack_of(ParamId id)
 {
-    const ParamRule& r = param_rules[id];
-    set_param(place, value, sign, r.dflt, r.min, r.max);
+    return &(store.*param_rules[id].stack);
 }
 
-void set_stacked_by_rule(ParamId id, ParamStack* stack, int16_t value, int sign)
+static int16_t* plain_of(ParamId id)
 {
-    const ParamRule& r = param_rules[id];
-    set_stacked_param(stack, value, sign, r.dflt, r.min, r.max);
+    return &(store.*param_rules[id].plain);
 }
 
-static void fill_by_rule(ParamId id, ParamStack* stack)
+void set_plain(ParamId id, int16_t value, int sign, int16_t dflt, int16_t min, int16_t max)
 {
-    fill_stack(stack, param_rules[id].initial);
+    set_param(plain_of(id), value, sign, dflt, min, max);
+}
+
+void set_stacked(ParamId id, int16_t value, int sign, int16_t fill, int16_t min, int16_t max)
+{
+    set_stacked_param(stack_of(id), value, sign, fill, min, max);
+}
+
+void set_plain_by_rule(ParamId id, int16_t value, int sign)
+{
+    const ParamRule& r = param_rules[id];
+    set_plain(id, value, sign, r.dflt, r.min, r.max);
+}
+
+void set_stacked_by_rule(ParamId id, int16_t value, int sign)
+{
+    const ParamRule& r = param_rules[id];
+    set_stacked(id, value, sign, r.dflt, r.min, r.max);
+}
+
+void put_param(ParamId id, int16_t value)
+{
+    if (param_rules[id].stack != nullptr)
+        stack_of(id)->s[0] = value;
+    else
+        *plain_of(id) = value;
 }
 
 void reset_params()
 {
-    fill_by_rule(P_FILL, &fill_mode);
-    fill_by_rule(P_LS, &line_spacing);
-    fill_by_rule(P_IN, &indent);
-    fill_by_rule(P_RM, &right_margin);
-    next_indent = param_rules[P_TI].initial;
-    last_page = param_rules[P_LAST_PAGE].initial;
-    ff_flag = param_rules[P_FF].initial;
-    pause_flag = param_rules[P_ST].initial;
-    centre_count = param_rules[P_CE].initial;
-    space_count = param_rules[P_SP].initial;
-    justify_flag = param_rules[P_JU].initial;
-    first_page = param_rules[P_FIRST_PAGE].initial;
-    fill_by_rule(P_PL, &page_length);
-    fill_by_rule(P_M1, &M1);
-    fill_by_rule(P_M2, &M2);
-    fill_by_rule(P_M3, &M3);
-    fill_by_rule(P_M4, &M4);
-    fill_by_rule(P_SC, &SC);
-    fill_by_rule(P_OW, &title_width);
-    fill_by_rule(P_TS, &TS);
-    fill_by_rule(P_TC, &TC);
-    fill_by_rule(P_CF, &CF);
-    fill_by_rule(P_IC, &ref_char);
+    for (int i = 0; i < P_COUNT; i++) {
+        ParamId id = static_cast<ParamId>(i);
+        if (param_rules[id].stack != nullptr)
+            fill_stack(stack_of(id), param_rules[id].initial);
+        else
+            *plain_of(id) = param_rules[id].initial;
+    }
 }

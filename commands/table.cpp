@@ -18,76 +18,76 @@ static const int ABSOLUTE = '0';
 // Filling and line layout.
 
 static void cmd_nothing(char*, int16_t, int) {}
-static void cmd_fi(char*, int16_t, int) { fill_mode.s[0] = 1; }
-static void cmd_nf(char*, int16_t, int) { fill_mode.s[0] = 0; }
-static void cmd_ju(char*, int16_t, int) { justify_flag = 1; }
-static void cmd_nj(char*, int16_t, int) { justify_flag = 0; }
+static void cmd_fi(char*, int16_t, int) { put_param(P_FILL, 1); }
+static void cmd_nf(char*, int16_t, int) { put_param(P_FILL, 0); }
+static void cmd_ju(char*, int16_t, int) { put_param(P_JU, 1); }
+static void cmd_nj(char*, int16_t, int) { put_param(P_JU, 0); }
 static void cmd_bj(char*, int16_t, int) { justify_and_break(); }
 
-static void cmd_ce(char*, int16_t v, int sign) { set_param_by_rule(P_CE, &centre_count, v, sign); }
+static void cmd_ce(char*, int16_t v, int sign) { set_plain_by_rule(P_CE, v, sign); }
 
 static void cmd_ti(char*, int16_t v, int sign)
 {
     const ParamRule& r = param_rules[P_TI];
-    set_param(&next_indent, v, sign, r.dflt, r.min, right_margin.s[0]);
+    set_plain(P_TI, v, sign, r.dflt, r.min, params.right_margin.s[0]);
 }
 
 static void cmd_in(char*, int16_t v, int sign)
 {
     const ParamRule& r = param_rules[P_IN];
-    set_stacked_param(&indent, v, sign, r.dflt, r.min, w16(right_margin.s[0] - 1));
-    next_indent = indent.s[0];
+    set_stacked(P_IN, v, sign, r.dflt, r.min, w16(params.right_margin.s[0] - 1));
+    put_param(P_TI, params.indent.s[0]);
 }
 
 static void cmd_rm(char*, int16_t v, int sign)
 {
-    set_stacked_param(&right_margin, v, sign, param_rules[P_RM].dflt, w16(next_indent + 1), title_width.s[0]);
+    set_stacked(P_RM, v, sign, param_rules[P_RM].dflt, w16(params.next_indent + 1), params.title_width.s[0]);
 }
 
-static void cmd_ls(char*, int16_t v, int sign) { set_stacked_by_rule(P_LS, &line_spacing, v, sign); }
-static void cmd_ts(char*, int16_t v, int) { set_stacked_by_rule(P_TS, &TS, v, ABSOLUTE); }
+static void cmd_ls(char*, int16_t v, int sign) { set_stacked_by_rule(P_LS, v, sign); }
+static void cmd_ts(char*, int16_t v, int) { set_stacked_by_rule(P_TS, v, ABSOLUTE); }
 
 // Page layout.
 
 static void cmd_pl(char*, int16_t v, int sign)
 {
     bool between = between_pages();
-    int16_t margins = w16(static_cast<long>(M1.s[0]) + M2.s[0] + M3.s[0] + M4.s[0] + 1);
+    int16_t margins = w16(static_cast<long>(params.M1.s[0]) + params.M2.s[0] + params.M3.s[0] + params.M4.s[0] + 1);
     const ParamRule& r = param_rules[P_PL];
-    set_stacked_param(&page_length, v, sign, r.dflt, margins, r.max);
+    set_stacked(P_PL, v, sign, r.dflt, margins, r.max);
     page_length_changed(between);
 }
 
-static void cmd_m1(char*, int16_t v, int sign) { set_stacked_by_rule(P_M1, &M1, v, sign); }
-static void cmd_m2(char*, int16_t v, int sign) { set_stacked_by_rule(P_M2, &M2, v, sign); }
+static void cmd_m1(char*, int16_t v, int sign) { set_stacked_by_rule(P_M1, v, sign); }
+static void cmd_m2(char*, int16_t v, int sign) { set_stacked_by_rule(P_M2, v, sign); }
 
 static void cmd_m3(char*, int16_t v, int sign)
 {
-    set_stacked_by_rule(P_M3, &M3, v, sign);
+    set_stacked_by_rule(P_M3, v, sign);
     recompute_text_bottom();
 }
 
 static void cmd_m4(char*, int16_t v, int sign)
 {
-    set_stacked_by_rule(P_M4, &M4, v, sign);
+    set_stacked_by_rule(P_M4, v, sign);
     recompute_text_bottom();
 }
 
 static void cmd_sp(char*, int16_t v, int sign)
 {
-    set_param_by_rule(P_SP, &space_count, v, sign);
-    space_lines(space_count);
+    set_plain_by_rule(P_SP, v, sign);
+    space_lines(params.space_count);
 }
 
 static void cmd_bp(char*, int16_t v, int sign) { break_page(v, sign); }
 static void cmd_ne(char*, int16_t v, int) { need_lines(v == NO_ARG ? 2 : v); }
-static void cmd_ff(char*, int16_t v, int) { set_param_by_rule(P_FF, &ff_flag, v, ABSOLUTE); }
-static void cmd_st(char*, int16_t v, int) { set_param_by_rule(P_ST, &pause_flag, v, ABSOLUTE); }
+static void cmd_ff(char*, int16_t v, int) { set_plain_by_rule(P_FF, v, ABSOLUTE); }
+static void cmd_st(char*, int16_t v, int) { set_plain_by_rule(P_ST, v, ABSOLUTE); }
 
 static void cmd_ow(char*, int16_t v, int)
 {
     const ParamRule& r = param_rules[P_OW];
-    set_stacked_param(&title_width, v, ABSOLUTE, r.dflt, right_margin.s[0], r.max);
+    set_stacked(P_OW, v, ABSOLUTE, r.dflt, params.right_margin.s[0], r.max);
 }
 
 static void cmd_he(char* line, int16_t, int)
@@ -109,19 +109,19 @@ static void cmd_of(char* line, int16_t, int) { set_title(ODD_FOOTER, line); }
 
 // Special characters: the argument's first character is the value.
 
-static void set_char_param(ParamId id, ParamStack* p, int16_t v, int sign)
+static void set_char_param(ParamId id, int16_t v, int sign)
 {
     if (sign != 0) {
         v = static_cast<int16_t>(sign);
         sign = ABSOLUTE;
     }
-    set_stacked_by_rule(id, p, v, sign);
+    set_stacked_by_rule(id, v, sign);
 }
 
-static void cmd_sc(char*, int16_t v, int sign) { set_char_param(P_SC, &SC, v, sign); }
-static void cmd_tc(char*, int16_t v, int sign) { set_char_param(P_TC, &TC, v, sign); }
-static void cmd_cf(char*, int16_t v, int sign) { set_char_param(P_CF, &CF, v, sign); }
-static void cmd_ic(char*, int16_t v, int sign) { set_char_param(P_IC, &ref_char, v, sign); }
+static void cmd_sc(char*, int16_t v, int sign) { set_char_param(P_SC, v, sign); }
+static void cmd_tc(char*, int16_t v, int sign) { set_char_param(P_TC, v, sign); }
+static void cmd_cf(char*, int16_t v, int sign) { set_char_param(P_CF, v, sign); }
+static void cmd_ic(char*, int16_t v, int sign) { set_char_param(P_IC, v, sign); }
 
 // Printer codes, definitions and input: handlers of their own.
 

@@ -12,7 +12,7 @@
 
 bool is_name_char(int c)
 {
-    return c > 32 && c != TC.s[0] && c != CF.s[0];
+    return c > 32 && c != params.TC.s[0] && c != params.CF.s[0];
 }
 
 // Stores the bytes of s up to its newline or end, at p onwards; returns the next position.

@@ -59,8 +59,8 @@ enum CharClass {
 inline int char_class(int c)
 {
     c &= 0xFF;
-    if (c == TC.s[0]) return CLS_TRANSLATION;
-    if (c == CF.s[0]) return CLS_CONTROL;
+    if (c == params.TC.s[0]) return CLS_TRANSLATION;
+    if (c == params.CF.s[0]) return CLS_CONTROL;
     if (c > 32) return CLS_PRINTABLE;
     if (c == 32) return CLS_BLANK;
     if (c == 0 || c == 10 || c == 13) return CLS_LINE_END;

@@ -33,7 +33,7 @@ void emit_translation(int x)
 {
     x &= 0xFF;
     if (x < 32) {
-        outch(TC.s[0] & 0xFF);
+        outch(params.TC.s[0] & 0xFF);
         outch(x);
         return;
     }
@@ -42,7 +42,7 @@ void emit_translation(int x)
         emit_code(p);
         return;
     }
-    outch(TC.s[0] & 0xFF);
+    outch(params.TC.s[0] & 0xFF);
     outch('?');
 }
 

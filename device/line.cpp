@@ -23,8 +23,8 @@ static int16_t level_move(int a)
 static void pair_starts(char* set, const char* more)
 {
     int n = 0;
-    if (TC.s[0] > 0 && TC.s[0] < 256) set[n++] = static_cast<char>(TC.s[0]);
-    if (CF.s[0] > 0 && CF.s[0] < 256) set[n++] = static_cast<char>(CF.s[0]);
+    if (params.TC.s[0] > 0 && params.TC.s[0] < 256) set[n++] = static_cast<char>(params.TC.s[0]);
+    if (params.CF.s[0] > 0 && params.CF.s[0] < 256) set[n++] = static_cast<char>(params.CF.s[0]);
     while (*more != 0) set[n++] = *more++;
     set[n] = 0;
 }
@@ -47,7 +47,7 @@ void find_levels(const unsigned char* line, int16_t* top, int16_t* bottom)
     int16_t cur = 0, hi = 0, lo = 0;
     for (size_t i = strcspn(s, starts); line[i] != 0; i += strcspn(s + i, starts)) {
         if (line[i + 1] == 0) break;
-        if (line[i] != TC.s[0]) {
+        if (line[i] != params.TC.s[0]) {
             cur = w16(cur + level_move(line[i + 1]));
             if (cur > lo) lo = cur;
             if (cur < hi) hi = cur;
@@ -61,7 +61,7 @@ void find_levels(const unsigned char* line, int16_t* top, int16_t* bottom)
 int16_t count_printable(int16_t level, const unsigned char* line)
 {
     const char* s = reinterpret_cast<const char*>(line);
-    int tc = TC.s[0], cf = CF.s[0];
+    int tc = params.TC.s[0], cf = params.CF.s[0];
     bool skips = tc != 0 && cf != 0;   // a zero byte that starts a pair is taken one by one
     char stops[5];
     pair_starts(stops, "\n\r");

@@ -92,10 +92,10 @@ static int ends_stretch_tc = 1 << 16, ends_stretch_cf = 1 << 16;   // none made 
 
 static const bool* stretch_ends()
 {
-    if (TC.s[0] == ends_stretch_tc && CF.s[0] == ends_stretch_cf) return ends_stretch;
-    for (int c = 0; c < 256; c++) ends_stretch[c] = c == TC.s[0] || c == CF.s[0] || c < 32;
-    ends_stretch_tc = TC.s[0];
-    ends_stretch_cf = CF.s[0];
+    if (params.TC.s[0] == ends_stretch_tc && params.CF.s[0] == ends_stretch_cf) return ends_stretch;
+    for (int c = 0; c < 256; c++) ends_stretch[c] = c == params.TC.s[0] || c == params.CF.s[0] || c < 32;
+    ends_stretch_tc = params.TC.s[0];
+    ends_stretch_cf = params.CF.s[0];
     return ends_stretch;
 }
 
@@ -242,7 +242,7 @@ static void sweep_control()
 // The next tab stop: the smallest multiple of TS above tcol.
 static void sweep_tab()
 {
-    long ts = TS.s[0] < 1 ? 1 : TS.s[0];
+    long ts = params.TS.s[0] < 1 ? 1 : params.TS.s[0];
     long q = tcol / ts;
     if (tcol % ts != 0 && tcol < 0) q -= 1;
     tcol = w16((q + 1) * ts);

@@ -7,7 +7,7 @@
 
 void put_device_char(int ch)
 {
-    if (ch == (SC.s[0] & 0xFF)) ch = ' ';
+    if (ch == (params.SC.s[0] & 0xFF)) ch = ' ';
     if (ch == '\n') ch = 0;
     if (dev.devpos < 0 || dev.devpos >= DEVBUF_SIZE - 1) return;
     dev.devbuf[dev.devpos] = static_cast<unsigned char>(ch);
@@ -32,7 +32,7 @@ void put_device_text(const char* s)
     size_t n = strnlen(s, static_cast<size_t>(DEVBUF_SIZE - 1 - dev.devpos));
     if (n == 0) return;
     memcpy(d, s, n);
-    replace_bytes(d, n, SC.s[0] & 0xFF, ' ');
+    replace_bytes(d, n, params.SC.s[0] & 0xFF, ' ');
     replace_bytes(d, n, '\n', 0);
     d[n] = 0;
     dev.devpos = static_cast<int16_t>(dev.devpos + static_cast<int>(n));

@@ -116,14 +116,14 @@ void set_page_range(const char* text)
     const char* p = text;
     int16_t n = read_digits(&p);
     if (n != 0)
-        first_page = n;
+        put_param(P_FIRST_PAGE, n);
     if (*p == '-') {
         p++;
         int16_t m = read_digits(&p);
         if (m != 0)
-            last_page = m;
+            put_param(P_LAST_PAGE, m);
     } else {
-        last_page = first_page;
+        put_param(P_LAST_PAGE, params.first_page);
     }
 }
 
@@ -151,7 +151,7 @@ static void option(const char* arg)
     case 'G': print_glossary(); break;
     case 'I': list_strings(); break;
     case 'R': list_registers(); break;
-    case 'S': set_param_by_rule(P_ST, &pause_flag, 1, '0'); break;
+    case 'S': set_plain_by_rule(P_ST, 1, '0'); break;
     case 'O': set_page_range(arg + 2); break;
     default: keyboard_input(letter); break;
     }

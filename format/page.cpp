@@ -46,14 +46,14 @@ void put_line(const char* line)
     make_clearance();
     need_lines(0);
     emit_line(line);
-    next_indent = indent.s[0];
-    state.VL = w16(static_cast<long>(state.VL) + line_spacing.s[0]);
+    put_param(P_TI, params.indent.s[0]);
+    state.VL = w16(static_cast<long>(state.VL) + params.line_spacing.s[0]);
     if (state.VL >= state.text_bottom) page_bottom();
 }
 
 void emit_line(const char* line)
 {
-    put_blanks(next_indent);
+    put_blanks(params.next_indent);
     put_device_text(line);
     end_device_text();
     print_line(state.VL);
@@ -92,14 +92,14 @@ void page_top()
     state.current_page = state.next_page;
     state.next_page = w16(state.next_page + 1);
     reset_print_modes();
-    suppress_output(state.current_page < first_page || state.current_page > last_page);
-    if (pause_flag != 0) pause_for_key();
+    suppress_output(state.current_page < params.first_page || state.current_page > params.last_page);
+    if (params.pause_flag != 0) pause_for_key();
     paper_top_of_sheet();
-    if (M1.s[0] > 0) {
-        state.VL = w16(M1.s[0] - 1);
+    if (params.M1.s[0] > 0) {
+        state.VL = w16(params.M1.s[0] - 1);
         put_page_title(is_odd(state.current_page) ? ODD_HEADER : EVEN_HEADER);
     }
-    state.VL = w16(static_cast<long>(M1.s[0]) + M2.s[0]);
+    state.VL = w16(static_cast<long>(params.M1.s[0]) + params.M2.s[0]);
     paper_clear_fraction();
     swap_print_attributes();
 }
@@ -107,7 +107,7 @@ void page_top()
 // The end of the sheet: a form feed, or line feeds down to the next sheet.
 static void feed_to_next_sheet()
 {
-    if (ff_flag != 0)
+    if (params.ff_flag != 0)
         outch(12);
     else
         padv(state.VL, paper.VLF);
@@ -119,10 +119,10 @@ void page_bottom()
     swap_print_attributes();
     reset_print_modes();
     paper_clear_fraction();
-    state.VL = w16(static_cast<long>(state.text_bottom) + M3.s[0]);
-    if (M4.s[0] > 0) put_page_title(is_odd(state.current_page) ? ODD_FOOTER : EVEN_FOOTER);
+    state.VL = w16(static_cast<long>(state.text_bottom) + params.M3.s[0]);
+    if (params.M4.s[0] > 0) put_page_title(is_odd(state.current_page) ? ODD_FOOTER : EVEN_FOOTER);
     paper_clear_fraction();
-    state.VL = page_length.s[0];
+    state.VL = params.page_length.s[0];
     feed_to_next_sheet();
     paper_new_sheet();
     swap_print_attributes();
@@ -135,14 +135,14 @@ bool between_pages()
 
 void recompute_text_bottom()
 {
-    state.text_bottom = w16(static_cast<long>(page_length.s[0]) - M3.s[0] - M4.s[0]);
+    state.text_bottom = w16(static_cast<long>(params.page_length.s[0]) - params.M3.s[0] - params.M4.s[0]);
 }
 
 void page_length_changed(bool between)
 {
     recompute_text_bottom();
     if (between)
-        state.VL = page_length.s[0];
+        state.VL = params.page_length.s[0];
 }
 
 // .BP: ends the page in progress and numbers the next one.
@@ -165,7 +165,7 @@ void set_next_page(int16_t value, int sign)
 // the first, else the number of the page being filled.
 int16_t page_number_now()
 {
-    if (state.VL < 0 || state.VL >= page_length.s[0])
+    if (state.VL < 0 || state.VL >= params.page_length.s[0])
         return state.next_page;
     return state.current_page;
 }

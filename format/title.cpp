@@ -70,11 +70,11 @@ void put_title(const char* left, const char* centre, const char* right, int16_t 
     int16_t wl = part_width(left, number, true);
     int16_t wc = part_width(centre, number, false);
     int16_t wr = part_width(right, number, false);
-    int16_t gap = w16(static_cast<long>(title_width.s[0]) - wl - wc - wr);
+    int16_t gap = w16(static_cast<long>(params.title_width.s[0]) - wl - wc - wr);
     if (gap < 0) gap = 0;
     int16_t g1 = static_cast<int16_t>(gap / 2);
     int16_t g2 = static_cast<int16_t>(gap - g1);
-    int16_t room = title_width.s[0];
+    int16_t room = params.title_width.s[0];
     room = place_part(left, wl, room, number);
     room = place_gap(g1, room);
     room = place_part(centre, wc, room, number);

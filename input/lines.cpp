@@ -77,7 +77,7 @@ char* get_line(char* buf, int stream)
     for (;;) {
         int stored = c;
         bool has_stored = true;
-        if (c == ref_char.s[0]) {
+        if (c == params.ref_char.s[0]) {
             RefResult r = take_reference(stream, c, &stored);
             if (r == REF_ENDS_LINE)
                 break;
@@ -90,7 +90,7 @@ char* get_line(char* buf, int stream)
         }
         if (++steps >= LINE_BUDGET)
             break;
-        int k = next_plain_chars(stream, buf + n, LINE_BUDGET - steps, ref_char.s[0]);
+        int k = next_plain_chars(stream, buf + n, LINE_BUDGET - steps, params.ref_char.s[0]);
         n += k;
         steps += k;
         if (k > 0 && (buf[n - 1] == '\n' || steps >= LINE_BUDGET))

@@ -15,7 +15,7 @@ struct PlainChars {
 };
 inline PlainChars plain_chars(int mode)
 {
-    return {mode == 1 ? 32 : 0, TC.s[0] & 0xFF, CF.s[0] & 0xFF};
+    return {mode == 1 ? 32 : 0, params.TC.s[0] & 0xFF, params.CF.s[0] & 0xFF};
 }
 inline bool is_plain(const PlainChars& pc, int c)
 {

@@ -16,7 +16,7 @@ Printer* target = nullptr;
 
 void tell_page()
 {
-    target->set_page_length(page_length.s[0]);
+    target->set_page_length(params.page_length.s[0]);
     target->set_page_number(page.current_page);
 }
 

@@ -48,31 +48,31 @@ protected:
 
 TEST_F(Commands, StacksPushAndPop)
 {
-    EXPECT_EQ(after_each({".IN 5\n", ".IN 3\n", ".IN\n", ".IN\n", ".IN\n"}, &indent.s[0]),
+    EXPECT_EQ(after_each({".IN 5\n", ".IN 3\n", ".IN\n", ".IN\n", ".IN\n"}, &params_for_tests().indent.s[0]),
               (std::vector<int>{5, 3, 5, 10, 10}));
-    EXPECT_EQ(next_indent, 10);   // .IN sets the next-line indent too
+    EXPECT_EQ(params_for_tests().next_indent, 10);   // .IN sets the next-line indent too
     EXPECT_EQ(after_each({".LS 2\n", ".LS 3\n", ".LS 4\n", ".LS 5\n", ".LS 6\n", ".LS\n", ".LS\n",
                           ".LS\n", ".LS\n"},
-                         &line_spacing.s[0]),
+                         &params_for_tests().line_spacing.s[0]),
               (std::vector<int>{2, 3, 4, 5, 6, 5, 4, 3, 1}));
-    EXPECT_EQ(after_each({".IN +5\n", ".IN\n"}, &indent.s[0]), (std::vector<int>{15, 10}));
+    EXPECT_EQ(after_each({".IN +5\n", ".IN\n"}, &params_for_tests().indent.s[0]), (std::vector<int>{15, 10}));
 }
 
 TEST_F(Commands, BoundsNamedByOtherParameters)
 {
-    EXPECT_EQ(after_each({".TI -3\n", ".TI -30\n"}, &next_indent), (std::vector<int>{7, 0}));
+    EXPECT_EQ(after_each({".TI -3\n", ".TI -30\n"}, &params_for_tests().next_indent), (std::vector<int>{7, 0}));
     run(".RM +100\n");
-    EXPECT_EQ(right_margin.s[0], 80);   // held at the title width
+    EXPECT_EQ(params_for_tests().right_margin.s[0], 80);   // held at the title width
     run(".RM 60\n");
     run(".OW 65\n");
     run(".RM\n");
-    EXPECT_EQ(right_margin.s[0], 65);   // the popped 80 is bounded too
+    EXPECT_EQ(params_for_tests().right_margin.s[0], 65);   // the popped 80 is bounded too
     run(".OW 80\n");
     run(".RM 80\n");
     run(".TI 80\n");
     run(".RM 50\n");
-    EXPECT_EQ(right_margin.s[0], 80);   // minimum 81, maximum 80: the maximum wins
-    EXPECT_EQ(after_each({".TI +5\n", ".TI\n"}, &next_indent), (std::vector<int>{80, 0}));
+    EXPECT_EQ(params_for_tests().right_margin.s[0], 80);   // minimum 81, maximum 80: the maximum wins
+    EXPECT_EQ(after_each({".TI +5\n", ".TI\n"}, &params_for_tests().next_indent), (std::vector<int>{80, 0}));
 }
 
 TEST_F(Commands, PageLengthAgainstTheMargins)
@@ -82,35 +82,35 @@ TEST_F(Commands, PageLengthAgainstTheMargins)
     run(".M3 5\n");
     run(".M4 5\n");
     run(".PL 20\n");
-    EXPECT_EQ(page_length.s[0], 31);   // the margins and one line of text
+    EXPECT_EQ(params_for_tests().page_length.s[0], 31);   // the margins and one line of text
     EXPECT_EQ(page_for_tests().text_bottom, 21);
     run(".PL\n");
-    EXPECT_EQ(page_length.s[0], 66);
+    EXPECT_EQ(params_for_tests().page_length.s[0], 66);
 }
 
 TEST_F(Commands, AbsoluteAndCharacterArguments)
 {
     run(".OW +10\n");
-    EXPECT_EQ(title_width.s[0], 70);   // 10, raised to the right margin
+    EXPECT_EQ(params_for_tests().title_width.s[0], 70);   // 10, raised to the right margin
     run(".TS +4\n");
-    EXPECT_EQ(TS.s[0], 4);
-    EXPECT_EQ(after_each({".ST 5\n", ".ST 0\n", ".ST\n", ".ST -1\n"}, &pause_flag),
+    EXPECT_EQ(params_for_tests().TS.s[0], 4);
+    EXPECT_EQ(after_each({".ST 5\n", ".ST 0\n", ".ST\n", ".ST -1\n"}, &params_for_tests().pause_flag),
               (std::vector<int>{1, 0, 1, 1}));
-    EXPECT_EQ(after_each({".FF +1\n", ".FF 0\n", ".FF\n"}, &ff_flag), (std::vector<int>{1, 0, 1}));
-    EXPECT_EQ(after_each({".CE\n", ".CE 200\n", ".CE -150\n"}, &centre_count),
+    EXPECT_EQ(after_each({".FF +1\n", ".FF 0\n", ".FF\n"}, &params_for_tests().ff_flag), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(after_each({".CE\n", ".CE 200\n", ".CE -150\n"}, &params_for_tests().centre_count),
               (std::vector<int>{1, 135, 0}));
     run(".TC 5\n");
-    EXPECT_EQ(TC.s[0], '5');   // the character, not the number
-    EXPECT_EQ(after_each({".SC _\n", ".SC\n"}, &SC.s[0]), (std::vector<int>{'_', 32}));
-    EXPECT_EQ(after_each({".IC +\n", ".IC -\n", ".IC\n", ".IC\n"}, &ref_char.s[0]),
+    EXPECT_EQ(params_for_tests().TC.s[0], '5');   // the character, not the number
+    EXPECT_EQ(after_each({".SC _\n", ".SC\n"}, &params_for_tests().SC.s[0]), (std::vector<int>{'_', 32}));
+    EXPECT_EQ(after_each({".IC +\n", ".IC -\n", ".IC\n", ".IC\n"}, &params_for_tests().ref_char.s[0]),
               (std::vector<int>{'+', '-', '+', 92}));
     run(".CF \x01\n");
-    EXPECT_EQ(CF.s[0], 33);   // below the minimum
+    EXPECT_EQ(params_for_tests().CF.s[0], 33);   // below the minimum
 }
 
 TEST_F(Commands, SpaceCountsFromTheLatestSpacing)
 {
-    EXPECT_EQ(after_each({".SP +2\n", ".SP 3\n", ".SP +1\n", ".SP x\n", ".SP 3x\n"}, &space_count),
+    EXPECT_EQ(after_each({".SP +2\n", ".SP 3\n", ".SP +1\n", ".SP x\n", ".SP 3x\n"}, &params_for_tests().space_count),
               (std::vector<int>{2, 3, 4, 1, 3}));
     EXPECT_EQ(page_for_tests().VL, 4 + 2 + 3 + 4 + 1 + 3);   // the first .SP starts page 1 at M1 + M2
 }
@@ -128,7 +128,7 @@ TEST_F(Commands, MarginsRecomputeTheTextBottom)
     run(".M3 35\n");
     run(".M4 35\n");
     run(".PL 100\n");
-    EXPECT_EQ(page_length.s[0], 135);   // minimum 141, maximum 135
+    EXPECT_EQ(params_for_tests().page_length.s[0], 135);   // minimum 141, maximum 135
     EXPECT_EQ(page_for_tests().text_bottom, 65);
 }
 
@@ -148,7 +148,7 @@ TEST_F(Commands, PageLengthBetweenPagesMovesTheLinePosition)
         reset_formatter();
         page_for_tests().VL = c.vl_before;
         run(".PL 80\n");
-        EXPECT_EQ(page_length.s[0], 80);
+        EXPECT_EQ(params_for_tests().page_length.s[0], 80);
         EXPECT_EQ(page_for_tests().text_bottom, 76);
         EXPECT_EQ(page_for_tests().VL, c.vl_after);
     }
@@ -166,7 +166,7 @@ TEST_F(Commands, BeginPage)
     page_for_tests().next_page = 4;
     page_for_tests().VL = 20;   // inside page 3
     run(".BP +2\n");
-    EXPECT_EQ(page_for_tests().VL, page_length.s[0]);   // page 3 ended
+    EXPECT_EQ(page_for_tests().VL, params_for_tests().page_length.s[0]);   // page 3 ended
     EXPECT_EQ(page_for_tests().current_page, 5);
     EXPECT_EQ(page_for_tests().next_page, 5);
     run(".BP\n");   // right after the page end: no empty page

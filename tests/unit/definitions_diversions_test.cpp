@@ -59,8 +59,8 @@ TEST(DiversionClose, FailedCloseLeavesADeadOpenStream)
     else
         GTEST_SKIP() << "no /dev/full here";
     reset_definitions();
-    fill_stack(&TC, 126);
-    fill_stack(&CF, 94);
+    fill_stack(&params_for_tests().TC, 126);
+    fill_stack(&params_for_tests().CF, 94);
     clear_pushback();
     source_path = testing::TempDir() + "kelvo_divert_source_" + std::to_string(getpid()) + ".txt";
     std::FILE* f = std::fopen(source_path.c_str(), "wb");

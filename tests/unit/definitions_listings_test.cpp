@@ -27,8 +27,8 @@ void set_reg(char* line)
 void fresh_pool()
 {
     reset_definitions();
-    fill_stack(&TC, 126);
-    fill_stack(&CF, 94);
+    fill_stack(&params_for_tests().TC, 126);
+    fill_stack(&params_for_tests().CF, 94);
 }
 
 std::string captured(void (*listing)())

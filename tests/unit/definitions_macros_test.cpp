@@ -23,8 +23,8 @@ char linebuf[LINE_SIZE];
 void fresh_pool()
 {
     reset_definitions();
-    fill_stack(&TC, 126);
-    fill_stack(&CF, 94);
+    fill_stack(&params_for_tests().TC, 126);
+    fill_stack(&params_for_tests().CF, 94);
     clear_pushback();
 }
 
@@ -77,7 +77,7 @@ TEST(NameChars, ExcludeBlankControlsAndTheSpecialCharacters)
     EXPECT_FALSE(is_name_char('\t'));
     EXPECT_FALSE(is_name_char('~'));
     EXPECT_FALSE(is_name_char('^'));
-    fill_stack(&TC, '!');
+    fill_stack(&params_for_tests().TC, '!');
     EXPECT_TRUE(is_name_char('~'));
     EXPECT_FALSE(is_name_char('!'));
 }

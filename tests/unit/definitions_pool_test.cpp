@@ -19,8 +19,8 @@ char linebuf[LINE_SIZE];
 void fresh_pool()
 {
     reset_definitions();
-    fill_stack(&TC, 126);
-    fill_stack(&CF, 94);
+    fill_stack(&params_for_tests().TC, 126);
+    fill_stack(&params_for_tests().CF, 94);
 }
 
 struct FieldCase {

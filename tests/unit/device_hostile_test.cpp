@@ -47,9 +47,9 @@ std::string print(const std::string& text, int16_t tab_size = 8)
 {
     reset_device();
     reset_translate();
-    fill_stack(&TC, '~');
-    fill_stack(&CF, '^');
-    fill_stack(&TS, tab_size);
+    fill_stack(&params_for_tests().TC, '~');
+    fill_stack(&params_for_tests().CF, '^');
+    fill_stack(&params_for_tests().TS, tab_size);
     page_for_tests().VL = 5;
     paper_for_tests().PL = 5;
     paper_for_tests().LASTBOT = 1;

@@ -79,9 +79,9 @@ void fresh_device()
 {
     reset_device();
     reset_translate();
-    fill_stack(&TC, '~');
-    fill_stack(&CF, '^');
-    fill_stack(&TS, 8);
+    fill_stack(&params_for_tests().TC, '~');
+    fill_stack(&params_for_tests().CF, '^');
+    fill_stack(&params_for_tests().TS, 8);
     pool_end = 0;
     reset_output();
     suppress_output(false);
@@ -352,7 +352,7 @@ TEST(DeviceLevels, FindLevelsAndCountPrintable)
 TEST(DeviceLevels, SameTranslationAndControlCharacter)
 {
     fresh_device();
-    fill_stack(&CF, '~');
+    fill_stack(&params_for_tests().CF, '~');
     EXPECT_EQ(char_class('~'), CLS_TRANSLATION);
     const unsigned char* line = reinterpret_cast<const unsigned char*>("~-x");
     int16_t top, bottom;

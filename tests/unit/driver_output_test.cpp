@@ -154,18 +154,18 @@ TEST(PageRange, TheOptionText)
         {"40000", -25536, -25536},
     };
     for (const Case& c : cases) {
-        first_page = 1;
-        last_page = 30000;
+        params_for_tests().first_page = 1;
+        params_for_tests().last_page = 30000;
         set_page_range(c.text);
-        EXPECT_EQ(first_page, c.first) << "-O" << c.text;
-        EXPECT_EQ(last_page, c.last) << "-O" << c.text;
+        EXPECT_EQ(params_for_tests().first_page, c.first) << "-O" << c.text;
+        EXPECT_EQ(params_for_tests().last_page, c.last) << "-O" << c.text;
     }
-    first_page = 1;
-    last_page = 30000;
+    params_for_tests().first_page = 1;
+    params_for_tests().last_page = 30000;
     set_page_range("5");
     set_page_range("-9");
-    EXPECT_EQ(first_page, 5);
-    EXPECT_EQ(last_page, 9) << "a second range keeps the end it does not name";
+    EXPECT_EQ(params_for_tests().first_page, 5);
+    EXPECT_EQ(params_for_tests().last_page, 9) << "a second range keeps the end it does not name";
 }
 
 }  // namespace

@@ -43,10 +43,10 @@ protected:
     {
         reset_formatter();
         reset_formatter();
-        fill_stack(&M1, 0);
-        fill_stack(&M2, 0);
-        fill_stack(&indent, 0);
-        next_indent = 0;
+        fill_stack(&params_for_tests().M1, 0);
+        fill_stack(&params_for_tests().M2, 0);
+        fill_stack(&params_for_tests().indent, 0);
+        params_for_tests().next_indent = 0;
         out.clear();
         set_output_tap(tap);
     }
@@ -138,12 +138,12 @@ TEST_F(FormatFill, LeadingBlanksAndTabStops)
         {" \t \n", 70, 0, "\n"},           // blanks only: the indent stays
     };
     for (auto& c : cases) {
-        fill_stack(&right_margin, c.margin);
-        next_indent = 10;
+        fill_stack(&params_for_tests().right_margin, c.margin);
+        params_for_tests().next_indent = 10;
         char buf[LINE_SIZE];
         std::strcpy(buf, c.line);
         take_leading_blanks(buf);
-        EXPECT_EQ(next_indent, 10 + c.added) << c.line;
+        EXPECT_EQ(params_for_tests().next_indent, 10 + c.added) << c.line;
         EXPECT_STREQ(buf, c.rest) << c.line;
     }
 }
@@ -185,7 +185,7 @@ TEST_F(FormatFill, SpreadLine)
 
 TEST_F(FormatFill, JustifiedLinesAlternateTheirSurplus)
 {
-    fill_stack(&right_margin, 30);
+    fill_stack(&params_for_tests().right_margin, 30);
     text({"aaa bbb ccc ddd eee fff ggg hhh iii jjj kkk lll mmm nnn ooo\n"});
     EXPECT_EQ(first_rows(3), (std::vector<std::string>{
                                  "aaa  bbb  ccc  ddd eee fff ggg",
@@ -196,8 +196,8 @@ TEST_F(FormatFill, JustifiedLinesAlternateTheirSurplus)
 
 TEST_F(FormatFill, RaggedLinesEndShortOfTheMargin)
 {
-    fill_stack(&right_margin, 30);
-    justify_flag = 0;
+    fill_stack(&params_for_tests().right_margin, 30);
+    params_for_tests().justify_flag = 0;
     text({"aaa bbb ccc ddd eee fff ggg hhh iii jjj kkk lll mmm nnn.\n", "ooo\n"});
     EXPECT_EQ(first_rows(3), (std::vector<std::string>{
                                  "aaa bbb ccc ddd eee fff ggg",
@@ -214,14 +214,14 @@ TEST_F(FormatFill, SentenceEndsInFilledText)
 
 TEST_F(FormatFill, LongWordStandsAlone)
 {
-    fill_stack(&right_margin, 10);
+    fill_stack(&params_for_tests().right_margin, 10);
     text({"ab cdefghijklmnop qr st\n"});
     EXPECT_EQ(first_rows(3), (std::vector<std::string>{"ab", "cdefghijklmnop", "qr st"}));
 }
 
 TEST_F(FormatFill, LeadingBlanksBreakAndIndentOneLine)
 {
-    fill_stack(&right_margin, 12);
+    fill_stack(&params_for_tests().right_margin, 12);
     text({"aa\n", "   bb cc dd ee ff gg\n"});
     EXPECT_EQ(first_rows(3), (std::vector<std::string>{"aa", "   bb  cc dd", "ee ff gg"}));
 }
@@ -232,7 +232,7 @@ TEST_F(FormatFill, EmptyLinesSpaceByTheLineSpacing)
     EXPECT_EQ(first_rows(5), (std::vector<std::string>{"aa", "", "bb", "", "cc dd"}));
     out.clear();
     reset_formatter();
-    fill_stack(&line_spacing, 2);
+    fill_stack(&params_for_tests().line_spacing, 2);
     text({"aa\n", "\n", "bb\n"});
     EXPECT_EQ(first_rows(8), (std::vector<std::string>{"", "", "", "", "          aa", "", "", ""}));
     EXPECT_EQ(rows()[8], "          bb");
@@ -240,23 +240,23 @@ TEST_F(FormatFill, EmptyLinesSpaceByTheLineSpacing)
 
 TEST_F(FormatFill, CentredLinesIncludingAnEmptyOne)
 {
-    centre_count = 2;
-    fill_stack(&right_margin, 20);
+    params_for_tests().centre_count = 2;
+    fill_stack(&params_for_tests().right_margin, 20);
     text({"\n", "abc\n", "de\n"});
     EXPECT_EQ(first_rows(3), (std::vector<std::string>{"", "        abc", "de"}));
-    EXPECT_EQ(centre_count, 0);
+    EXPECT_EQ(params_for_tests().centre_count, 0);
 }
 
 TEST_F(FormatFill, NoFillPassesLinesUnchanged)
 {
-    fill_mode.s[0] = 0;
+    params_for_tests().fill_mode.s[0] = 0;
     text({"a   b\tc\n", "  d\n"});
     EXPECT_EQ(first_rows(2), (std::vector<std::string>{"a   b   c", "  d"}));
 }
 
 TEST_F(FormatFill, JustifyAndBreak)
 {
-    fill_stack(&right_margin, 20);
+    fill_stack(&params_for_tests().right_margin, 20);
     char line[LINE_SIZE] = "aaa bbb.\n";
     process_text_line(line);
     justify_and_break();
@@ -264,7 +264,7 @@ TEST_F(FormatFill, JustifyAndBreak)
 
     std::strcpy(line, "one two\n");
     process_text_line(line);
-    fill_mode.s[0] = 0;
+    params_for_tests().fill_mode.s[0] = 0;
     justify_and_break();   // no effect at all in no-fill mode
     EXPECT_STREQ(pending.text, "one two ");
     EXPECT_EQ(spread_direction, 1);
@@ -274,7 +274,7 @@ TEST_F(FormatFill, JustifyAndBreak)
 // its width: the line is broken before its text would pass 254 characters.
 TEST_F(FormatFill, PendingTextNeverPasses254Bytes)
 {
-    justify_flag = 0;
+    params_for_tests().justify_flag = 0;
     std::string word = "a";
     for (int i = 0; i < 50; i++) word += "^u";
     add_word(word.c_str());
@@ -297,7 +297,7 @@ TEST_F(FormatFill, PendingTextNeverPasses254Bytes)
 
 TEST_F(FormatFill, IllFormedWordIsPlacedWithItsByteLength)
 {
-    fill_stack(&right_margin, 10);
+    fill_stack(&params_for_tests().right_margin, 10);
     testing::internal::CaptureStderr();
     text({"ab^q cd ef\n"});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "STRLN3:<ab^q> is illegally formed\n");

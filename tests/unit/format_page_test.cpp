@@ -98,7 +98,7 @@ TEST_F(FormatPage, FormatNumber)
 
 TEST_F(FormatPage, DeviceCharacters)
 {
-    fill_stack(&SC, '_');
+    fill_stack(&params_for_tests().SC, '_');
     put_device_char('a');
     put_device_char('_');
     put_blanks(2);
@@ -123,7 +123,7 @@ TEST_F(FormatPage, DeviceCharacters)
 TEST_F(FormatPage, DefaultPage)
 {
     all_titles(".HE /head///\n", ".FO ///foot/\n");
-    fill_mode.s[0] = 0;
+    params_for_tests().fill_mode.s[0] = 0;
     for (int i = 1; i <= 59; i++) put_line(("line " + std::to_string(i) + "\n").c_str());
     std::vector<std::string> r = rows();
     ASSERT_GE(r.size(), 67u);
@@ -159,7 +159,7 @@ TEST_F(FormatPage, TitleGapsAndPartsThatDoNotFit)
         reset_formatter();
         out.clear();
         all_titles(c.line, ".FO ///\n");
-        fill_stack(&title_width, c.width);
+        fill_stack(&params_for_tests().title_width, c.width);
         page_for_tests().next_page = c.page;
         space_lines(MAX_LINES);
         EXPECT_EQ(rows()[1], c.row) << c.line;
@@ -232,11 +232,11 @@ TEST_F(FormatPage, ClearanceAfterLoweredText)
 // fractional steps a line.
 void ten_line_page()
 {
-    fill_stack(&page_length, 10);
-    fill_stack(&M1, 1);
-    fill_stack(&M2, 1);
-    fill_stack(&M3, 1);
-    fill_stack(&M4, 1);
+    fill_stack(&params_for_tests().page_length, 10);
+    fill_stack(&params_for_tests().M1, 1);
+    fill_stack(&params_for_tests().M2, 1);
+    fill_stack(&params_for_tests().M3, 1);
+    fill_stack(&params_for_tests().M4, 1);
     page_for_tests().text_bottom = 8;
     paper_for_tests().FRSTEPS = 2;
 }
@@ -308,7 +308,7 @@ TEST_F(FormatPage, SpacingAfterAPageEndIsDropped)
 
 TEST_F(FormatPage, FormFeedEndsThePage)
 {
-    ff_flag = 1;
+    params_for_tests().ff_flag = 1;
     all_titles(".HE ///\n", ".FO /f//\n");
     put_line("x\n");
     space_lines(MAX_LINES);
@@ -320,8 +320,8 @@ TEST_F(FormatPage, PagesOutsideTheRangeAreLaidOutButNotSent)
 {
     title(ODD_HEADER, ".OH /P #//\n");
     title(EVEN_HEADER, ".EH /P #//\n");
-    first_page = 2;
-    last_page = 2;
+    params_for_tests().first_page = 2;
+    params_for_tests().last_page = 2;
     for (int p = 0; p < 3; p++) {
         put_line("x\n");
         space_lines(MAX_LINES);

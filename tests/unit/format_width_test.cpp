@@ -87,8 +87,8 @@ TEST_F(FormatWidth, PrinterCodeMakesAControlPairValid)
 
 TEST_F(FormatWidth, OtherSpecialCharacters)
 {
-    fill_stack(&TC, '@');
-    fill_stack(&CF, '%');
+    fill_stack(&params_for_tests().TC, '@');
+    fill_stack(&params_for_tests().CF, '%');
     testing::internal::CaptureStderr();
     EXPECT_EQ(STRLN3("@e%Ha%u~^", 1, 1), 3);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -123,9 +123,9 @@ TEST_F(FormatWidth, CentredLineIndent)
         {"\n", 39},
     };
     for (auto& c : cases) {
-        next_indent = 10;
+        params_for_tests().next_indent = 10;
         center_line(c.line.c_str());
-        EXPECT_EQ(next_indent, c.indent) << c.line;
+        EXPECT_EQ(params_for_tests().next_indent, c.indent) << c.line;
     }
 }
 

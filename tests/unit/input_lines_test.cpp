@@ -81,7 +81,7 @@ TEST_F(LineReader, References)
 
 TEST_F(LineReader, OtherReferenceCharacter)
 {
-    ref_char.s[0] = '@';
+    params_for_tests().ref_char.s[0] = '@';
     EXPECT_EQ(read_lines("\\x\\ @x@ @@\n"), (std::vector<std::string>{"\\x\\ 12 @\n"}));
 }
 
@@ -93,7 +93,7 @@ TEST_F(LineReader, PageNumber)
     EXPECT_EQ(read_lines("\\#\\\n")[0], "7\n");
     page_for_tests().VL = 10;   // inside page 6
     EXPECT_EQ(read_lines("\\#\\\n")[0], "6\n");
-    page_for_tests().VL = page_length.s[0];   // between pages
+    page_for_tests().VL = params_for_tests().page_length.s[0];   // between pages
     EXPECT_EQ(read_lines("\\#\\\n")[0], "7\n");
 }
 

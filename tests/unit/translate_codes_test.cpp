@@ -59,8 +59,8 @@ void fresh_tables()
 {
     reset_definitions();
     reset_translate();
-    fill_stack(&TC, 126);
-    fill_stack(&CF, 94);
+    fill_stack(&params_for_tests().TC, 126);
+    fill_stack(&params_for_tests().CF, 94);
     clear_pushback();
     paper_for_tests().FRSTEPS = 1;
     paper_for_tests().FRCODE = NULLPOS;
