@@ -4,7 +4,8 @@
 The core folders stand in layers, ground to roof; a folder may include its
 own headers and those of the folders below it. Three headers of base/ include
 nothing and are open to every folder, platform/ too: limits.h, wrap.h and
-messages.h.
+messages.h. The headers of a folder's own state (device/line_state.h,
+format/line_state.h) are for that folder alone.
 The one place where a lower area calls a higher one is input/seam.h, which
 input/ declares and definitions/ and format/ fill in.
 
@@ -21,6 +22,8 @@ LAYERS = ["platform", "base", "input", "definitions", "translate", "device",
           "format", "commands", "driver"]
 # Headers that include nothing and that every folder may include.
 OPEN_HEADERS = {"base/limits.h", "base/wrap.h", "base/messages.h"}
+# Headers of a folder's own state, for that folder alone (and its tests).
+PRIVATE_HEADERS = {"device/line_state.h", "format/line_state.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/([^"]+)"')
 
 
@@ -42,6 +45,8 @@ def includes(root):
 
 def allowed(folder, header):
     target = header.split("/")[0]
+    if header in PRIVATE_HEADERS:
+        return target == folder
     if header in OPEN_HEADERS or target == folder or target not in LAYERS:
         return True
     return LAYERS.index(target) < LAYERS.index(folder)
@@ -61,7 +66,8 @@ def main(argv):
     root = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     wrong = [(f, n, h) for f, n, folder, h in includes(root) if not allowed(folder, h)]
     for f, n, h in wrong:
-        print(f"{f}:{n}: includes {h}, which lies above its folder")
+        why = "another folder's own state" if h in PRIVATE_HEADERS else "a header above its folder"
+        print(f"{f}:{n}: includes {h}, {why}")
     if "--pairs" in argv:
         pairs = mutual_pairs(root)
         print(f"folder pairs that include each other: {len(pairs)}")
