@@ -1,4 +1,5 @@
-// The character tests and small string helpers that every area shares.
+// The character tests and small string helpers that every area shares; the
+// header includes nothing, so that platform/ may use it too.
 #pragma once
 
 // A blank between words: a space or a tab.

@@ -2,9 +2,9 @@
 """Fails when a core folder includes a folder it must not (see ARCHITECTURE.md).
 
 The core folders stand in layers, ground to roof; a folder may include its
-own headers and those of the folders below it. Three headers of base/ include
-nothing and are open to every folder, platform/ too: limits.h, wrap.h and
-messages.h. The headers of a folder's own state (device/line_state.h,
+own headers and those of the folders below it. Four headers of base/ include
+nothing and are open to every folder, platform/ too: limits.h, wrap.h,
+messages.h and text.h. The headers of a folder's own state (device/line_state.h,
 format/line_state.h) are for that folder alone.
 The one place where a lower area calls a higher one is input/seam.h, which
 input/ declares and definitions/ and format/ fill in.
@@ -21,7 +21,7 @@ import sys
 LAYERS = ["platform", "base", "input", "definitions", "translate", "device",
           "format", "commands", "driver"]
 # Headers that include nothing and that every folder may include.
-OPEN_HEADERS = {"base/limits.h", "base/wrap.h", "base/messages.h"}
+OPEN_HEADERS = {"base/limits.h", "base/wrap.h", "base/messages.h", "base/text.h"}
 # Headers of a folder's own state, for that folder alone (and its tests).
 PRIVATE_HEADERS = {"device/line_state.h", "format/line_state.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/([^"]+)"')

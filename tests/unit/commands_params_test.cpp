@@ -12,11 +12,9 @@
 #include "format/line_state.h"
 #include "format/format.h"
 #include "platform/platform.h"
+#include "tests/unit/test_lines.h"
 
 namespace {
-
-// The line a handler is given, as the reading loop gives it.
-char linebuf[LINE_SIZE];
 
 void run(const char* line)
 {

@@ -10,19 +10,9 @@
 #include "base/params.h"
 #include "driver/driver.h"
 #include "format/format.h"
+#include "tests/unit/test_lines.h"
 
 namespace {
-
-// The line a handler is given, as the reading loop gives it.
-char linebuf[LINE_SIZE];
-// .RG as the command table carries it out.
-void set_reg(char* line)
-{
-    int16_t value;
-    int sign;
-    if (!set_register(line, &value, &sign))
-        set_next_page(value, sign);
-}
 
 void fresh_pool()
 {

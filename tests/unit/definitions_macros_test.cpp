@@ -14,11 +14,9 @@
 #include "driver/driver.h"
 #include "input/input.h"
 #include "platform/platform.h"
+#include "tests/unit/test_lines.h"
 
 namespace {
-
-// The line a handler is given, as the reading loop gives it.
-char linebuf[LINE_SIZE];
 
 void fresh_pool()
 {

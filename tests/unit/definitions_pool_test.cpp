@@ -10,11 +10,9 @@
 #include "base/params.h"
 #include "driver/driver.h"
 #include "platform/platform.h"
+#include "tests/unit/test_lines.h"
 
 namespace {
-
-// The line a handler is given, as the reading loop gives it.
-char linebuf[LINE_SIZE];
 
 void fresh_pool()
 {

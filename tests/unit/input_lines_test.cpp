@@ -18,19 +18,9 @@
 #include "input/input.h"
 #include "platform/platform.h"
 #include "tests/unit/test_files.h"
+#include "tests/unit/test_lines.h"
 
 namespace {
-
-// The line a handler is given, as the reading loop gives it.
-char linebuf[LINE_SIZE];
-// .RG as the command table carries it out.
-void set_reg(char* line)
-{
-    int16_t value;
-    int sign;
-    if (!set_register(line, &value, &sign))
-        set_next_page(value, sign);
-}
 
 // Carries out one command line as the handler of its command would see it.
 void command(const char* line, void (*handler)(char*))

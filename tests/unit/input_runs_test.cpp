@@ -15,11 +15,9 @@
 #include "input/input.h"
 #include "platform/platform.h"
 #include "tests/unit/test_files.h"
+#include "tests/unit/test_lines.h"
 
 namespace {
-
-// The line a handler is given, as the reading loop gives it.
-char linebuf[LINE_SIZE];
 
 // Lines of 99 letters that fill the first 8100 bytes of the file.
 std::string filler()

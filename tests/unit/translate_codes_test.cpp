@@ -17,11 +17,9 @@
 #include "input/input.h"
 #include "platform/platform.h"
 #include "translate/translate.h"
+#include "tests/unit/test_lines.h"
 
 namespace {
-
-// The line a handler is given, as the reading loop gives it.
-char linebuf[LINE_SIZE];
 
 TEST(DigitValue, DigitsLettersAndTheRest)
 {
