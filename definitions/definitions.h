@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
-#include "base/wrap.h"
 #include "base/limits.h"
 #include "base/params.h"
+#include "base/wrap.h"
 
 extern unsigned char TRTBL[TRTBL_SIZE + TRTBL_SLACK];
 // The first free byte of the pool; changed through pool_set_free.

@@ -2,8 +2,8 @@
 // classification of the characters it meets.
 #include <cstring>
 
-#include "base/output.h"
 #include "base/messages.h"
+#include "base/output.h"
 #include "base/params.h"
 #include "device/device.h"
 #include "device/line_state.h"

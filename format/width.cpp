@@ -1,8 +1,8 @@
 // Printable width of words, lines and title parts, and the indent of centred lines.
 #include <cstring>
 
-#include "base/params.h"
 #include "base/messages.h"
+#include "base/params.h"
 #include "device/device.h"
 #include "format/format.h"
 #include "format/line_state.h"

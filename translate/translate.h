@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "base/wrap.h"
 #include "base/limits.h"
+#include "base/wrap.h"
 
 // The translation and printer-code tables, changed only by
 // translate/handlers.cpp. Entry of character c is [c - 32]; NULLPOS when

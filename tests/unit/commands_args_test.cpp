@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "base/limits.h"
 #include "commands/commands.h"
 #include "input/words.h"
-#include "base/limits.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "commands/commands.h"
 #include "base/output.h"
 #include "base/params.h"
+#include "commands/commands.h"
 #include "driver/driver.h"
-#include "format/line_state.h"
 #include "format/format.h"
+#include "format/line_state.h"
 #include "platform/platform.h"
 #include "tests/unit/test_lines.h"
 

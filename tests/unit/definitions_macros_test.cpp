@@ -7,10 +7,10 @@
 
 #include <unistd.h>
 
-#include "commands/commands.h"
-#include "definitions/definitions.h"
 #include "base/output.h"
 #include "base/params.h"
+#include "commands/commands.h"
+#include "definitions/definitions.h"
 #include "driver/driver.h"
 #include "input/input.h"
 #include "platform/platform.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "commands/commands.h"
-#include "definitions/definitions.h"
 #include "base/output.h"
 #include "base/params.h"
+#include "commands/commands.h"
+#include "definitions/definitions.h"
 #include "driver/driver.h"
 #include "platform/platform.h"
 #include "tests/unit/test_lines.h"

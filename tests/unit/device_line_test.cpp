@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "definitions/definitions.h"
-#include "device/device.h"
 #include "base/output.h"
 #include "base/params.h"
+#include "definitions/definitions.h"
+#include "device/device.h"
 #include "device/line_state.h"
 #include "driver/driver.h"
 #include "format/format.h"

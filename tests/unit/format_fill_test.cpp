@@ -9,9 +9,9 @@
 #include "base/output.h"
 #include "base/params.h"
 #include "driver/driver.h"
+#include "format/format.h"
 #include "format/line_state.h"
 #include "input/words.h"
-#include "format/format.h"
 #include "tests/unit/test_files.h"
 
 namespace {

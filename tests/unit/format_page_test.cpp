@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "device/device.h"
 #include "base/output.h"
 #include "base/params.h"
+#include "device/device.h"
 #include "device/line_state.h"
 #include "driver/driver.h"
+#include "format/format.h"
 #include "format/line_state.h"
 #include "input/words.h"
-#include "format/format.h"
 #include "tests/unit/test_files.h"
 
 namespace {

@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "definitions/definitions.h"
 #include "base/output.h"
 #include "base/params.h"
+#include "definitions/definitions.h"
 #include "driver/driver.h"
-#include "format/line_state.h"
 #include "format/format.h"
+#include "format/line_state.h"
 #include "translate/translate.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/commands.h"
-#include "definitions/definitions.h"
 #include "base/output.h"
 #include "base/params.h"
+#include "commands/commands.h"
+#include "definitions/definitions.h"
 #include "driver/driver.h"
 #include "format/format.h"
 #include "input/input.h"

@@ -8,16 +8,16 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "commands/commands.h"
 #include "definitions/definitions.h"
 #include "device/device.h"
-#include "base/output.h"
-#include "base/params.h"
 #include "driver/driver.h"
 #include "input/input.h"
 #include "platform/platform.h"
-#include "translate/translate.h"
 #include "tests/unit/test_lines.h"
+#include "translate/translate.h"
 
 namespace {
 
