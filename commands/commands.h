@@ -3,9 +3,6 @@
 
 #include <cstdint>
 
-#include "driver/limits.h"
-
-extern char linebuf[LINE_SIZE];
 
 // The commands, as recognise_command names them.
 enum Command {
@@ -20,17 +17,17 @@ enum Command {
 
 // One row of the command table, in the order of enum Command: the name as
 // typed behind the period, whether the filling is broken first, and the
-// action, given the argument's value and sign character (see get_arg).
+// action, given the command line itself (which it may take apart) and the
+// argument's value and sign character (see get_arg).
 struct CommandRow {
     char name[3];
     bool breaks;
-    void (*handler)(int16_t value, int sign);
+    void (*handler)(char* line, int16_t value, int sign);
 };
 extern const CommandRow command_table[CMD_COUNT];
 
+// Reads and treats source lines until the input ends (the waiting files
+// included); the line buffer is the loop's own.
 void main_loop();
 int recognise_command(const char* line);
-int16_t get_arg(const char* text, int* sign);
-int16_t parse_number(const char* text);
-void skip_blanks(char* text);
 void dispatch_command(char* line);

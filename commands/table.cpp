@@ -1,11 +1,14 @@
 // The command table: every dot command with its break and its action.
 #include "commands/commands.h"
 
+#include "base/messages.h"
+#include "base/params.h"
+#include "base/wrap.h"
 #include "definitions/definitions.h"
-#include "driver/base.h"
-#include "driver/driver.h"
+#include "device/device.h"
 #include "format/format.h"
 #include "input/input.h"
+#include "input/words.h"
 #include "platform/platform.h"
 #include "translate/translate.h"
 
@@ -14,155 +17,147 @@ static const int ABSOLUTE = '0';
 
 // Filling and line layout.
 
-static void cmd_nothing(int16_t, int) {}
-static void cmd_fi(int16_t, int) { fill_mode.s[0] = 1; }
-static void cmd_nf(int16_t, int) { fill_mode.s[0] = 0; }
-static void cmd_ju(int16_t, int) { justify_flag = 1; }
-static void cmd_nj(int16_t, int) { justify_flag = 0; }
-static void cmd_bj(int16_t, int) { justify_and_break(); }
+static void cmd_nothing(char*, int16_t, int) {}
+static void cmd_fi(char*, int16_t, int) { put_param(P_FILL, 1); }
+static void cmd_nf(char*, int16_t, int) { put_param(P_FILL, 0); }
+static void cmd_ju(char*, int16_t, int) { put_param(P_JU, 1); }
+static void cmd_nj(char*, int16_t, int) { put_param(P_JU, 0); }
+static void cmd_bj(char*, int16_t, int) { justify_and_break(); }
 
-static void cmd_ce(int16_t v, int sign) { set_param(&centre_count, v, sign, 1, 0, MAX_LINES); }
+static void cmd_ce(char*, int16_t v, int sign) { set_plain_by_rule(P_CE, v, sign); }
 
-static void cmd_ti(int16_t v, int sign)
+static void cmd_ti(char*, int16_t v, int sign)
 {
-    set_param(&next_indent, v, sign, 0, 0, right_margin.s[0]);
+    const ParamRule& r = param_rules[P_TI];
+    set_plain(P_TI, v, sign, r.dflt, r.min, params.right_margin.s[0]);
 }
 
-static void cmd_in(int16_t v, int sign)
+static void cmd_in(char*, int16_t v, int sign)
 {
-    set_stacked_param(&indent, v, sign, 10, 0, w16(right_margin.s[0] - 1));
-    next_indent = indent.s[0];
+    const ParamRule& r = param_rules[P_IN];
+    set_stacked(P_IN, v, sign, r.dflt, r.min, w16(params.right_margin.s[0] - 1));
+    put_param(P_TI, params.indent.s[0]);
 }
 
-static void cmd_rm(int16_t v, int sign)
+static void cmd_rm(char*, int16_t v, int sign)
 {
-    set_stacked_param(&right_margin, v, sign, 70, w16(next_indent + 1), title_width.s[0]);
+    set_stacked(P_RM, v, sign, param_rules[P_RM].dflt, w16(params.next_indent + 1), params.title_width.s[0]);
 }
 
-static void cmd_ls(int16_t v, int sign) { set_stacked_param(&line_spacing, v, sign, 1, 1, MAX_LINES); }
-static void cmd_ts(int16_t v, int) { set_stacked_param(&TS, v, ABSOLUTE, 8, 1, MAX_LINES); }
+static void cmd_ls(char*, int16_t v, int sign) { set_stacked_by_rule(P_LS, v, sign); }
+static void cmd_ts(char*, int16_t v, int) { set_stacked_by_rule(P_TS, v, ABSOLUTE); }
 
 // Page layout.
 
-static void recompute_text_bottom()
+static void cmd_pl(char*, int16_t v, int sign)
 {
-    text_bottom = w16(static_cast<long>(page_length.s[0]) - M3.s[0] - M4.s[0]);
+    bool between = between_pages();
+    int16_t margins = w16(static_cast<long>(params.M1.s[0]) + params.M2.s[0] + params.M3.s[0] + params.M4.s[0] + 1);
+    const ParamRule& r = param_rules[P_PL];
+    set_stacked(P_PL, v, sign, r.dflt, margins, r.max);
+    page_length_changed(between);
 }
 
-// Between two pages (VL at or past the text area's end) the next page
-// starts at the new page length, so its lines go onto a fresh sheet.
-static void cmd_pl(int16_t v, int sign)
-{
-    bool between_pages = VL >= 0 && VL >= text_bottom;
-    int16_t margins = w16(static_cast<long>(M1.s[0]) + M2.s[0] + M3.s[0] + M4.s[0] + 1);
-    set_stacked_param(&page_length, v, sign, 66, margins, MAX_LINES);
-    recompute_text_bottom();
-    if (between_pages)
-        VL = page_length.s[0];
-}
+static void cmd_m1(char*, int16_t v, int sign) { set_stacked_by_rule(P_M1, v, sign); }
+static void cmd_m2(char*, int16_t v, int sign) { set_stacked_by_rule(P_M2, v, sign); }
 
-static void cmd_m1(int16_t v, int sign) { set_stacked_param(&M1, v, sign, 2, 0, MAX_LINES); }
-static void cmd_m2(int16_t v, int sign) { set_stacked_param(&M2, v, sign, 2, 0, MAX_LINES); }
-
-static void cmd_m3(int16_t v, int sign)
+static void cmd_m3(char*, int16_t v, int sign)
 {
-    set_stacked_param(&M3, v, sign, 2, 0, MAX_LINES);
+    set_stacked_by_rule(P_M3, v, sign);
     recompute_text_bottom();
 }
 
-static void cmd_m4(int16_t v, int sign)
+static void cmd_m4(char*, int16_t v, int sign)
 {
-    set_stacked_param(&M4, v, sign, 2, 0, MAX_LINES);
+    set_stacked_by_rule(P_M4, v, sign);
     recompute_text_bottom();
 }
 
-static void cmd_sp(int16_t v, int sign)
+static void cmd_sp(char*, int16_t v, int sign)
 {
-    set_param(&space_count, v, sign, 1, 0, MAX_LINES);
-    space_lines(space_count);
+    set_plain_by_rule(P_SP, v, sign);
+    space_lines(params.space_count);
 }
 
-// .BP: ends the page in progress and numbers the next one.
-static void cmd_bp(int16_t v, int sign)
+static void cmd_bp(char*, int16_t v, int sign) { break_page(v, sign); }
+static void cmd_ne(char*, int16_t v, int) { need_lines(v == NO_ARG ? 2 : v); }
+static void cmd_ff(char*, int16_t v, int) { set_plain_by_rule(P_FF, v, ABSOLUTE); }
+static void cmd_st(char*, int16_t v, int) { set_plain_by_rule(P_ST, v, ABSOLUTE); }
+
+static void cmd_ow(char*, int16_t v, int)
 {
-    if (v == NO_ARG && (VL <= 0 || VL >= text_bottom))
-        return;
-    if (VL > 0)
-        space_lines(MAX_LINES);
-    set_param(&current_page, v, sign, w16(current_page + 1), 0, MAX_PAGE);
-    next_page = current_page;
+    const ParamRule& r = param_rules[P_OW];
+    set_stacked(P_OW, v, ABSOLUTE, r.dflt, params.right_margin.s[0], r.max);
 }
 
-static void cmd_ne(int16_t v, int) { need_lines(v == NO_ARG ? 2 : v); }
-static void cmd_ff(int16_t v, int) { set_param(&ff_flag, v, ABSOLUTE, 1, 0, 1); }
-static void cmd_st(int16_t v, int) { set_param(&pause_flag, v, ABSOLUTE, 1, 0, 1); }
-
-static void cmd_ow(int16_t v, int)
+static void cmd_he(char* line, int16_t, int)
 {
-    set_stacked_param(&title_width, v, ABSOLUTE, 80, right_margin.s[0], MAX_LINES);
+    set_title(EVEN_HEADER, line);
+    set_title(ODD_HEADER, line);
 }
 
-static void cmd_he(int16_t, int)
+static void cmd_fo(char* line, int16_t, int)
 {
-    set_title(&even_header, linebuf);
-    set_title(&odd_header, linebuf);
+    set_title(EVEN_FOOTER, line);
+    set_title(ODD_FOOTER, line);
 }
 
-static void cmd_fo(int16_t, int)
-{
-    set_title(&even_footer, linebuf);
-    set_title(&odd_footer, linebuf);
-}
-
-static void cmd_eh(int16_t, int) { set_title(&even_header, linebuf); }
-static void cmd_oh(int16_t, int) { set_title(&odd_header, linebuf); }
-static void cmd_ef(int16_t, int) { set_title(&even_footer, linebuf); }
-static void cmd_of(int16_t, int) { set_title(&odd_footer, linebuf); }
+static void cmd_eh(char* line, int16_t, int) { set_title(EVEN_HEADER, line); }
+static void cmd_oh(char* line, int16_t, int) { set_title(ODD_HEADER, line); }
+static void cmd_ef(char* line, int16_t, int) { set_title(EVEN_FOOTER, line); }
+static void cmd_of(char* line, int16_t, int) { set_title(ODD_FOOTER, line); }
 
 // Special characters: the argument's first character is the value.
 
-static void set_char_param(ParamStack* p, int16_t v, int sign, int16_t fill, int16_t min)
+static void set_char_param(ParamId id, int16_t v, int sign)
 {
     if (sign != 0) {
         v = static_cast<int16_t>(sign);
         sign = ABSOLUTE;
     }
-    set_stacked_param(p, v, sign, fill, min, 127);
+    set_stacked_by_rule(id, v, sign);
 }
 
-static void cmd_sc(int16_t v, int sign) { set_char_param(&SC, v, sign, 32, 32); }
-static void cmd_tc(int16_t v, int sign) { set_char_param(&TC, v, sign, 126, 33); }
-static void cmd_cf(int16_t v, int sign) { set_char_param(&CF, v, sign, 94, 33); }
-static void cmd_ic(int16_t v, int sign) { set_char_param(&ref_char, v, sign, 92, 33); }
+static void cmd_sc(char*, int16_t v, int sign) { set_char_param(P_SC, v, sign); }
+static void cmd_tc(char*, int16_t v, int sign) { set_char_param(P_TC, v, sign); }
+static void cmd_cf(char*, int16_t v, int sign) { set_char_param(P_CF, v, sign); }
+static void cmd_ic(char*, int16_t v, int sign) { set_char_param(P_IC, v, sign); }
 
 // Printer codes, definitions and input: handlers of their own.
 
-static void cmd_tr(int16_t, int) { handle_tr(); }
-static void cmd_pc(int16_t, int) { handle_pc(); }
-static void cmd_ou(int16_t, int) { OCODE(); }
-static void cmd_fr(int16_t, int) { handle_fr(); }
-static void cmd_wh(int16_t, int) { handle_wh(); }
-static void cmd_dm(int16_t, int) { define_macro(); }
-static void cmd_ds(int16_t, int) { define_string(); }
-static void cmd_rg(int16_t, int) { set_register(); }
-static void cmd_di(int16_t, int) { divert(); }
-static void cmd_so(int16_t, int) { source_file(); }
+static void cmd_tr(char* line, int16_t, int) { handle_tr(line); }
+static void cmd_pc(char* line, int16_t, int) { handle_pc(line); }
+static void cmd_ou(char* line, int16_t, int) { handle_ou(line); }
+static void cmd_fr(char* line, int16_t, int) { handle_fr(line); }
+static void cmd_wh(char* line, int16_t, int) { handle_wh(line); }
+static void cmd_dm(char* line, int16_t, int) { define_macro(line); }
+static void cmd_ds(char* line, int16_t, int) { define_string(line); }
+// .RG: a named register, or with the name "#" the number of the next page.
+static void cmd_rg(char* line, int16_t, int)
+{
+    int16_t value;
+    int sign;
+    if (!set_register(line, &value, &sign))
+        set_next_page(value, sign);
+}
+static void cmd_di(char* line, int16_t, int) { divert(line); }
+static void cmd_so(char* line, int16_t, int) { source_file(line); }
 
 // Messages.
 
 // .SA: the rest of the line, between angle brackets, on the console.
-static void cmd_sa(int16_t, int)
+static void cmd_sa(char* line, int16_t, int)
 {
     char word[LINE_SIZE];
-    next_word(linebuf, word);
-    skip_blanks(linebuf);
-    trim_trailing(linebuf);
-    msg("<%s>\n", linebuf);
+    next_word(line, word);
+    skip_blanks(line);
+    trim_trailing(line);
+    msg(MSG_SAY, line);
 }
 
-static void cmd_ab(int16_t, int)
+static void cmd_ab(char*, int16_t, int)
 {
-    msg("\n***USER ABORT***\n");
+    msg(MSG_USER_ABORT);
     plat_exit(1);
 }
 

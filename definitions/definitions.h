@@ -11,14 +11,25 @@
 
 #include <cstdint>
 
-#include "driver/base.h"
-#include "driver/limits.h"
+#include "base/limits.h"
+#include "base/params.h"
+#include "base/wrap.h"
 
 extern unsigned char TRTBL[TRTBL_SIZE + TRTBL_SLACK];
-extern pos_t trtbl_free;
-extern pos_t macro_list, string_list, register_list, diversion_list;
-extern bool defining;
+// The first free byte of the pool; changed through pool_set_free.
+extern const pos_t& trtbl_free;
+// The heads of the four named lists, and whether a definition is being
+// written; changed only by definitions/pool.cpp.
+extern const pos_t& macro_list;
+extern const pos_t& string_list;
+extern const pos_t& register_list;
+extern const pos_t& diversion_list;
+extern const bool& defining;
+enum ListKind { MACRO_LIST, STRING_LIST, REGISTER_LIST, DIVERSION_LIST, LIST_KINDS };
+// The entry at entry, which links to the old head, becomes the list's head.
+void set_list_head(ListKind list, pos_t entry);
 
+void pool_set_free(pos_t at);
 void pool_put(pos_t at, unsigned char b);
 void pool_check(pos_t end);       // end: one past the last byte written
 void pool_put_pos(pos_t at, pos_t v);
@@ -34,19 +45,21 @@ void begin_definition();
 void end_definition();
 
 // Macros.
-void define_macro();                       // .DM
+void define_macro(char* line);             // .DM; reads its body into line
 pos_t find_macro(const char* line);        // body position or NULLPOS
 void expand_macro(pos_t body, const char* line);
 void split_args(char* line, char* args[MACRO_ARGS]);
 bool is_name_char(int c);
 
 // Strings and number registers.
-void define_string();                      // .DS
-void set_register();                       // .RG
+void define_string(char* line);            // .DS
+// .RG: sets the named register and returns true; for the name "#" returns
+// false with the value and sign for the page number.
+bool set_register(char* line, int16_t* value, int* sign);
 pos_t register_slot(const char* name);
 
 // Diversions.
-void divert();                             // .DI
+void divert(char* line);                   // .DI; reads the lines into line
 int close_diversion(pos_t value);
 void close_all_diversions();
 
@@ -57,5 +70,6 @@ void list_registers();
 void list_diversions();
 void list_separator();
 
-void init_pool();                          // step 6 of init_formatter
-void program_reset_definitions();
+// The area as a run starts: an empty pool, every diversion slot free.
+void reset_definitions();
+void reset_diversion_slots();              // within the area

@@ -8,9 +8,12 @@
 
 #include <cstring>
 
-#include "commands/commands.h"
-#include "driver/driver.h"
+#include "base/messages.h"
+#include "base/output.h"
+#include "base/text.h"
 #include "input/input.h"
+#include "input/seam.h"
+#include "input/words.h"
 #include "platform/platform.h"
 
 // Offsets of the fields of a diversion's value record.
@@ -25,7 +28,7 @@ static StreamSlot slots[DIVERSION_SLOTS];
 
 static const char junk_name[] = "JUNK.$$$";
 
-void program_reset_definitions()
+void reset_diversion_slots()
 {
     for (int i = 0; i < DIVERSION_SLOTS; i++) {
         slots[i].used = false;
@@ -66,28 +69,24 @@ static pos_t new_diversion(const char* name)
     pool_put16(static_cast<pos_t>(value + DIV_CHARS), 0);
     pool_put16(static_cast<pos_t>(value + DIV_LINES), 0);
     pool_put_pos(static_cast<pos_t>(value + DIV_STREAM), NULLPOS);
-    diversion_list = entry;
-    trtbl_free = static_cast<pos_t>(value + DIV_SIZE);
+    set_list_head(DIVERSION_LIST, entry);
+    pool_set_free(static_cast<pos_t>(value + DIV_SIZE));
     return value;
 }
 
 // The first word behind the command word, or the default name with its notice.
-static void diversion_name(char name[LINE_SIZE])
+static void diversion_name(const char* line, char name[LINE_SIZE])
 {
-    const char* s = linebuf;
-    while (*s != 0 && *s != ' ' && *s != '\t' && *s != '\n')
-        s++;
-    while (*s == ' ' || *s == '\t')
-        s++;
+    const char* s = skip_command_word(line);
     int n = 0;
-    while (n < LINE_SIZE - 1 && s[n] != 0 && s[n] != ' ' && s[n] != '\t' && s[n] != '\n') {
+    while (n < LINE_SIZE - 1 && !ends_word(static_cast<unsigned char>(s[n]))) {
         name[n] = s[n];
         n++;
     }
     name[n] = 0;
     if (n == 0) {
         std::strcpy(name, junk_name);
-        msg("DIVERSION has no name, %s assumed\n", name);
+        msg(MSG_DIVERSION_NO_NAME, name);
     }
 }
 
@@ -100,17 +99,17 @@ static pos_t open_diversion(const char* name)
             return value;
         pos_t slot = open_slot(name);
         if (slot == NULLPOS) {
-            msg("<%s> cannot be rewritten\n", name);
+            msg(MSG_CANNOT_REWRITE, name);
             plat_exit(1);
         }
-        msg("<%s> rewritten for .DI\n", name);
+        msg(MSG_REWRITTEN, name);
         pool_put_pos(static_cast<pos_t>(value + DIV_STREAM), slot);
         return value;
     }
     value = new_diversion(name);
     pos_t slot = open_slot(name);
     if (slot == NULLPOS) {
-        msg("Can't create <%s>\n", name);
+        msg(MSG_CANNOT_CREATE_DIVERSION, name);
         plat_exit(1);
     }
     pool_put_pos(static_cast<pos_t>(value + DIV_STREAM), slot);
@@ -132,20 +131,20 @@ static void write_diverted(pos_t value, const char* line)
     pool_put16(chars, w16(pool_get16(chars) + len + 1));
 }
 
-void divert()
+void divert(char* line)
 {
     char name[LINE_SIZE];
-    diversion_name(name);
+    diversion_name(line, name);
     upcase(name);
     pos_t value = open_diversion(name);
-    while (get_line(linebuf, infile) != nullptr) {
-        if (linebuf[0] == '.' && recognise_command(linebuf) == CMD_ED)
+    while (get_line(line, infile) != nullptr) {
+        if (line[0] == '.' && is_command(line, "ED"))
             break;
-        pos_t body = linebuf[0] == '.' ? find_macro(linebuf) : NULLPOS;
+        pos_t body = line[0] == '.' ? find_macro(line) : NULLPOS;
         if (body != NULLPOS)
-            expand_macro(body, linebuf);
+            expand_macro(body, line);
         else
-            write_diverted(value, linebuf);
+            write_diverted(value, line);
     }
 }
 
@@ -154,7 +153,7 @@ int close_diversion(pos_t value)
     pos_t stream = pool_get_pos(static_cast<pos_t>(value + DIV_STREAM));
     if (stream == NULLPOS)
         return 0;
-    msg("closing %s ", pool_str(pool_get_pos(static_cast<pos_t>(value + DIV_NAME))));
+    msg(MSG_CLOSING, pool_str(pool_get_pos(static_cast<pos_t>(value + DIV_NAME))));
     StreamSlot& slot = slots[stream];
     bool ok = false;
     if (!slot.dead) {
@@ -163,11 +162,11 @@ int close_diversion(pos_t value)
         slot.handle = -1;
     }
     if (!ok) {
-        msg("****bad close****\n");
+        msg(MSG_BAD_CLOSE);
         slot.dead = true;
         note_failure();
     } else {
-        msg("[O.K.]\n");
+        msg(MSG_CLOSED_OK);
         slot.used = false;
         pool_put_pos(static_cast<pos_t>(value + DIV_STREAM), NULLPOS);
     }
@@ -182,4 +181,11 @@ void close_all_diversions()
         if (pool_get_pos(static_cast<pos_t>(value + DIV_STREAM)) != NULLPOS)
             close_diversion(value);
     }
+}
+
+void close_diversion_named(const char* name)
+{
+    pos_t value = find_name(name, diversion_list);
+    if (value != NULLPOS)
+        close_diversion(value);
 }

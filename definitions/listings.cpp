@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/messages.h"
 #include "platform/platform.h"
 
 static const char* entry_name(pos_t e)
@@ -18,49 +19,49 @@ static pos_t entry_value(pos_t e)
 
 void list_separator()
 {
-    msg("-----------\n");
+    msg(MSG_LIST_SEPARATOR);
 }
 
 void list_strings()
 {
-    msg("ENTRIES:\n");
+    msg(MSG_LIST_STRINGS);
     for (pos_t e = string_list; e != NULLPOS; e = pool_get_pos(e)) {
-        msg("%u: ", static_cast<unsigned>(e));
-        msg("<%s>", entry_name(e));
-        msg(" <%s>\n", pool_str(entry_value(e)));
+        msg(MSG_LIST_STRING_AT, static_cast<unsigned>(e));
+        msg(MSG_LIST_STRING_NAME, entry_name(e));
+        msg(MSG_LIST_STRING_TEXT, pool_str(entry_value(e)));
     }
     list_separator();
 }
 
 void list_macros()
 {
-    msg("MACROS DEFINED:\n");
+    msg(MSG_LIST_MACROS);
     for (pos_t e = macro_list; e != NULLPOS; e = pool_get_pos(e)) {
-        msg("%u  .%s\n", static_cast<unsigned>(e), entry_name(e));
-        msg("%s\n", pool_str(entry_value(e)));
+        msg(MSG_LIST_MACRO_NAME, static_cast<unsigned>(e), entry_name(e));
+        msg(MSG_LIST_MACRO_BODY, pool_str(entry_value(e)));
     }
     list_separator();
 }
 
 void list_registers()
 {
-    msg("REGISTERS and <values>:\n");
+    msg(MSG_LIST_REGISTERS);
     for (pos_t e = register_list; e != NULLPOS; e = pool_get_pos(e)) {
-        msg("%s ", entry_name(e));
-        msg("<%d>\n", pool_get16(entry_value(e)));
+        msg(MSG_LIST_REGISTER_NAME, entry_name(e));
+        msg(MSG_LIST_REGISTER_VALUE, pool_get16(entry_value(e)));
     }
     list_separator();
 }
 
 void list_diversions()
 {
-    msg("Diversion files:\n");
+    msg(MSG_LIST_DIVERSIONS);
     for (pos_t e = diversion_list; e != NULLPOS; e = pool_get_pos(e)) {
         pos_t v = entry_value(e);
-        msg("%s: ", entry_name(e));
-        msg("%d characters, %d lines [", pool_get16(static_cast<pos_t>(v + 2)),
+        msg(MSG_LIST_DIVERSION_NAME, entry_name(e));
+        msg(MSG_LIST_DIVERSION_COUNTS, pool_get16(static_cast<pos_t>(v + 2)),
             pool_get16(static_cast<pos_t>(v + 4)));
-        msg("%s", pool_get_pos(static_cast<pos_t>(v + 6)) != NULLPOS ? "open]\n" : "closed]\n");
+        msg(MSG_LIST_DIVERSION_STATE, pool_get_pos(static_cast<pos_t>(v + 6)) != NULLPOS ? MSG_LIST_OPEN : MSG_LIST_CLOSED);
     }
     list_separator();
 }

@@ -3,24 +3,16 @@
 
 #include <cstring>
 
-#include "commands/commands.h"
-#include "driver/driver.h"
+#include "base/messages.h"
+#include "base/params.h"
+#include "base/text.h"
 #include "input/input.h"
+#include "input/words.h"
 #include "platform/platform.h"
-
-static bool is_blank(int c)
-{
-    return c == ' ' || c == '\t';
-}
-
-static bool ends_word(int c)
-{
-    return c == 0 || c == ' ' || c == '\t' || c == '\n';
-}
 
 bool is_name_char(int c)
 {
-    return c > 32 && c != TC.s[0] && c != CF.s[0];
+    return c > 32 && c != params.TC.s[0] && c != params.CF.s[0];
 }
 
 // Stores the bytes of s up to its newline or end, at p onwards; returns the next position.
@@ -33,12 +25,12 @@ static pos_t store_line(pos_t p, const char* s)
 }
 
 // Reads body lines up to .EM or the end of input into the pool from p on.
-static pos_t read_body(pos_t p)
+static pos_t read_body(char* line, pos_t p)
 {
-    while (get_line(linebuf, infile) != nullptr) {
-        if (linebuf[0] == '.' && recognise_command(linebuf) == CMD_EM)
+    while (get_line(line, infile) != nullptr) {
+        if (line[0] == '.' && is_command(line, "EM"))
             break;
-        p = store_line(p, linebuf);
+        p = store_line(p, line);
     }
     return p;
 }
@@ -48,7 +40,7 @@ static pos_t begin_macro_entry(const unsigned char* name)
 {
     pos_t p = trtbl_free;
     pool_put_pos(p, macro_list);
-    macro_list = p;
+    set_list_head(MACRO_LIST, p);
     p = static_cast<pos_t>(p + 2);
     for (; is_name_char(*name); name++)
         pool_put(p++, *name);
@@ -56,25 +48,21 @@ static pos_t begin_macro_entry(const unsigned char* name)
     return p;
 }
 
-void define_macro()
+void define_macro(char* line)
 {
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(linebuf);
-    while (!ends_word(*s))
-        s++;
-    while (is_blank(*s))
-        s++;
+    const unsigned char* s = skip_command_word(reinterpret_cast<const unsigned char*>(line));
     begin_definition();
     pos_t p;
     if (*s == '\n' || *s == 0) {
-        msg(".DM is UNnamed\n");
+        msg(MSG_MACRO_UNNAMED);
         p = trtbl_free;
         pool_put(p++, 0);
     } else {
         p = begin_macro_entry(s);
     }
-    p = read_body(p);
+    p = read_body(line, p);
     pool_put(p++, 0);
-    trtbl_free = p;
+    pool_set_free(p);
     end_definition();
 }
 
@@ -140,11 +128,7 @@ static char* take_arg(char** p, int* carried)
 
 void split_args(char* line, char* args[MACRO_ARGS])
 {
-    char* p = line;
-    while (!ends_word(static_cast<unsigned char>(*p)))
-        p++;
-    while (is_blank(*p))
-        p++;
+    char* p = skip_command_word(line);
     int carried = 0;
     for (int i = 0; i < MACRO_ARGS; i++)
         args[i] = take_arg(&p, &carried);

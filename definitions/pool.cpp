@@ -3,17 +3,35 @@
 
 #include <cstring>
 
+#include "base/messages.h"
+#include "base/text.h"
 #include "platform/platform.h"
 
 unsigned char TRTBL[TRTBL_SIZE + TRTBL_SLACK];
-pos_t trtbl_free;
-pos_t macro_list, string_list, register_list, diversion_list;
-bool defining;
+static pos_t free_at;
+const pos_t& trtbl_free = free_at;
+static pos_t heads[LIST_KINDS];
+const pos_t& macro_list = heads[MACRO_LIST];
+const pos_t& string_list = heads[STRING_LIST];
+const pos_t& register_list = heads[REGISTER_LIST];
+const pos_t& diversion_list = heads[DIVERSION_LIST];
+static bool writing;
+const bool& defining = writing;
+
+void set_list_head(ListKind list, pos_t entry)
+{
+    heads[list] = entry;
+}
 
 [[noreturn]] static void pool_overflow()
 {
-    msg("\nTRTBL overflow\n");
+    msg(MSG_POOL_OVERFLOW);
     plat_exit(1);
+}
+
+void pool_set_free(pos_t at)
+{
+    free_at = at;
 }
 
 void pool_put(pos_t at, unsigned char b)
@@ -77,16 +95,6 @@ void copy_field(const char** src, char** dst, int delim)
     *dst = d;
 }
 
-// The command word runs up to the first blank, tab or newline.
-static const char* skip_command_word(const char* line)
-{
-    while (*line != 0 && *line != ' ' && *line != '\t' && *line != '\n')
-        line++;
-    while (*line == ' ' || *line == '\t')
-        line++;
-    return line;
-}
-
 void split_title(const char* line, char* dest, char** centre, char** right)
 {
     const char* src = skip_command_word(line);
@@ -103,25 +111,24 @@ void split_title(const char* line, char* dest, char** centre, char** right)
 
 void begin_definition()
 {
-    if (defining) {
-        msg("ILLEGAL double access of TRTBL\n");
-        msg("Simultaneous creation of two definitions not possible\n");
+    if (writing) {
+        msg(MSG_DOUBLE_ACCESS_1);
+        msg(MSG_DOUBLE_ACCESS_2);
         plat_exit(1);
     }
-    defining = true;
+    writing = true;
 }
 
 void end_definition()
 {
-    defining = false;
+    writing = false;
 }
 
-void init_pool()
+void reset_definitions()
 {
-    trtbl_free = 0;
-    macro_list = NULLPOS;
-    string_list = NULLPOS;
-    register_list = NULLPOS;
-    diversion_list = NULLPOS;
+    reset_diversion_slots();
+    free_at = 0;
+    for (pos_t& head : heads)
+        head = NULLPOS;
     end_definition();
 }

@@ -1,11 +1,15 @@
 // Strings (.DS) and number registers (.RG), both kept in the definition pool.
 #include "definitions/definitions.h"
 
+#include <cstdio>
 #include <cstring>
 
-#include "commands/commands.h"
-#include "driver/driver.h"
-#include "format/format.h"
+#include "base/messages.h"
+#include "base/params.h"
+#include "base/text.h"
+#include "input/input.h"
+#include "input/seam.h"
+#include "input/words.h"
 #include "platform/platform.h"
 
 static pos_t pool_pos(const char* p)
@@ -13,22 +17,22 @@ static pos_t pool_pos(const char* p)
     return static_cast<pos_t>(reinterpret_cast<const unsigned char*>(p) - TRTBL);
 }
 
-void define_string()
+void define_string(char* line)
 {
     pos_t entry = trtbl_free;
     pool_put_pos(entry, string_list);
     char* name = pool_str(static_cast<pos_t>(entry + 2));
     char* text;
     char* rest;
-    split_title(linebuf, name, &text, &rest);
+    split_title(line, name, &text, &rest);
     pool_check(static_cast<pos_t>(pool_pos(rest) + std::strlen(rest) + 1));
     pos_t old = find_name(name, string_list);
     if (old != NULLPOS) {
-        msg("%cWarning: <%s> was defined to be <%s>\n", 7, name, pool_str(old));
-        msg("...now it is defined to be <%s>\n", text);
+        msg(MSG_STRING_REDEFINED_1, 7, name, pool_str(old));
+        msg(MSG_STRING_REDEFINED_2, text);
     }
-    string_list = entry;
-    trtbl_free = pool_pos(rest);
+    set_list_head(STRING_LIST, entry);
+    pool_set_free(pool_pos(rest));
 }
 
 pos_t register_slot(const char* name)
@@ -44,8 +48,8 @@ pos_t register_slot(const char* name)
     pos_t value = pool_pos(dst);
     pool_check(value);
     pool_put16(value, 0);
-    register_list = entry;
-    trtbl_free = static_cast<pos_t>(value + 2);
+    set_list_head(REGISTER_LIST, entry);
+    pool_set_free(static_cast<pos_t>(value + 2));
     return value;
 }
 
@@ -53,32 +57,89 @@ pos_t register_slot(const char* name)
 static void take_name(const char* s, char word[LINE_SIZE])
 {
     int n = 0;
-    while (n < LINE_SIZE - 1 && s[n] != 0 && s[n] != ' ' && s[n] != '\t' && s[n] != '\n') {
+    while (n < LINE_SIZE - 1 && !ends_word(static_cast<unsigned char>(s[n]))) {
         word[n] = s[n];
         n++;
     }
     word[n] = 0;
 }
 
-void set_register()
+bool set_register(char* line, int16_t* value, int* sign)
 {
-    const char* s = linebuf;
-    while (*s != 0 && *s != ' ' && *s != '\t' && *s != '\n')
-        s++;
-    while (*s == ' ' || *s == '\t')
-        s++;
+    const char* s = skip_command_word(line);
     char name[LINE_SIZE];
     take_name(s, name);
-    int sign = 0;
-    int16_t value = NO_ARG;
+    *sign = 0;
+    *value = NO_ARG;
     if (name[0] != 0)
-        value = get_arg(s, &sign);   // reads the word behind the name
-    if (std::strcmp(name, "#") == 0) {
-        set_param(&next_page, value, sign, next_page, 1, MAX_PAGE);
-        return;
-    }
+        *value = get_arg(s, sign);   // reads the word behind the name
+    if (std::strcmp(name, "#") == 0)
+        return false;
     pos_t slot = register_slot(name);
     int16_t v = pool_get16(slot);
-    set_param(&v, value, sign, 0, 0, MAX_PAGE);
+    set_param(&v, *value, *sign, 0, 0, MAX_PAGE);
     pool_put16(slot, v);
+    return true;
+}
+
+// Stores s (with its zero byte) in the pool at p; returns the position behind it.
+static pos_t put_pool_string(pos_t p, const char* s)
+{
+    do {
+        pool_put(p, static_cast<unsigned char>(*s));
+        p = static_cast<pos_t>(p + 1);
+    } while (*s++ != 0);
+    return p;
+}
+
+// Reads the answer to the prompt into buf: the typed line without its
+// newline, its first ANSWER_MAX characters kept, zero bytes dropped.
+// Returns false when the standard input was at its end.
+static bool read_answer(char* buf)
+{
+    int n = 0;
+    int c = stdin_getc();
+    if (c == EOF)
+        return false;
+    while (c != EOF && c != '\n') {
+        if (c != 0 && n < ANSWER_MAX)
+            buf[n++] = static_cast<char>(c);
+        c = stdin_getc();
+    }
+    buf[n] = 0;
+    return true;
+}
+
+// Asks for the value of an undefined string, defines it and pushes it back.
+// name holds the name and receives the answer.
+static void prompt_for_string(char* name)
+{
+    begin_definition();
+    pos_t entry = trtbl_free;
+    pool_put_pos(entry, string_list);
+    pos_t p = put_pool_string(static_cast<pos_t>(entry + 2), name);
+    msg(MSG_PLEASE_DEFINE, 7, name);
+    stdin_clear_eof();
+    if (!read_answer(name))
+        name[ANSWER_MAX] = 0;   // no answer: the name stands for itself
+    p = put_pool_string(p, name);
+    set_list_head(STRING_LIST, entry);
+    pool_set_free(p);
+    end_definition();
+    push_back_string(name);
+}
+
+void push_named_value(char* name)
+{
+    pos_t v = find_name(name, register_list);
+    if (v != NULLPOS) {
+        format_number(pool_get16(v), name, NUMBER_DIGITS);
+        push_back_string(name);
+        return;
+    }
+    v = find_name(name, string_list);
+    if (v != NULLPOS)
+        push_back_string(pool_str(v));
+    else
+        prompt_for_string(name);
 }

@@ -4,32 +4,51 @@
 
 #include <cstdint>
 
-#include "driver/base.h"
-#include "driver/driver.h"
-#include "driver/limits.h"
+#include "base/limits.h"
+#include "base/params.h"
+#include "base/wrap.h"
 
-// Device line.
-extern unsigned char devbuf[DEVBUF_SIZE];
-extern int16_t devpos;
+// The device line: page layout appends the characters of one line (the
+// space character made a blank, a newline a zero byte), then prints it.
+void put_device_char(int ch);
+void put_device_text(const char* s);
+void put_blanks(int16_t n);           // put_device_char(' ') n times
+void end_device_text();               // a zero byte behind the last character
+// Prints the device line as the line at vl of the page, then empties it.
+void print_line(int16_t vl);
 
-// Print modes, live and as recorded at the end of the latest sweep.
-extern int16_t ulmode, xmode, strikes;
-extern int16_t ulmode_end, xmode_end, strikes_end;
+// Print modes: plain (no underline, no strike-through, one strike), and the
+// exchange with the saved copy that titles print with.
+void reset_print_modes();
+void swap_print_attributes();
 
-// Rows and restrike buffer.
-extern unsigned char xrow[ROW_SIZE], ulrow[ROW_SIZE];
-extern int16_t xlast, ullast;
-extern unsigned char rsbuf[DEVBUF_SIZE];
-extern int16_t rslast;
-extern int16_t passno, toprint;
-extern bool firstsweep;
+// Paper state, changed only by device/paper.cpp: where the paper stands
+// (PL whole lines and PLF steps from the top of the sheet), the fractional
+// part of the position wanted (VLF), where the last line lay (LASTVL, -1 at
+// the top of a sheet) and how far down it reached (LASTBOT), and the
+// fractional line feed (FRSTEPS steps to the line, sent with the codes at
+// FRCODE and WHCODE, FRMODE while it is on).
+struct PaperState {
+    int16_t PL, PLF, VLF;
+    int16_t LASTVL, LASTBOT;
+    int16_t FRSTEPS;
+    bool FRMODE;
+    pos_t FRCODE, WHCODE;
+};
+extern const PaperState& paper;
+PaperState& paper_for_tests();
 
-// Line-to-line and paper state.
-extern int16_t LASTVL, LASTBOT;
-extern int16_t PL, PLF, VLF;
-extern int16_t FRSTEPS;
-extern bool FRMODE;
-extern pos_t FRCODE, WHCODE;
+// Moves the paper to line vl and step vlf of the page.
+void padv(int16_t vl, int16_t vlf);
+void to_fractional();
+void to_whole();
+// A new sheet is at the head: nothing printed on it; paper_new_sheet also
+// forgets how low the last line reached.
+void paper_top_of_sheet();
+void paper_new_sheet();
+void paper_clear_fraction();
+void set_fractional_code(int16_t steps, pos_t code);
+void set_whole_code(pos_t code);
 
 // Character classes.
 enum CharClass {
@@ -40,8 +59,8 @@ enum CharClass {
 inline int char_class(int c)
 {
     c &= 0xFF;
-    if (c == TC.s[0]) return CLS_TRANSLATION;
-    if (c == CF.s[0]) return CLS_CONTROL;
+    if (c == params.TC.s[0]) return CLS_TRANSLATION;
+    if (c == params.CF.s[0]) return CLS_CONTROL;
     if (c > 32) return CLS_PRINTABLE;
     if (c == 32) return CLS_BLANK;
     if (c == 0 || c == 10 || c == 13) return CLS_LINE_END;
@@ -49,28 +68,19 @@ inline int char_class(int c)
     return CLS_OTHER;
 }
 
-void print_line();
-void find_levels(const unsigned char* line, int16_t* top, int16_t* bottom);
-int16_t count_printable(int16_t level, const unsigned char* line);
-void print_level(int16_t level);
-int take_restrikes();
-void adopt_end_modes();
-void reset_rows();
-
-// Set by print_level while a level is in its rescue sweeps: printer codes
-// are then sent where the head stands, without moving it to their column.
-extern bool rescue_sweep;
-void sweep(int16_t level);
+// Code sequences of the pool sent to the printer.
 void emit_code(pos_t p);
 void emit_translation(int x);
 void emit_pcode(int a);
-
-void padv();
-void to_fractional();
-void to_whole();
-
-// When set, emit_code calls it with 1 before and 0 after the bytes of the
+// When set, emit_code calls tap with 1 before and 0 after the bytes of the
 // user code sequence at position code (the printer preview uses it).
-extern void (*code_tap)(int begin, pos_t code);
+void set_code_tap(void (*tap)(int begin, pos_t code));
 
-void init_device();                        // step 4 of init_formatter
+// The commands that send a sequence or set the line-feed codes: .OU, .FR, .WH.
+void handle_ou(char* line);
+void handle_fr(char* line);
+void handle_wh(char* line);
+
+// The area as a run starts: an empty line, plain modes, the paper at the
+// top of a sheet with whole line feeds.
+void reset_device();

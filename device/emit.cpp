@@ -1,11 +1,17 @@
 // Sending stored code sequences: translations, printer codes and any other
 // sequence kept in the definition pool.
+#include "base/output.h"
+#include "base/params.h"
 #include "definitions/definitions.h"
 #include "device/device.h"
-#include "driver/driver.h"
 #include "translate/translate.h"
 
-void (*code_tap)(int begin, pos_t code) = nullptr;
+static void (*code_tap)(int begin, pos_t code) = nullptr;
+
+void set_code_tap(void (*tap)(int begin, pos_t code))
+{
+    code_tap = tap;
+}
 
 // The entry of character c in trtab or pctab, NULLPOS when it has none.
 static pos_t table_entry(const pos_t* table, int c)
@@ -27,7 +33,7 @@ void emit_translation(int x)
 {
     x &= 0xFF;
     if (x < 32) {
-        outch(TC.s[0] & 0xFF);
+        outch(params.TC.s[0] & 0xFF);
         outch(x);
         return;
     }
@@ -36,7 +42,7 @@ void emit_translation(int x)
         emit_code(p);
         return;
     }
-    outch(TC.s[0] & 0xFF);
+    outch(params.TC.s[0] & 0xFF);
     outch('?');
 }
 

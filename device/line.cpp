@@ -3,23 +3,12 @@
 #include <cstring>
 
 #include "device/device.h"
-#include "driver/driver.h"
-#include "format/format.h"
 
-unsigned char devbuf[DEVBUF_SIZE];
-int16_t devpos = 0;
+#include "base/output.h"
+#include "base/params.h"
+#include "device/line_state.h"
 
-int16_t ulmode = 0, xmode = 0, strikes = 1;
-int16_t ulmode_end = 0, xmode_end = 0, strikes_end = 1;
-
-unsigned char xrow[ROW_SIZE], ulrow[ROW_SIZE];
-int16_t xlast = -1, ullast = -1;
-unsigned char rsbuf[DEVBUF_SIZE];
-int16_t rslast = -1;
-int16_t passno = 0, toprint = 0;
-bool firstsweep = false;
-
-int16_t LASTVL = 0, LASTBOT = 0;
+DeviceLine dev;
 
 // +1 for the level move down, -1 for up, 0 for any other control letter.
 static int16_t level_move(int a)
@@ -34,8 +23,8 @@ static int16_t level_move(int a)
 static void pair_starts(char* set, const char* more)
 {
     int n = 0;
-    if (TC.s[0] > 0 && TC.s[0] < 256) set[n++] = static_cast<char>(TC.s[0]);
-    if (CF.s[0] > 0 && CF.s[0] < 256) set[n++] = static_cast<char>(CF.s[0]);
+    if (params.TC.s[0] > 0 && params.TC.s[0] < 256) set[n++] = static_cast<char>(params.TC.s[0]);
+    if (params.CF.s[0] > 0 && params.CF.s[0] < 256) set[n++] = static_cast<char>(params.CF.s[0]);
     while (*more != 0) set[n++] = *more++;
     set[n] = 0;
 }
@@ -58,7 +47,7 @@ void find_levels(const unsigned char* line, int16_t* top, int16_t* bottom)
     int16_t cur = 0, hi = 0, lo = 0;
     for (size_t i = strcspn(s, starts); line[i] != 0; i += strcspn(s + i, starts)) {
         if (line[i + 1] == 0) break;
-        if (line[i] != TC.s[0]) {
+        if (line[i] != params.TC.s[0]) {
             cur = w16(cur + level_move(line[i + 1]));
             if (cur > lo) lo = cur;
             if (cur < hi) hi = cur;
@@ -72,7 +61,7 @@ void find_levels(const unsigned char* line, int16_t* top, int16_t* bottom)
 int16_t count_printable(int16_t level, const unsigned char* line)
 {
     const char* s = reinterpret_cast<const char*>(line);
-    int tc = TC.s[0], cf = CF.s[0];
+    int tc = params.TC.s[0], cf = params.CF.s[0];
     bool skips = tc != 0 && cf != 0;   // a zero byte that starts a pair is taken one by one
     char stops[5];
     pair_starts(stops, "\n\r");
@@ -112,8 +101,8 @@ static void send_row(const unsigned char* row, int16_t last)
 static void send_rows()
 {
     bool sent = false;
-    if (xlast >= 0) { send_row(xrow, xlast); sent = true; }
-    if (ullast >= 0) { send_row(ulrow, ullast); sent = true; }
+    if (dev.xlast >= 0) { send_row(dev.xrow, dev.xlast); sent = true; }
+    if (dev.ullast >= 0) { send_row(dev.ulrow, dev.ullast); sent = true; }
     if (sent) reset_rows();
 }
 
@@ -121,114 +110,122 @@ static void send_rows()
 // later sweeps into rescue sweeps; a rescue sweep that prints nothing ends it.
 void print_level(int16_t level)
 {
-    toprint = count_printable(level, devbuf);
-    firstsweep = true;
-    rescue_sweep = false;
-    while (toprint > 0) {
-        int16_t before = toprint;
+    dev.toprint = count_printable(level, dev.devbuf);
+    dev.firstsweep = true;
+    dev.rescue_sweep = false;
+    while (dev.toprint > 0) {
+        int16_t before = dev.toprint;
         sweep(level);
         outch(13);
-        firstsweep = false;
-        if (toprint != before) continue;
-        if (rescue_sweep) break;
-        rescue_sweep = true;
+        dev.firstsweep = false;
+        if (dev.toprint != before) continue;
+        if (dev.rescue_sweep) break;
+        dev.rescue_sweep = true;
     }
-    rescue_sweep = false;
+    dev.rescue_sweep = false;
     send_rows();
 }
 
 int take_restrikes()
 {
-    if (rslast < 0) return 0;
-    for (int i = 0; i <= rslast && i < DEVBUF_SIZE; i++) {
-        if (rsbuf[i] == 0) continue;
-        devbuf[i] = rsbuf[i];
-        rsbuf[i] = 0;
+    if (dev.rslast < 0) return 0;
+    for (int i = 0; i <= dev.rslast && i < DEVBUF_SIZE; i++) {
+        if (dev.rsbuf[i] == 0) continue;
+        dev.devbuf[i] = dev.rsbuf[i];
+        dev.rsbuf[i] = 0;
     }
-    rslast = -1;
+    dev.rslast = -1;
     return 1;
 }
 
 void adopt_end_modes()
 {
-    ulmode = ulmode_end;
-    xmode = xmode_end;
-    strikes = strikes_end;
+    dev.ulmode = dev.ulmode_end;
+    dev.xmode = dev.xmode_end;
+    dev.strikes = dev.strikes_end;
 }
 
 void reset_rows()
 {
-    xlast = ullast = -1;
-    memset(xrow, ' ', ROW_CLEAR);
-    memset(ulrow, ' ', ROW_CLEAR);
+    dev.xlast = dev.ullast = -1;
+    memset(dev.xrow, ' ', ROW_CLEAR);
+    memset(dev.ulrow, ' ', ROW_CLEAR);
 }
 
 // The first level that the paper can still reach, before the line's top
 // is taken into account.
-static int16_t first_level()
+static int16_t first_level(int16_t vl)
 {
-    int16_t first = w16(FRSTEPS * (PL - VL) + PLF - VLF);
-    if (LASTBOT == 0) first = w16(first + 1);
-    if (LASTVL == -1 && first > 0) first = 0;
+    int16_t first = w16(paper.FRSTEPS * (paper.PL - vl) + paper.PLF - paper.VLF);
+    if (paper.LASTBOT == 0) first = w16(first + 1);
+    if (paper.LASTVL == -1 && first > 0) first = 0;
     return first;
 }
 
 // All passes over one level, and the fractional feed to the next level.
 static void print_passes(int16_t level, int16_t bottom)
 {
-    passno = 0;
+    dev.passno = 0;
     do {
-        passno = w16(passno + 1);
+        dev.passno = w16(dev.passno + 1);
         print_level(level);
     } while (take_restrikes());
     if (level >= bottom) return;
     to_fractional();
     outch(13);
     outch(10);
-    PLF = w16(PLF + 1);
+    paper_step_taken();
 }
 
 // Ends the line at devpos; the buffer's last byte always ends it too.
 static void close_line()
 {
-    if (devpos >= 0 && devpos < DEVBUF_SIZE) devbuf[devpos] = 0;
-    devbuf[DEVBUF_SIZE - 1] = 0;
+    if (dev.devpos >= 0 && dev.devpos < DEVBUF_SIZE) dev.devbuf[dev.devpos] = 0;
+    dev.devbuf[DEVBUF_SIZE - 1] = 0;
 }
 
-void print_line()
+void print_line(int16_t vl)
 {
     close_line();
-    int16_t vl = VL, vlf = VLF;
-    int16_t first = first_level();
+    int16_t first = first_level(vl);
     int16_t top, bottom;
-    find_levels(devbuf, &top, &bottom);
+    find_levels(dev.devbuf, &top, &bottom);
     if (top > first) first = top;
-    VLF = w16(VLF + first);
-    padv();
+    padv(vl, w16(paper.VLF + first));
     for (int level = first; level <= bottom; level++) print_passes(static_cast<int16_t>(level), bottom);
     adopt_end_modes();
-    devbuf[0] = 0;
-    devpos = 0;
-    LASTBOT = bottom;
-    VLF = vlf;
-    VL = vl;
-    LASTVL = vl;
+    dev.devbuf[0] = 0;
+    dev.devpos = 0;
+    paper_line_printed(vl, bottom);
 }
 
-void init_device()
+void reset_print_modes()
 {
-    LASTVL = LASTBOT = 0;
-    PL = PLF = VLF = 0;
-    FRMODE = false;
-    FRCODE = WHCODE = NULLPOS;
-    FRSTEPS = 1;
-    memset(devbuf, 0, sizeof devbuf);
-    devpos = 0;
+    dev.ulmode = 0;
+    dev.xmode = 0;
+    dev.strikes = 1;
+}
+
+static void swap16(int16_t* a, int16_t* b)
+{
+    int16_t t = *a;
+    *a = *b;
+    *b = t;
+}
+
+void swap_print_attributes()
+{
+    swap16(&dev.ulmode, &dev.saved_ulmode);
+    swap16(&dev.xmode, &dev.saved_xmode);
+    swap16(&dev.strikes, &dev.saved_strikes);
+}
+
+void reset_device()
+{
+    dev = DeviceLine{};
+    reset_paper();
     reset_rows();
-    ulmode = xmode = 0;
-    strikes = 1;
-    ulmode_end = xmode_end = 0;
-    strikes_end = 1;
-    memset(rsbuf, 0, sizeof rsbuf);
-    rslast = -1;
+    dev.strikes = 1;
+    dev.strikes_end = 1;
+    dev.rslast = -1;
 }

@@ -2,12 +2,13 @@
 // classification of the characters it meets.
 #include <cstring>
 
+#include "base/messages.h"
+#include "base/output.h"
+#include "base/params.h"
 #include "device/device.h"
-#include "driver/driver.h"
+#include "device/line_state.h"
 #include "platform/platform.h"
 #include "translate/translate.h"
-
-bool rescue_sweep = false;
 
 // State of the sweep in progress.
 static int16_t tcol;            // column at which the next character belongs
@@ -19,7 +20,7 @@ static int16_t saved_col[3];    // the three saved columns
 // The byte at position p of the line; past the buffer the line has ended.
 static int line_at(int16_t p)
 {
-    return (p >= 0 && p < DEVBUF_SIZE) ? devbuf[p] : 0;
+    return (p >= 0 && p < DEVBUF_SIZE) ? dev.devbuf[p] : 0;
 }
 
 // True when the character at tcol cannot be printed in this sweep.
@@ -31,7 +32,7 @@ static bool must_wait()
 static void skip_column()
 {
     tcol = w16(tcol + 1);
-    devpos = w16(devpos + 1);
+    dev.devpos = w16(dev.devpos + 1);
 }
 
 // Sends blanks until the head stands at tcol.
@@ -45,8 +46,8 @@ static void move_head()
 
 static void keep_for_restrike(int16_t pos)
 {
-    rsbuf[pos] = devbuf[pos];
-    if (pos > rslast) rslast = pos;
+    dev.rsbuf[pos] = dev.devbuf[pos];
+    if (pos > dev.rslast) dev.rslast = pos;
 }
 
 static void mark(unsigned char* row, int16_t* last, int16_t col, unsigned char ch)
@@ -60,21 +61,21 @@ static void mark(unsigned char* row, int16_t* last, int16_t col, unsigned char c
 // restrike copy and the marks, when the modes ask for them.
 static void __attribute__((noinline)) restrike_and_mark(int pos, int16_t col)
 {
-    if (strikes > passno) keep_for_restrike(static_cast<int16_t>(pos));
-    if (ulmode && firstsweep) mark(ulrow, &ullast, col, '_');
-    if (xmode && firstsweep) mark(xrow, &xlast, col, '-');
+    if (dev.strikes > dev.passno) keep_for_restrike(static_cast<int16_t>(pos));
+    if (dev.ulmode && dev.firstsweep) mark(dev.ulrow, &dev.ullast, col, '_');
+    if (dev.xmode && dev.firstsweep) mark(dev.xrow, &dev.xlast, col, '-');
 }
 
 // Bookkeeping after a translation pair has been printed.
 static void finish_column()
 {
-    if (ulmode && firstsweep) mark(ulrow, &ullast, tcol, '_');
-    if (xmode && firstsweep) mark(xrow, &xlast, tcol, '-');
-    toprint = w16(toprint - 1);
+    if (dev.ulmode && dev.firstsweep) mark(dev.ulrow, &dev.ullast, tcol, '_');
+    if (dev.xmode && dev.firstsweep) mark(dev.xrow, &dev.xlast, tcol, '-');
+    dev.toprint = w16(dev.toprint - 1);
     tcol = w16(tcol + 1);
 }
 
-// A stretch: the printable characters and blanks from devpos on, up to the
+// A stretch: the printable characters and blanks from dev.devpos on, up to the
 // next character of any other class. No control pair lies inside it, so
 // the modes and the level stay as they are all along, and outch changes
 // none of the sweep's state.
@@ -91,10 +92,10 @@ static int ends_stretch_tc = 1 << 16, ends_stretch_cf = 1 << 16;   // none made 
 
 static const bool* stretch_ends()
 {
-    if (TC.s[0] == ends_stretch_tc && CF.s[0] == ends_stretch_cf) return ends_stretch;
-    for (int c = 0; c < 256; c++) ends_stretch[c] = c == TC.s[0] || c == CF.s[0] || c < 32;
-    ends_stretch_tc = TC.s[0];
-    ends_stretch_cf = CF.s[0];
+    if (params.TC.s[0] == ends_stretch_tc && params.CF.s[0] == ends_stretch_cf) return ends_stretch;
+    for (int c = 0; c < 256; c++) ends_stretch[c] = c == params.TC.s[0] || c == params.CF.s[0] || c < 32;
+    ends_stretch_tc = params.TC.s[0];
+    ends_stretch_cf = params.CF.s[0];
     return ends_stretch;
 }
 
@@ -114,16 +115,16 @@ static Stretch find_stretch(const unsigned char* p, int room)
 // printed or left waiting, each blank passed over.
 static void sweep_stretch(unsigned char* p, int n)
 {
-    bool extras = strikes > passno || (firstsweep && (ulmode || xmode));
+    bool extras = dev.strikes > dev.passno || (dev.firstsweep && (dev.ulmode || dev.xmode));
     int16_t t = tcol, h = hcol;
     for (int i = 0; i < n; i++, t = w16(t + 1)) {
         if (p[i] == ' ' || h > t) continue;
         for (; t > h; h = w16(h + 1)) outch(' ');
         outch(p[i]);
         h = w16(h + 1);
-        if (extras) restrike_and_mark(static_cast<int>(p + i - devbuf), t);
+        if (extras) restrike_and_mark(static_cast<int>(p + i - dev.devbuf), t);
         p[i] = ' ';
-        toprint = w16(toprint - 1);
+        dev.toprint = w16(dev.toprint - 1);
     }
     tcol = t;
     hcol = h;
@@ -141,29 +142,29 @@ static void print_stretch(unsigned char* p, const Stretch& s)
         outch_run(p, s.last + 1);
         memset(p, ' ', static_cast<size_t>(s.last + 1));
         hcol = w16(tcol + s.last + 1);
-        toprint = w16(toprint - s.printable);
+        dev.toprint = w16(dev.toprint - s.printable);
     }
     tcol = w16(tcol + s.length);
 }
 
 static void sweep_printables()
 {
-    unsigned char* p = devbuf + devpos;
-    Stretch s = find_stretch(p, DEVBUF_SIZE - devpos);
-    bool extras = strikes > passno || (firstsweep && (ulmode || xmode));
+    unsigned char* p = dev.devbuf + dev.devpos;
+    Stretch s = find_stretch(p, DEVBUF_SIZE - dev.devpos);
+    bool extras = dev.strikes > dev.passno || (dev.firstsweep && (dev.ulmode || dev.xmode));
     if (cur_level > sweep_level)   // the stretch lies lower: all of it waits
         tcol = w16(tcol + s.length);
     else if (!extras && hcol <= tcol && tcol + s.length <= INT16_MAX)
         print_stretch(p, s);
     else
         sweep_stretch(p, s.length);
-    devpos = w16(devpos + s.length);
+    dev.devpos = w16(dev.devpos + s.length);
 }
 
 static void sweep_translation()
 {
-    devpos = w16(devpos + 1);
-    int x = line_at(devpos);
+    dev.devpos = w16(dev.devpos + 1);
+    int x = line_at(dev.devpos);
     if (x == 0) return;
     if (must_wait() || x == ' ') {
         skip_column();
@@ -172,12 +173,12 @@ static void sweep_translation()
     move_head();
     emit_translation(x);
     hcol = w16(hcol + 1);
-    if (strikes > passno) {
-        keep_for_restrike(devpos);
-        keep_for_restrike(w16(devpos - 1));
+    if (dev.strikes > dev.passno) {
+        keep_for_restrike(dev.devpos);
+        keep_for_restrike(w16(dev.devpos - 1));
     }
-    devbuf[devpos] = ' ';
-    devpos = w16(devpos + 1);
+    dev.devbuf[dev.devpos] = ' ';
+    dev.devpos = w16(dev.devpos + 1);
     finish_column();
 }
 
@@ -188,7 +189,7 @@ static bool has_pcode(int a)
 
 static int16_t divided_strikes(int by)
 {
-    int16_t s = w16(strikes / by);
+    int16_t s = w16(dev.strikes / by);
     return s == 0 ? 1 : s;
 }
 
@@ -204,14 +205,14 @@ static void control_function(int a)
     case 'h': case 'H': if (tcol != 0) tcol = w16(tcol - 1); break;
     case '+': cur_level = w16(cur_level - 1); break;
     case '-': cur_level = w16(cur_level + 1); break;
-    case 'U': ulmode = 1; break;
-    case 'u': ulmode = 0; break;
-    case 'X': xmode = 1; break;
-    case 'x': xmode = 0; break;
-    case 'B': strikes = w16(strikes * 3); break;
-    case 'b': strikes = divided_strikes(3); break;
-    case 'D': strikes = w16(strikes * 2); break;
-    case 'd': strikes = divided_strikes(2); break;
+    case 'U': dev.ulmode = 1; break;
+    case 'u': dev.ulmode = 0; break;
+    case 'X': dev.xmode = 1; break;
+    case 'x': dev.xmode = 0; break;
+    case 'B': dev.strikes = w16(dev.strikes * 3); break;
+    case 'b': dev.strikes = divided_strikes(3); break;
+    case 'D': dev.strikes = w16(dev.strikes * 2); break;
+    case 'd': dev.strikes = divided_strikes(2); break;
     case '(': saved_col[0] = tcol; break;
     case ')': restore_column(0); break;
     case '[': saved_col[1] = tcol; break;
@@ -226,32 +227,32 @@ static void control_function(int a)
 // code is defined for them; in a rescue sweep codes go out where the head is.
 static void sweep_control()
 {
-    devpos = w16(devpos + 1);
-    int a = line_at(devpos);
+    dev.devpos = w16(dev.devpos + 1);
+    int a = line_at(dev.devpos);
     if (a == 0) return;
     if (a != '+' && a != '-' && has_pcode(a)) {
-        if (!rescue_sweep) move_head();
+        if (!dev.rescue_sweep) move_head();
         emit_pcode(a);
     } else {
         control_function(a);
     }
-    devpos = w16(devpos + 1);
+    dev.devpos = w16(dev.devpos + 1);
 }
 
 // The next tab stop: the smallest multiple of TS above tcol.
 static void sweep_tab()
 {
-    long ts = TS.s[0] < 1 ? 1 : TS.s[0];
+    long ts = params.TS.s[0] < 1 ? 1 : params.TS.s[0];
     long q = tcol / ts;
     if (tcol % ts != 0 && tcol < 0) q -= 1;
     tcol = w16((q + 1) * ts);
-    devpos = w16(devpos + 1);
+    dev.devpos = w16(dev.devpos + 1);
 }
 
 static void sweep_other(int c)
 {
-    msg("\nweird character value[octal]: %o\n", static_cast<unsigned>(c));
-    devpos = w16(devpos + 1);
+    msg(MSG_WEIRD_CHARACTER, static_cast<unsigned>(c));
+    dev.devpos = w16(dev.devpos + 1);
 }
 
 static void sweep_char(int c)
@@ -262,23 +263,23 @@ static void sweep_char(int c)
     case CLS_TRANSLATION: sweep_translation(); break;
     case CLS_CONTROL: sweep_control(); break;
     case CLS_TAB: sweep_tab(); break;
-    case CLS_LINE_END: devbuf[devpos] = 0; break;
+    case CLS_LINE_END: dev.devbuf[dev.devpos] = 0; break;
     default: sweep_other(c); break;
     }
 }
 
 void sweep(int16_t level)
 {
-    devpos = 0;
+    dev.devpos = 0;
     tcol = hcol = cur_level = 0;
     saved_col[0] = saved_col[1] = saved_col[2] = 0;
     sweep_level = level;
-    int16_t ul = ulmode, x = xmode, s = strikes;
-    while (line_at(devpos) != 0) sweep_char(line_at(devpos));
-    ulmode_end = ulmode;
-    xmode_end = xmode;
-    strikes_end = strikes;
-    ulmode = ul;
-    xmode = x;
-    strikes = s;
+    int16_t ul = dev.ulmode, x = dev.xmode, s = dev.strikes;
+    while (line_at(dev.devpos) != 0) sweep_char(line_at(dev.devpos));
+    dev.ulmode_end = dev.ulmode;
+    dev.xmode_end = dev.xmode;
+    dev.strikes_end = dev.strikes;
+    dev.ulmode = ul;
+    dev.xmode = x;
+    dev.strikes = s;
 }

@@ -3,47 +3,47 @@
 
 #include <cstring>
 
+#include "base/messages.h"
+#include "base/output.h"
+#include "base/params.h"
+#include "base/text.h"
 #include "commands/commands.h"
 #include "definitions/definitions.h"
+#include "device/device.h"
 #include "format/format.h"
 #include "input/input.h"
+#include "input/seam.h"
+#include "input/words.h"
 #include "platform/platform.h"
 #include "translate/translate.h"
 
-static bool run_failed = false;
 // The arguments up to the destination marks: the sources (and options).
 static char** source_args = nullptr;
 static int source_count = 0;
 
-void note_failure()
-{
-    run_failed = true;
-}
-
 // Opens the printer the first time it is selected; ends the run when it cannot.
 static void select_printer()
 {
-    if (!dest_printer && !printer_open()) {
-        msg("\nCan't open printer <%s>\n", printer_name());
+    if (!destinations.printer && !printer_open()) {
+        msg(MSG_NO_PRINTER, printer_name());
         plat_exit(1);
     }
-    dest_printer = true;
+    select_printer_destination();
 }
 
 // "&name": the rest of the argument is the output file, created or emptied.
 static void select_file(const char* name)
 {
     if (name[0] == 0) {
-        msg("Bad redirection specifier\n");
+        msg(MSG_BAD_REDIRECTION);
         plat_exit(1);
     }
-    outfile_name = name;
-    outfile = file_open_write(name);
-    if (outfile < 0) {
-        msg("\nCan't create <%s>\n", name);
+    int stream = file_open_write(name);
+    if (stream < 0) {
+        msg(MSG_CANNOT_CREATE_OUTPUT, name);
         plat_exit(1);
     }
-    dest_file = true;
+    select_output_file(name, stream);
 }
 
 // Ends the run, before anything is created or emptied, when a destination
@@ -52,7 +52,7 @@ static void refuse_source(const char* what, const char* name)
 {
     for (int i = 1; i < source_count; i++) {
         if (source_args[i][0] != '-' && same_file(name, source_args[i])) {
-            msg("%s <%s> is the source <%s>; nothing written\n", what, name, source_args[i]);
+            msg(MSG_DESTINATION_IS_SOURCE, what, name, source_args[i]);
             plat_exit(1);
         }
     }
@@ -63,9 +63,9 @@ static void check_marks(const char* arg)
 {
     for (const char* p = arg;; p++) {
         if (*p == ')') {
-            refuse_source("Printer", printer_name());
+            refuse_source(MSG_WHAT_PRINTER, printer_name());
         } else if (*p == '&') {
-            refuse_source("Output file", p + 1);
+            refuse_source(MSG_WHAT_OUTPUT_FILE, p + 1);
             return;
         } else if (*p != '+') {
             return;
@@ -78,7 +78,7 @@ static void read_marks(const char* arg)
 {
     for (const char* p = arg;; p++) {
         if (*p == '+') {
-            dest_console = true;
+            select_console();
         } else if (*p == ')') {
             select_printer();
         } else if (*p == '&') {
@@ -97,7 +97,7 @@ static bool is_mark(int c)
 
 void scan_destinations(int* argc, char** argv)
 {
-    dest_file = dest_console = dest_printer = false;
+    clear_destinations();
     int kept = *argc < 1 ? *argc : 1;
     while (kept < *argc && !is_mark(argv[kept][0]))
         kept++;
@@ -111,42 +111,31 @@ void scan_destinations(int* argc, char** argv)
     argv[kept] = nullptr;
 }
 
-// Decimal digits at *p, read with 16-bit wrap-around; *p moves behind them.
-static int16_t read_digits(const char** p)
-{
-    int16_t n = 0;
-    while (**p >= '0' && **p <= '9') {
-        n = w16(static_cast<long>(n) * 10 + (**p - '0'));
-        (*p)++;
-    }
-    return n;
-}
-
 void set_page_range(const char* text)
 {
     const char* p = text;
     int16_t n = read_digits(&p);
     if (n != 0)
-        first_page = n;
+        put_param(P_FIRST_PAGE, n);
     if (*p == '-') {
         p++;
         int16_t m = read_digits(&p);
         if (m != 0)
-            last_page = m;
+            put_param(P_LAST_PAGE, m);
     } else {
-        last_page = first_page;
+        put_param(P_LAST_PAGE, params.first_page);
     }
 }
 
 // Typed lines from standard input, each prompted with the letter.
 static void keyboard_input(unsigned char letter)
 {
-    keyboard_letter = letter;
-    infile = -1;
+    set_keyboard_letter(letter);
+    set_infile(-1);
     stdin_clear_eof();
     main_loop();
-    msg("End of keyboard input <%c>\n", letter);
-    keyboard_letter = 0;
+    msg(MSG_END_OF_KEYBOARD, letter);
+    set_keyboard_letter(0);
 }
 
 static void option(const char* arg)
@@ -154,8 +143,7 @@ static void option(const char* arg)
     unsigned char letter = static_cast<unsigned char>(arg[1]);
     if (letter == 0)
         return;  // a lone hyphen: announced, nothing more
-    if (letter >= 'a' && letter <= 'z')
-        letter = static_cast<unsigned char>(letter - 'a' + 'A');
+    letter = static_cast<unsigned char>(to_upper(letter));
     switch (letter) {
     case 'M': list_macros(); break;
     case 'D': list_diversions(); break;
@@ -163,7 +151,7 @@ static void option(const char* arg)
     case 'G': print_glossary(); break;
     case 'I': list_strings(); break;
     case 'R': list_registers(); break;
-    case 'S': set_param(&pause_flag, 1, '0', 1, 0, 1); break;
+    case 'S': set_plain_by_rule(P_ST, 1, '0'); break;
     case 'O': set_page_range(arg + 2); break;
     default: keyboard_input(letter); break;
     }
@@ -178,15 +166,13 @@ static void close_same_diversion(const char* name)
         return;
     std::strcpy(upper, name);
     upcase(upper);
-    pos_t value = find_name(upper, diversion_list);
-    if (value != NULLPOS)
-        close_diversion(value);
+    close_diversion_named(upper);
 }
 
 // Ends the page in progress: the last partial line and the rest of the page.
 static void end_page()
 {
-    if (VL > 0 || pending.bytes != 0)
+    if (page.VL > 0 || line_pending())
         space_lines(MAX_LINES);
 }
 
@@ -195,38 +181,36 @@ static void source(const char* name)
     close_same_diversion(name);
     int h = file_open_read(name);
     if (h < 0) {
-        msg("can't open <%s>\n", name);
+        msg(MSG_CANNOT_OPEN_SOURCE, name);
         note_failure();
         return;
     }
-    infile = h;
+    set_infile(h);
     main_loop();
     report_read_error(infile, name);
     end_page();
-    msg("Done processing <%s>\n", name);
+    msg(MSG_DONE_PROCESSING, name);
     file_close(infile);
-    infile = -1;
+    set_infile(-1);
 }
 
 static void sign_on()
 {
-    msg("KELVO batch text formatter 1.0\n");
-    msg("Fills, justifies and pages dot-command source files for a character printer.\n");
-    msg("Output: + console, ) printer, &name file; listings -M -D -I -R; glossary -G; -F -S -O<range>.\n");
+    msg(MSG_SIGN_ON_1);
+    msg(MSG_SIGN_ON_2);
+    msg(MSG_SIGN_ON_3);
 }
 
 static int run(int argc, char** argv)
 {
-    last_sent = 0;
     scan_destinations(&argc, argv);
     sign_on();
     if (argc <= 1) {
-        msg("USAGE:  KELVO file1\n  more than one file OK\n");
+        msg(MSG_USAGE);
         plat_exit(1);
     }
-    init_formatter();
     for (int i = 1; i < argc; i++) {
-        msg("Now processing <%s>\n", argv[i]);
+        msg(MSG_NOW_PROCESSING, argv[i]);
         if (argv[i][0] == '-')
             option(argv[i]);
         else
@@ -235,25 +219,22 @@ static int run(int argc, char** argv)
     end_page();
     close_all_diversions();
     close_output();
-    return run_failed ? 1 : 0;
+    return run_failed() ? 1 : 0;
 }
 
-void program_reset()
+void reset_formatter()
 {
-    space_count = 0;
-    last_sent = 0;
-    dest_file = dest_console = dest_printer = false;
-    outfile = -1;
-    outfile_name = nullptr;
-    run_failed = false;
-    page_suppressed = 0;
-    program_reset_input();
-    program_reset_definitions();
-    program_reset_format();
+    reset_params();
+    reset_output();
+    reset_input();
+    reset_definitions();
+    reset_translate();
+    reset_device();
+    reset_format();
 }
 
 int kelvo_run(int argc, char** argv)
 {
-    program_reset();
+    reset_formatter();
     return plat_run(run, argc, argv);
 }

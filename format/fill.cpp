@@ -1,8 +1,11 @@
 // Filling: text lines cut into words, packed into the pending line and justified.
 #include <cstring>
 
-#include "driver/driver.h"
+#include "base/params.h"
+#include "base/text.h"
 #include "format/format.h"
+#include "format/line_state.h"
+#include "input/words.h"
 
 PendingLine pending;
 int16_t spread_direction = 0;
@@ -10,7 +13,7 @@ int16_t spread_direction = 0;
 // Room for text on the next output line.
 static int16_t text_room()
 {
-    int16_t room = w16(static_cast<long>(right_margin.s[0]) - next_indent);
+    int16_t room = w16(static_cast<long>(params.right_margin.s[0]) - params.next_indent);
     return room > LINE_BUDGET ? static_cast<int16_t>(LINE_BUDGET) : room;
 }
 
@@ -27,23 +30,21 @@ static int16_t extra_blanks(int16_t room)
     return extra;
 }
 
-static bool is_blank_or_tab(int c) { return c == ' ' || c == '\t'; }
-
 void take_leading_blanks(char* line)
 {
     break_line();
     int16_t n = 0;
-    int16_t ts = TS.s[0] > 0 ? TS.s[0] : 1;
+    int16_t ts = params.TS.s[0] > 0 ? params.TS.s[0] : 1;
     int i = 0;
-    for (; is_blank_or_tab(line[i]); i++) {
+    for (; is_blank(line[i]); i++) {
         if (line[i] == ' ') {
             n = w16(n + 1);
             continue;
         }
         int16_t stop = w16((static_cast<long>(n / ts) + 1) * ts);
-        n = stop < right_margin.s[0] ? stop : right_margin.s[0];
+        n = stop < params.right_margin.s[0] ? stop : params.right_margin.s[0];
     }
-    if (line[i] != '\n') next_indent = w16(static_cast<long>(next_indent) + n);
+    if (line[i] != '\n') put_param(P_TI, w16(static_cast<long>(params.next_indent) + n));
     std::memmove(line, line + i, std::strlen(line + i) + 1);
 }
 
@@ -79,12 +80,12 @@ static void append_word(const char* word, size_t len, size_t readable, int16_t b
 static void add_word_of(const char* word, size_t len, size_t readable, bool plain)
 {
     int16_t w = plain ? plain_width(static_cast<int>(len), 1) : STRLN3(word, 1, 1);
-    int16_t blanks = w16(1 + sentence_end);
+    int16_t blanks = w16(1 + word_ends_sentence());
     int16_t needed = w16(static_cast<long>(w) + blanks);
     int16_t room = text_room();
     if (bytes_full(len, blanks) || w16(static_cast<long>(pending.width) + needed) > room) {
         int16_t extra = extra_blanks(room);
-        if (justify_flag != 0) spread_line(pending.text, extra, pending.words);
+        if (params.justify_flag != 0) spread_line(pending.text, extra, pending.words);
         break_line();
     }
     pending.width = w16(static_cast<long>(pending.width) + needed);
@@ -101,18 +102,18 @@ void add_word(const char* word)
 
 void process_text_line(char* line)
 {
-    if (line[0] == ' ' || line[0] == '\t' || line[0] == '\n') take_leading_blanks(line);
-    if (centre_count > 0) {
+    if (is_space_char(line[0])) take_leading_blanks(line);
+    if (params.centre_count > 0) {
         center_line(line);
         put_line(line);
-        centre_count = w16(centre_count - 1);
+        put_param(P_CE, w16(params.centre_count - 1));
         return;
     }
     if (line[0] == '\n') {
-        space_lines(line_spacing.s[0]);
+        space_lines(params.line_spacing.s[0]);
         return;
     }
-    if (fill_mode.s[0] == 0) {
+    if (params.fill_mode.s[0] == 0) {
         put_line(line);
         return;
     }
@@ -214,13 +215,18 @@ void break_line()
 
 void justify_and_break()
 {
-    if (fill_mode.s[0] == 0) return;
+    if (params.fill_mode.s[0] == 0) return;
     int16_t extra = extra_blanks(text_room());
     spread_line(pending.text, extra, pending.words);
     break_line();
 }
 
-void init_filler()
+bool line_pending()
+{
+    return pending.bytes != 0;
+}
+
+void reset_filler()
 {
     pending.text[0] = 0;
     pending.bytes = 0;
@@ -228,5 +234,5 @@ void init_filler()
     pending.words = 0;
     pending.top = 0;
     spread_direction = 0;
-    sentence_end = 0;
+    word_top = word_bottom = line_top = line_bottom = 0;
 }

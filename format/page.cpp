@@ -1,24 +1,30 @@
 // Page layout: placing lines on the page, spacing, and the tops and bottoms of pages.
+#include "base/output.h"
+#include "base/params.h"
 #include "device/device.h"
-#include "driver/driver.h"
 #include "format/format.h"
+#include "format/line_state.h"
+#include "input/seam.h"
 #include "platform/platform.h"
 
-int16_t VL = -1;
-int16_t current_page = 0, next_page = 1;
-int16_t text_bottom = 62;
-int16_t page_suppressed = 0;
+static PageState state = {-1, 0, 1, 62};
+const PageState& page = state;
+
+PageState& page_for_tests()
+{
+    return state;
+}
 
 // Raises VL until the new line's top clears the lowest level of the line
 // printed before it, but never beyond limit.
 static void clear_last_line(int16_t limit)
 {
-    int16_t a = w16((static_cast<long>(VL) - LASTVL) * FRSTEPS);
-    int16_t b = w16(static_cast<long>(LASTBOT) - pending.top);
-    if (LASTBOT == 0 || pending.top == 0) b = w16(b + 1);
-    while (a < b && VL < limit) {
-        a = w16(static_cast<long>(a) + FRSTEPS);
-        VL = w16(VL + 1);
+    int16_t a = w16((static_cast<long>(state.VL) - paper.LASTVL) * paper.FRSTEPS);
+    int16_t b = w16(static_cast<long>(paper.LASTBOT) - pending.top);
+    if (paper.LASTBOT == 0 || pending.top == 0) b = w16(b + 1);
+    while (a < b && state.VL < limit) {
+        a = w16(static_cast<long>(a) + paper.FRSTEPS);
+        state.VL = w16(state.VL + 1);
     }
 }
 
@@ -26,123 +32,150 @@ static void clear_last_line(int16_t limit)
 // goes onto the next page instead, at its first text line or lower.
 static void make_clearance()
 {
-    bool on_page = VL < text_bottom;
+    bool on_page = state.VL < state.text_bottom;
     clear_last_line(INT16_MAX);
-    if (!on_page || VL < text_bottom) return;
+    if (!on_page || state.VL < state.text_bottom) return;
     page_bottom();
     page_top();
-    clear_last_line(w16(text_bottom - 1));
+    clear_last_line(w16(state.text_bottom - 1));
 }
 
 void put_line(const char* line)
 {
-    if (VL < 0 || VL >= text_bottom) page_top();
+    if (state.VL < 0 || state.VL >= state.text_bottom) page_top();
     make_clearance();
     need_lines(0);
     emit_line(line);
-    next_indent = indent.s[0];
-    VL = w16(static_cast<long>(VL) + line_spacing.s[0]);
-    if (VL >= text_bottom) page_bottom();
+    put_param(P_TI, params.indent.s[0]);
+    state.VL = w16(static_cast<long>(state.VL) + params.line_spacing.s[0]);
+    if (state.VL >= state.text_bottom) page_bottom();
 }
 
 void emit_line(const char* line)
 {
-    put_blanks(next_indent);
+    put_blanks(params.next_indent);
     put_device_text(line);
-    if (devpos >= 0 && devpos < DEVBUF_SIZE) devbuf[devpos] = 0;
-    print_line();
+    end_device_text();
+    print_line(state.VL);
 }
 
 void space_lines(int16_t n)
 {
     break_line();
-    if (VL >= text_bottom) return;
-    if (VL < 0) page_top();
-    VL = w16(static_cast<long>(VL) + n);
-    if (VL >= text_bottom) page_bottom();
+    if (state.VL >= state.text_bottom) return;
+    if (state.VL < 0) page_top();
+    state.VL = w16(static_cast<long>(state.VL) + n);
+    if (state.VL >= state.text_bottom) page_bottom();
 }
 
 void need_lines(int16_t n)
 {
-    if (w16(static_cast<long>(text_bottom) - n) <= VL && VL < text_bottom) {
+    if (w16(static_cast<long>(state.text_bottom) - n) <= state.VL && state.VL < state.text_bottom) {
         space_lines(MAX_LINES);
-        current_page = w16(current_page + 1);
-        next_page = current_page;
+        state.current_page = w16(state.current_page + 1);
+        state.next_page = state.current_page;
     }
 }
 
 static bool is_odd(int16_t n) { return n % 2 != 0; }
 
+// The title of the kind for the page being filled, on the line at VL.
+static void put_page_title(TitleKind kind)
+{
+    const Title& t = title_of(kind);
+    put_title(t.buf, t.centre, t.right, state.current_page);
+}
+
 void page_top()
 {
     swap_print_attributes();
-    current_page = next_page;
-    next_page = w16(next_page + 1);
-    ulmode = 0;
-    xmode = 0;
-    strikes = 1;
-    page_suppressed = current_page < first_page || current_page > last_page ? 1 : 0;
-    LASTVL = -1;
-    if (pause_flag != 0) pause_for_key();
-    PL = 0;
-    PLF = 0;
-    if (M1.s[0] > 0) {
-        VL = w16(M1.s[0] - 1);
-        const Title* t = is_odd(current_page) ? &odd_header : &even_header;
-        put_title(t->buf, t->centre, t->right, current_page);
+    state.current_page = state.next_page;
+    state.next_page = w16(state.next_page + 1);
+    reset_print_modes();
+    suppress_output(state.current_page < params.first_page || state.current_page > params.last_page);
+    if (params.pause_flag != 0) pause_for_key();
+    paper_top_of_sheet();
+    if (params.M1.s[0] > 0) {
+        state.VL = w16(params.M1.s[0] - 1);
+        put_page_title(is_odd(state.current_page) ? ODD_HEADER : EVEN_HEADER);
     }
-    VL = w16(static_cast<long>(M1.s[0]) + M2.s[0]);
-    VLF = 0;
+    state.VL = w16(static_cast<long>(params.M1.s[0]) + params.M2.s[0]);
+    paper_clear_fraction();
     swap_print_attributes();
 }
 
 // The end of the sheet: a form feed, or line feeds down to the next sheet.
 static void feed_to_next_sheet()
 {
-    if (ff_flag != 0)
+    if (params.ff_flag != 0)
         outch(12);
     else
-        padv();
+        padv(state.VL, paper.VLF);
     to_whole();
 }
 
 void page_bottom()
 {
     swap_print_attributes();
-    strikes = 1;
-    ulmode = 0;
-    xmode = 0;
-    VLF = 0;
-    VL = w16(static_cast<long>(text_bottom) + M3.s[0]);
-    if (M4.s[0] > 0) {
-        const Title* t = is_odd(current_page) ? &odd_footer : &even_footer;
-        put_title(t->buf, t->centre, t->right, current_page);
-    }
-    VLF = 0;
-    VL = page_length.s[0];
+    reset_print_modes();
+    paper_clear_fraction();
+    state.VL = w16(static_cast<long>(state.text_bottom) + params.M3.s[0]);
+    if (params.M4.s[0] > 0) put_page_title(is_odd(state.current_page) ? ODD_FOOTER : EVEN_FOOTER);
+    paper_clear_fraction();
+    state.VL = params.page_length.s[0];
     feed_to_next_sheet();
-    LASTVL = -1;
-    LASTBOT = 0;
-    PL = 0;
-    PLF = 0;
+    paper_new_sheet();
     swap_print_attributes();
 }
 
-static void empty_title(Title* t)
+bool between_pages()
 {
-    t->buf[0] = 0;
-    t->centre = t->buf;
-    t->right = t->buf;
+    return state.VL >= 0 && state.VL >= state.text_bottom;
 }
 
-void init_page_state()
+void recompute_text_bottom()
 {
-    VL = -1;
-    text_bottom = w16(static_cast<long>(page_length.s[0]) - M3.s[0] - M4.s[0]);
-    current_page = 0;
-    next_page = 1;
-    empty_title(&even_header);
-    empty_title(&odd_header);
-    empty_title(&even_footer);
-    empty_title(&odd_footer);
+    state.text_bottom = w16(static_cast<long>(params.page_length.s[0]) - params.M3.s[0] - params.M4.s[0]);
+}
+
+void page_length_changed(bool between)
+{
+    recompute_text_bottom();
+    if (between)
+        state.VL = params.page_length.s[0];
+}
+
+// .BP: ends the page in progress and numbers the next one.
+void break_page(int16_t value, int sign)
+{
+    if (value == NO_ARG && (state.VL <= 0 || state.VL >= state.text_bottom))
+        return;
+    if (state.VL > 0)
+        space_lines(MAX_LINES);
+    set_param(&state.current_page, value, sign, w16(state.current_page + 1), 0, MAX_PAGE);
+    state.next_page = state.current_page;
+}
+
+void set_next_page(int16_t value, int sign)
+{
+    set_param(&state.next_page, value, sign, state.next_page, 1, MAX_PAGE);
+}
+
+// The number that "#" stands for: the next page's between pages and before
+// the first, else the number of the page being filled.
+int16_t page_number_now()
+{
+    if (state.VL < 0 || state.VL >= params.page_length.s[0])
+        return state.next_page;
+    return state.current_page;
+}
+
+void reset_format()
+{
+    state.VL = -1;
+    recompute_text_bottom();
+    state.current_page = 0;
+    state.next_page = 1;
+    reset_titles();
+    reset_filler();
 }

@@ -1,92 +1,28 @@
-// Titles with their page numbers, and the appending of characters to the device line.
+// Titles with their page numbers.
 #include <cstring>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "definitions/definitions.h"
 #include "device/device.h"
-#include "driver/driver.h"
 #include "format/format.h"
+#include "format/line_state.h"
+#include "input/words.h"
 
-int16_t saved_ulmode = 0, saved_xmode = 0, saved_strikes = 0;
-Title even_header, odd_header, even_footer, odd_footer;
+static Title titles[TITLE_KINDS];
 
-static void swap16(int16_t* a, int16_t* b)
+const Title& title_of(TitleKind kind)
 {
-    int16_t t = *a;
-    *a = *b;
-    *b = t;
+    return titles[kind];
 }
 
-void swap_print_attributes()
+void reset_titles()
 {
-    swap16(&ulmode, &saved_ulmode);
-    swap16(&xmode, &saved_xmode);
-    swap16(&strikes, &saved_strikes);
-}
-
-void put_device_char(int ch)
-{
-    if (ch == (SC.s[0] & 0xFF)) ch = ' ';
-    if (ch == '\n') ch = 0;
-    if (devpos < 0 || devpos >= DEVBUF_SIZE - 1) return;
-    devbuf[devpos] = static_cast<unsigned char>(ch);
-    devbuf[devpos + 1] = 0;
-    devpos = w16(devpos + 1);
-}
-
-static void replace_bytes(unsigned char* p, size_t n, int from, int to)
-{
-    if (from == to) return;
-    unsigned char* end = p + n;
-    while ((p = static_cast<unsigned char*>(memchr(p, from, static_cast<size_t>(end - p)))) != nullptr)
-        *p++ = static_cast<unsigned char>(to);
-}
-
-// put_device_char for each character of s: the characters that fit are
-// copied, the space character made a blank, a newline a zero byte.
-void put_device_text(const char* s)
-{
-    if (devpos < 0 || devpos >= DEVBUF_SIZE - 1) return;
-    unsigned char* d = devbuf + devpos;
-    size_t n = strnlen(s, static_cast<size_t>(DEVBUF_SIZE - 1 - devpos));
-    if (n == 0) return;
-    memcpy(d, s, n);
-    replace_bytes(d, n, SC.s[0] & 0xFF, ' ');
-    replace_bytes(d, n, '\n', 0);
-    d[n] = 0;
-    devpos = static_cast<int16_t>(devpos + static_cast<int>(n));
-}
-
-// put_device_char(' ') n times.
-void put_blanks(int16_t n)
-{
-    if (n <= 0 || devpos < 0 || devpos >= DEVBUF_SIZE - 1) return;
-    int room = DEVBUF_SIZE - 1 - devpos;
-    int k = n < room ? n : room;
-    memset(devbuf + devpos, ' ', static_cast<size_t>(k));
-    devpos = static_cast<int16_t>(devpos + k);
-    devbuf[devpos] = 0;
-}
-
-int16_t format_number(int16_t n, char* buf, int16_t limit)
-{
-    if (limit < 1) {
-        buf[0] = 0;
-        return 0;
+    for (Title& t : titles) {
+        t.buf[0] = 0;
+        t.centre = t.buf;
+        t.right = t.buf;
     }
-    int v = n < 0 ? -static_cast<int>(n) : n;
-    int i = 0;
-    buf[0] = 0;
-    do {
-        buf[++i] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0 && i < limit);
-    if (n < 0 && i < limit) buf[++i] = '-';
-    for (int a = 0, b = i; a < b; a++, b--) {
-        char t = buf[a];
-        buf[a] = buf[b];
-        buf[b] = t;
-    }
-    return static_cast<int16_t>(i);
 }
 
 void put_page_number(int16_t number)
@@ -134,27 +70,22 @@ void put_title(const char* left, const char* centre, const char* right, int16_t 
     int16_t wl = part_width(left, number, true);
     int16_t wc = part_width(centre, number, false);
     int16_t wr = part_width(right, number, false);
-    int16_t gap = w16(static_cast<long>(title_width.s[0]) - wl - wc - wr);
+    int16_t gap = w16(static_cast<long>(params.title_width.s[0]) - wl - wc - wr);
     if (gap < 0) gap = 0;
     int16_t g1 = static_cast<int16_t>(gap / 2);
     int16_t g2 = static_cast<int16_t>(gap - g1);
-    int16_t room = title_width.s[0];
+    int16_t room = params.title_width.s[0];
     room = place_part(left, wl, room, number);
     room = place_gap(g1, room);
     room = place_part(centre, wc, room, number);
     room = place_gap(g2, room);
     place_part(right, wr, room, number);
-    print_line();
+    print_line(page.VL);
     outch(13);
 }
 
-void set_title(Title* t, const char* line)
+void set_title(TitleKind kind, const char* line)
 {
-    split_title(line, t->buf, &t->centre, &t->right);
-}
-
-void program_reset_format()
-{
-    saved_ulmode = saved_xmode = saved_strikes = 0;
-    word_top = word_bottom = line_top = line_bottom = 0;
+    Title& t = titles[kind];
+    split_title(line, t.buf, &t.centre, &t.right);
 }

@@ -1,9 +1,12 @@
 // Printable width of words, lines and title parts, and the indent of centred lines.
 #include <cstring>
 
+#include "base/messages.h"
+#include "base/params.h"
 #include "device/device.h"
-#include "driver/driver.h"
 #include "format/format.h"
+#include "format/line_state.h"
+#include "input/words.h"
 #include "platform/platform.h"
 #include "translate/translate.h"
 
@@ -49,7 +52,7 @@ static int mark_index(int c, const char* brackets)
 // One control pair; returns false when the string is ill-formed by it.
 static bool measure_control(Measure* m, int nx)
 {
-    if (nx == (TC.s[0] & 0xFF) || nx == 0) return false;
+    if (nx == (params.TC.s[0] & 0xFF) || nx == 0) return false;
     if (nx == 'H' || nx == 'h') {
         m->furthest = larger(m->furthest, m->column);
         if (m->column == 0) return false;
@@ -84,7 +87,7 @@ static bool measure_control(Measure* m, int nx)
 // Walks the string; returns false at the first ill-formed character.
 static bool measure_chars(Measure* m, const unsigned char* s, int mode, int16_t number)
 {
-    int tc = TC.s[0] & 0xFF, cf = CF.s[0] & 0xFF;
+    int tc = params.TC.s[0] & 0xFF, cf = params.CF.s[0] & 0xFF;
     for (int i = 0; s[i] != 0; i++) {
         int ch = s[i];
         if (ch == '#') {
@@ -105,7 +108,7 @@ static bool measure_chars(Measure* m, const unsigned char* s, int mode, int16_t 
 
 static int16_t ill_formed(const char* s)
 {
-    msg("STRLN3:<%s> is illegally formed\n", s);
+    msg(MSG_ILL_FORMED, s);
     return w16(static_cast<long>(std::strlen(s)));
 }
 
@@ -149,7 +152,7 @@ int16_t STRLN3(const char* s, int mode, int16_t number)
 void center_line(const char* line)
 {
     int16_t w = STRLN3(line, 0, 1);
-    int16_t ind = static_cast<int16_t>(w16(static_cast<long>(right_margin.s[0]) + next_indent - w) / 2);
-    next_indent = ind > 0 ? ind : 0;
+    int16_t ind = static_cast<int16_t>(w16(static_cast<long>(params.right_margin.s[0]) + params.next_indent - w) / 2);
+    put_param(P_TI, ind > 0 ? ind : 0);
     pending.top = line_top;
 }

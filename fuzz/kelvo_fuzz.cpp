@@ -124,7 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (write_document(data + 3, size - 3)) {
         Args a;
         build_args(a, data[0], data[1], data[2]);
-        program_reset();
         kelvo_run(a.argc, a.argv);
     }
     if (home_fd >= 0 && fchdir(home_fd) != 0) abort();

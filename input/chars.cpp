@@ -8,11 +8,24 @@
 
 #include <cstdio>
 
-#include "driver/base.h"
+#include "base/messages.h"
+#include "base/wrap.h"
 #include "platform/platform.h"
 
-int16_t pushback_count;
-unsigned char keyboard_letter;
+static int16_t pushback_n;
+static unsigned char letter;
+const int16_t& pushback_count = pushback_n;
+const unsigned char& keyboard_letter = letter;
+
+void clear_pushback()
+{
+    pushback_n = 0;
+}
+
+void set_keyboard_letter(unsigned char c)
+{
+    letter = c;
+}
 
 static int pushback[PUSHBACK_SLOTS];
 
@@ -29,12 +42,12 @@ static int32_t expansion_count;
 
 void push_back(int c)
 {
-    pushback_count = w16(pushback_count + 1);
-    if (pushback_count >= PUSHBACK_SLOTS) {
-        msg("Too many characters pushed back\n");
+    pushback_n = w16(pushback_n + 1);
+    if (pushback_n >= PUSHBACK_SLOTS) {
+        msg(MSG_PUSHBACK_FULL);
         plat_exit(1);
     }
-    pushback[pushback_count] = c;
+    pushback[pushback_n] = c;
 }
 
 void push_back_string(const char* s)
@@ -50,7 +63,7 @@ void count_expansion(const char* name)
 {
     expansion_count++;
     if (expansion_count >= EXPANSION_LIMIT) {
-        msg("\nEndless expansion of <%s>\n", name);
+        msg(MSG_ENDLESS_EXPANSION, name);
         plat_exit(1);
     }
 }
@@ -107,7 +120,7 @@ int keyboard_char()
 {
     if (kb_line[kb_pos] == 0) {
         if (!kb_more)
-            msg("%c", keyboard_letter);
+            msg(MSG_PROMPT_LETTER, letter);
         if (!read_piece()) {
             clear_keyboard_line();
             return EOF;
@@ -120,13 +133,13 @@ int keyboard_char()
 static int fresh_char(int stream)
 {
     int c;
-    bool typed = keyboard_letter != 0 && fstack_depth == 0;
+    bool typed = letter != 0 && fstack_depth == 0;
     if (typed)
         c = keyboard_char();
     else
         c = stream >= 0 ? file_getc(stream) : EOF;
     if (c == EOF) {
-        pushback_count = 1;
+        pushback_n = 1;
         pushback[1] = EOF;
         return EOF;
     }
@@ -136,7 +149,7 @@ static int fresh_char(int stream)
 
 int next_plain_chars(int stream, char* buf, int max, int stop)
 {
-    if (pushback_count > 0 || (keyboard_letter != 0 && fstack_depth == 0) || stream < 0)
+    if (pushback_n > 0 || (letter != 0 && fstack_depth == 0) || stream < 0)
         return 0;
     const unsigned char* bytes;
     int n = file_peek(stream, &bytes);
@@ -170,11 +183,11 @@ int next_plain_chars(int stream, char* buf, int max, int stop)
 // One character as the source holds it: pushed back first, else fresh.
 static int take_char(int stream)
 {
-    if (pushback_count == 0)
+    if (pushback_n == 0)
         return fresh_char(stream);
-    int c = pushback[pushback_count];
+    int c = pushback[pushback_n];
     if (c != EOF)
-        pushback_count = w16(pushback_count - 1);
+        pushback_n = w16(pushback_n - 1);
     return c;
 }
 
@@ -207,9 +220,9 @@ int next_char(int stream)
 // including file answers with its end again once the included one is done.
 void drop_end_mark()
 {
-    if (pushback_count < 1 || pushback[1] != EOF)
+    if (pushback_n < 1 || pushback[1] != EOF)
         return;
-    for (int i = 1; i < pushback_count; i++)
+    for (int i = 1; i < pushback_n; i++)
         pushback[i] = pushback[i + 1];
-    pushback_count = w16(pushback_count - 1);
+    pushback_n = w16(pushback_n - 1);
 }

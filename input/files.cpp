@@ -4,14 +4,27 @@
 
 #include <cstring>
 
-#include "commands/commands.h"
-#include "definitions/definitions.h"
-#include "driver/driver.h"
-#include "format/format.h"
+#include "base/messages.h"
+#include "base/output.h"
+#include "base/text.h"
+#include "input/seam.h"
+#include "input/words.h"
 #include "platform/platform.h"
 
-int infile = -1;
-int16_t fstack_depth;
+static int stream = -1;
+static int16_t depth;
+const int& infile = stream;
+const int16_t& fstack_depth = depth;
+
+void set_infile(int h)
+{
+    stream = h;
+}
+
+int16_t& fstack_depth_for_tests()
+{
+    return depth;
+}
 
 // The streams that wait for an included file to end; the bottom one is the
 // file named on the command line.
@@ -24,52 +37,43 @@ void report_read_error(int h, const char* name)
     int error = file_read_error(h);
     if (error == 0)
         return;
-    msg("Read error on <%s>: %s\n", name, std::strerror(error));
+    msg(MSG_READ_ERROR, name, std::strerror(error));
     note_failure();
-}
-
-void upcase(char* s)
-{
-    for (; *s != 0; s++)
-        if (*s >= 'a' && *s <= 'z')
-            *s = static_cast<char>(*s - 'a' + 'A');
 }
 
 void pop_file()
 {
-    if (fstack_depth > 0) {
-        if (infile >= 0) {
-            report_read_error(infile, include_names[fstack_depth]);
-            file_close(infile);
+    if (depth > 0) {
+        if (stream >= 0) {
+            report_read_error(stream, include_names[depth]);
+            file_close(stream);
         }
-        fstack_depth = w16(fstack_depth - 1);
-        infile = FSTACK[fstack_depth];
+        depth = w16(depth - 1);
+        stream = FSTACK[depth];
     }
-    pushback_count = 0;
+    clear_pushback();
 }
 
-void source_file()
+void source_file(char* line)
 {
     char name[LINE_SIZE];
-    next_word(linebuf, name);   // the command word
-    if (next_word(linebuf, name) == 0) {
-        msg(".SO has no name\n");
+    next_word(line, name);   // the command word
+    if (next_word(line, name) == 0) {
+        msg(MSG_SO_NO_NAME);
         return;
     }
     upcase(name);
-    pos_t d = find_name(name, diversion_list);
-    if (d != NULLPOS)
-        close_diversion(d);
-    if (fstack_depth >= FSTACK_DEPTH) {
-        msg("FSTACK overflow\n");
+    close_diversion_named(name);
+    if (depth >= FSTACK_DEPTH) {
+        msg(MSG_FSTACK_OVERFLOW);
         plat_exit(1);
     }
-    FSTACK[fstack_depth] = infile;
-    fstack_depth = w16(fstack_depth + 1);
-    infile = file_open_read(name);
-    std::strcpy(include_names[fstack_depth], name);
-    if (infile < 0) {
-        msg("Can't open <%s>\n", name);
+    FSTACK[depth] = stream;
+    depth = w16(depth + 1);
+    stream = file_open_read(name);
+    std::strcpy(include_names[depth], name);
+    if (stream < 0) {
+        msg(MSG_CANNOT_OPEN_INCLUDED, name);
         note_failure();
         pop_file();
         return;
@@ -77,21 +81,15 @@ void source_file()
     drop_end_mark();
 }
 
-void init_input()
+void reset_input()
 {
-    fstack_depth = 0;
-    keyboard_letter = 0;
-    clear_keyboard_line();
-}
-
-void program_reset_input()
-{
-    pushback_count = 0;
+    clear_pushback();
     clear_expansion_count();
     clear_keyboard_line();
-    keyboard_letter = 0;
-    fstack_depth = 0;
-    infile = -1;
+    set_keyboard_letter(0);
+    depth = 0;
+    stream = -1;
     for (int i = 0; i < FSTACK_DEPTH; i++)
         FSTACK[i] = -1;
+    reset_words();
 }

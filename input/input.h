@@ -3,11 +3,17 @@
 
 #include <cstdint>
 
-#include "driver/limits.h"
+#include "base/limits.h"
+#include "base/wrap.h"
 
 // Character source.
-extern int16_t pushback_count;
-extern unsigned char keyboard_letter;
+// Entries waiting in the push-back buffer, and the prompt letter while
+// typed lines are read (0 when none); changed only by input/chars.cpp.
+extern const int16_t& pushback_count;
+extern const unsigned char& keyboard_letter;
+// Empties the push-back buffer, the end-of-input mark included.
+void clear_pushback();
+void set_keyboard_letter(unsigned char letter);
 int next_char(int stream);
 // The characters that the next calls of next_char would return, taken at
 // once while they come straight from the file and are plain: stores at
@@ -36,14 +42,17 @@ void clear_expansion_count();
 char* get_line(char* buf, int stream);
 
 // Source-file stack.
-extern int infile;             // current input stream, -1 when none
-extern int16_t fstack_depth;
-void source_file();            // .SO
+// The current input stream (-1 when none) and the files waiting below it;
+// changed only by input/files.cpp.
+extern const int& infile;
+extern const int16_t& fstack_depth;
+void set_infile(int stream);
+int16_t& fstack_depth_for_tests();
+void source_file(char* line);  // .SO
 void pop_file();
-void upcase(char* s);
 // When reading the source stream h (named name) met a read error: says so,
 // naming the file and the error, and makes the run end with status 1.
 void report_read_error(int h, const char* name);
 
-void init_input();             // step 7 of init_formatter
-void program_reset_input();
+// The area as a run starts: no push-back, no typed line, no waiting file.
+void reset_input();

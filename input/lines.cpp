@@ -8,10 +8,9 @@
 
 #include <cstdio>
 
-#include "definitions/definitions.h"
-#include "driver/driver.h"
-#include "format/format.h"
-#include "platform/platform.h"
+#include "base/params.h"
+#include "input/seam.h"
+#include "input/words.h"
 
 // How reading a reference ended.
 enum RefEnd { REF_CLOSED, REF_NEWLINE, REF_END };
@@ -32,62 +31,6 @@ static RefEnd read_name(int stream, int ref, char* name)
     }
 }
 
-// Stores s (with its zero byte) in the pool at p; returns the position behind it.
-static pos_t put_pool_string(pos_t p, const char* s)
-{
-    do {
-        pool_put(p, static_cast<unsigned char>(*s));
-        p = static_cast<pos_t>(p + 1);
-    } while (*s++ != 0);
-    return p;
-}
-
-// Reads the answer to the prompt into buf: the typed line without its
-// newline, its first ANSWER_MAX characters kept, zero bytes dropped.
-// Returns false when the standard input was at its end.
-static bool read_answer(char* buf)
-{
-    int n = 0;
-    int c = stdin_getc();
-    if (c == EOF)
-        return false;
-    while (c != EOF && c != '\n') {
-        if (c != 0 && n < ANSWER_MAX)
-            buf[n++] = static_cast<char>(c);
-        c = stdin_getc();
-    }
-    buf[n] = 0;
-    return true;
-}
-
-// Asks for the value of an undefined string, defines it and pushes it back.
-// name holds the name and receives the answer.
-static void prompt_for_string(char* name)
-{
-    begin_definition();
-    pos_t entry = trtbl_free;
-    pool_put_pos(entry, string_list);
-    pos_t p = put_pool_string(static_cast<pos_t>(entry + 2), name);
-    msg("\n%cPlease define <%s>:", 7, name);
-    stdin_clear_eof();
-    if (!read_answer(name))
-        name[ANSWER_MAX] = 0;   // no answer: the name stands for itself
-    p = put_pool_string(p, name);
-    string_list = entry;
-    trtbl_free = p;
-    end_definition();
-    push_back_string(name);
-}
-
-// The number that "#" stands for: the next page's between pages and before
-// the first, else the number of the page being filled.
-static int16_t page_number_now()
-{
-    if (VL < 0 || VL >= page_length.s[0])
-        return next_page;
-    return current_page;
-}
-
 // Pushes back the value of the reference named name (not empty).
 static void expand_reference(char* name)
 {
@@ -97,17 +40,7 @@ static void expand_reference(char* name)
         push_back_string(name);
         return;
     }
-    pos_t v = find_name(name, register_list);
-    if (v != NULLPOS) {
-        format_number(pool_get16(v), name, NUMBER_DIGITS);
-        push_back_string(name);
-        return;
-    }
-    v = find_name(name, string_list);
-    if (v != NULLPOS)
-        push_back_string(pool_str(v));
-    else
-        prompt_for_string(name);
+    push_named_value(name);
 }
 
 // What a reference left to store: nothing (its value was pushed back),
@@ -144,7 +77,7 @@ char* get_line(char* buf, int stream)
     for (;;) {
         int stored = c;
         bool has_stored = true;
-        if (c == ref_char.s[0]) {
+        if (c == params.ref_char.s[0]) {
             RefResult r = take_reference(stream, c, &stored);
             if (r == REF_ENDS_LINE)
                 break;
@@ -157,7 +90,7 @@ char* get_line(char* buf, int stream)
         }
         if (++steps >= LINE_BUDGET)
             break;
-        int k = next_plain_chars(stream, buf + n, LINE_BUDGET - steps, ref_char.s[0]);
+        int k = next_plain_chars(stream, buf + n, LINE_BUDGET - steps, params.ref_char.s[0]);
         n += k;
         steps += k;
         if (k > 0 && (buf[n - 1] == '\n' || steps >= LINE_BUDGET))

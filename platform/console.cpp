@@ -12,7 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/limits.h"
+#include "base/limits.h"
+#include "base/messages.h"
 
 // A buffered byte sink. A write error ends the run with a message naming
 // the sink; a failed sink drops what it is given until it is reset.
@@ -24,8 +25,8 @@ struct Sink {
     unsigned char buf[CONSOLE_BUF_SIZE];
 };
 
-static Sink console = {1, false, "Console", 0, {}};
-static Sink printer = {-1, false, "Printer", 0, {}};
+static Sink console = {1, false, MSG_WHAT_CONSOLE, 0, {}};
+static Sink printer = {-1, false, MSG_WHAT_PRINTER, 0, {}};
 
 // Waits until fd takes more bytes (a non-blocking descriptor that is full).
 static void wait_writable(int fd)
@@ -61,9 +62,9 @@ static bool sink_flush_reporting(Sink* s)
         return true;
     s->failed = true;
     if (s == &printer)
-        msg("%s output error <%s>: %s\n", s->what, printer_name(), std::strerror(error));
+        msg(MSG_DEVICE_ERROR_NAMED, s->what, printer_name(), std::strerror(error));
     else
-        msg("%s output error: %s\n", s->what, std::strerror(error));
+        msg(MSG_DEVICE_ERROR, s->what, std::strerror(error));
     return false;
 }
 

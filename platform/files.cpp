@@ -20,7 +20,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/limits.h"
+#include "base/limits.h"
 
 struct Stream {
     int fd;               // -1: slot free

@@ -9,18 +9,14 @@
 
 #include <cstring>
 
-#include "driver/limits.h"
-
-static int fold(int c)
-{
-    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-}
+#include "base/limits.h"
+#include "base/text.h"
 
 // True when a and b (b of length n) differ at most in the case of letters.
 static bool same_but_case(const char* a, const char* b, size_t n)
 {
     for (size_t i = 0; i < n; i++) {
-        if (a[i] == 0 || fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i])))
+        if (a[i] == 0 || to_upper(static_cast<unsigned char>(a[i])) != to_upper(static_cast<unsigned char>(b[i])))
             return false;
     }
     return a[n] == 0;

@@ -11,7 +11,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "driver/limits.h"
+#include "base/limits.h"
 
 // Formatted print to the message stream (standard error). The console is
 // flushed first so that output and messages keep their order.
@@ -149,4 +149,9 @@ void guard_standard_fds();
 [[noreturn]] void plat_exit(int status);
 // Runs body(argc, argv) as one run and returns its exit status; all streams
 // are flushed and closed afterwards, and the layer is ready for another run.
+//
+// The longjmp rule: plat_exit jumps back here over every frame of the run,
+// so no function that a run can reach (the body, the whole core, the output
+// and code taps) may hold an object with a destructor, or anything that must
+// be given back, on its stack. Such objects belong to the caller of plat_run.
 int plat_run(int (*body)(int, char**), int argc, char** argv);

@@ -18,6 +18,8 @@ static bool reset_layer()
     return ok;
 }
 
+// plat_exit's longjmp skips the frames of the run without running any
+// destructor; the longjmp rule (platform.h) keeps that safe.
 int plat_run(int (*body)(int, char**), int argc, char** argv)
 {
     guard_standard_fds();

@@ -1,27 +1,16 @@
-// Code sequences: reading them from the input into the pool, and the two tables.
+// Code sequences: reading them from the input into the pool.
 #include "translate/translate.h"
 
-#include "commands/commands.h"
+#include "base/messages.h"
+#include "base/text.h"
 #include "definitions/definitions.h"
-#include "format/format.h"
 #include "input/input.h"
+#include "input/words.h"
 #include "platform/platform.h"
-
-pos_t trtab[TABLE_CHARS];
-pos_t pctab[TABLE_CHARS];
-
-void init_tables()
-{
-    for (int i = 0; i < TABLE_CHARS; i++) {
-        trtab[i] = NULLPOS;
-        pctab[i] = NULLPOS;
-    }
-}
 
 int digit_value(int c)
 {
-    if (c >= 'a' && c <= 'z')
-        c = c - 'a' + 'A';
+    c = to_upper(c);
     if (c <= '9')
         return c - '0';
     if (c < 'A' || c > 'Z')
@@ -39,7 +28,7 @@ int16_t parse_in_base(int base, const char* word)
             break;
         v = w16(static_cast<long>(v) * base + d);
     }
-    if (*p == 0 || *p == ' ' || *p == '\t' || *p == '\n')
+    if (ends_word(*p))
         return v;
     return -1;
 }
@@ -47,9 +36,7 @@ int16_t parse_in_base(int base, const char* word)
 // The base named by the first character of a base word, or 0.
 static int base_of(int c)
 {
-    if (c >= 'a' && c <= 'z')
-        c = c - 'a' + 'A';
-    switch (c) {
+    switch (to_upper(c)) {
     case 'B': return 2;
     case 'O': case 'Q': return 8;
     case 'D': return 10;
@@ -60,29 +47,29 @@ static int base_of(int c)
 
 // The next word of the sequence, reading further lines while the current
 // one has none left. False when the input ends first.
-static bool next_code_word(char* word)
+static bool next_code_word(char* line, char* word)
 {
-    while (next_word(linebuf, word) == 0) {
-        if (get_line(linebuf, infile) == nullptr)
+    while (next_word(line, word) == 0) {
+        if (get_line(line, infile) == nullptr)
             return false;
     }
     return true;
 }
 
 // Reads the codes behind the base word; the count byte stands at count_at.
-static int read_codes(int base, pos_t count_at)
+static int read_codes(char* line, int base, pos_t count_at)
 {
     char word[LINE_SIZE];
     int n = 0;
     for (;;) {
         if (n >= CODE_MAX + 1) {
-            msg("\nGETCODE: code sequence too long");
+            msg(MSG_CODE_TOO_LONG);
             return 0;
         }
-        if (!next_code_word(word))
+        if (!next_code_word(line, word))
             return 0;
         if (word[0] == ';') {
-            if (get_line(linebuf, infile) == nullptr)
+            if (get_line(line, infile) == nullptr)
                 return 0;
             continue;
         }
@@ -94,17 +81,17 @@ static int read_codes(int base, pos_t count_at)
         if (v < 0)
             return static_cast<unsigned char>(word[0]);
         pool_put(trtbl_free, static_cast<unsigned char>(v & 0xFF));
-        trtbl_free = static_cast<pos_t>(trtbl_free + 1);
+        pool_set_free(static_cast<pos_t>(trtbl_free + 1));
         n++;
     }
 }
 
-int GETCODE()
+int GETCODE(char* line)
 {
     if (trtbl_free > TRTBL_WARN)
-        msg("\nTR table full\n");
+        msg(MSG_TR_TABLE_FULL);
     char word[LINE_SIZE];
-    if (next_word(linebuf, word) == 0)
+    if (next_word(line, word) == 0)
         return 0;
     int base = base_of(static_cast<unsigned char>(word[0]));
     if (base == 0)
@@ -112,8 +99,8 @@ int GETCODE()
     begin_definition();
     pos_t count_at = trtbl_free;
     pool_put(count_at, 0);
-    trtbl_free = static_cast<pos_t>(trtbl_free + 1);
-    int result = read_codes(base, count_at);
+    pool_set_free(static_cast<pos_t>(trtbl_free + 1));
+    int result = read_codes(line, base, count_at);
     end_definition();
     return result;
 }

@@ -1,92 +1,67 @@
-// The commands that store or send code sequences: .TR, .PC, .OU, .FR and .WH.
+// The translation and printer-code tables, and the commands that fill them: .TR and .PC.
 #include "translate/translate.h"
 
-#include "commands/commands.h"
+#include "base/messages.h"
 #include "definitions/definitions.h"
-#include "device/device.h"
-#include "format/format.h"
+#include "input/words.h"
 #include "platform/platform.h"
 
-// Reads a sequence for a table entry; on failure gives its room back and
-// prints message with the line as it then stands.
-static void define_entry(pos_t* entry, const char* message)
+static pos_t tr_table[TABLE_CHARS];
+static pos_t pc_table[TABLE_CHARS];
+const pos_t (&trtab)[TABLE_CHARS] = tr_table;
+const pos_t (&pctab)[TABLE_CHARS] = pc_table;
+
+pos_t* trtab_for_tests()
+{
+    return tr_table;
+}
+
+pos_t* pctab_for_tests()
+{
+    return pc_table;
+}
+
+void reset_translate()
+{
+    for (int i = 0; i < TABLE_CHARS; i++) {
+        tr_table[i] = NULLPOS;
+        pc_table[i] = NULLPOS;
+    }
+}
+
+bool define_code(pos_t* entry, char* line, const char* message)
 {
     pos_t at = trtbl_free;
-    if (GETCODE() == '.') {
+    if (GETCODE(line) == '.') {
         *entry = at;
-        return;
+        return true;
     }
-    trtbl_free = at;
-    msg(message, linebuf);
+    pool_set_free(at);
+    msg(message, line);
+    return false;
 }
 
 // .TR and .PC: a character word, then the sequence.
-static void define_char_code(pos_t table[TABLE_CHARS], const char* message)
+static void define_char_code(pos_t table[TABLE_CHARS], char* line, const char* message)
 {
     char word[LINE_SIZE];
-    next_word(linebuf, word);
-    if (next_word(linebuf, word) == 0)
+    next_word(line, word);
+    if (next_word(line, word) == 0)
         return;
     int c = static_cast<unsigned char>(word[0]);
     if (c < 33 || c > 127) {
-        msg(message, linebuf);   // no table entry for such a character
+        msg(message, line);   // no table entry for such a character
         return;
     }
-    define_entry(&table[c - 32], message);
+    define_code(&table[c - 32], line, message);
 }
 
-void handle_tr()
+void handle_tr(char* line)
 {
-    define_char_code(trtab, "\nError for .TR; error in line:\n%s\n");
+    define_char_code(tr_table, line, MSG_TR_ERROR);
 }
 
-void handle_pc()
+void handle_pc(char* line)
 {
-    define_char_code(pctab, "\nError for .PC; error in line:\n%s\n");
-}
-
-void OCODE()
-{
-    char word[LINE_SIZE];
-    next_word(linebuf, word);
-    pos_t at = trtbl_free;
-    if (GETCODE() == '.')
-        emit_code(at);
-    else
-        msg("\nOCODE: error in:\n%s\n", linebuf);
-    trtbl_free = at;
-}
-
-// A decimal number with an optional sign; no digits read as 0.
-static int16_t decimal_word(const char* s)
-{
-    bool minus = *s == '-';
-    if (*s == '+' || *s == '-')
-        s++;
-    int16_t v = 0;
-    for (; *s >= '0' && *s <= '9'; s++)
-        v = w16(static_cast<long>(v) * 10 + (*s - '0'));
-    return minus ? w16(-static_cast<long>(v)) : v;
-}
-
-void handle_fr()
-{
-    char word[LINE_SIZE];
-    next_word(linebuf, word);
-    if (next_word(linebuf, word) == 0)
-        return;
-    int16_t n = decimal_word(word);
-    if (n < 1)
-        n = 1;
-    if (n > FRSTEPS_MAX)
-        n = FRSTEPS_MAX;
-    FRSTEPS = n;
-    define_entry(&FRCODE, "\nError for .FR in:\n%s\n");
-}
-
-void handle_wh()
-{
-    char word[LINE_SIZE];
-    next_word(linebuf, word);
-    define_entry(&WHCODE, "\nError for .WH in:\n%s\n");
+    define_char_code(pc_table, line, MSG_PC_ERROR);
 }

@@ -3,23 +3,30 @@
 
 #include <cstdint>
 
-#include "driver/base.h"
-#include "driver/limits.h"
+#include "base/limits.h"
+#include "base/wrap.h"
 
-// Entry of character c is [c - 32]; NULLPOS when not defined.
-extern pos_t trtab[TABLE_CHARS];
-extern pos_t pctab[TABLE_CHARS];
+// The translation and printer-code tables, changed only by
+// translate/handlers.cpp. Entry of character c is [c - 32]; NULLPOS when
+// not defined.
+extern const pos_t (&trtab)[TABLE_CHARS];
+extern const pos_t (&pctab)[TABLE_CHARS];
 
-int GETCODE();
+// Reads a code sequence from the words of line on (and the lines after it,
+// read into line) into the pool: returns '.' when it was ended properly.
+// For tests: the tables, to set entries directly.
+pos_t* trtab_for_tests();
+pos_t* pctab_for_tests();
+
+int GETCODE(char* line);
 int16_t parse_in_base(int base, const char* word);
 int digit_value(int c);
+// Reads a sequence for *entry; on failure gives its room back and prints
+// message with the line as it then stands. Returns true when it was stored.
+bool define_code(pos_t* entry, char* line, const char* message);
 
-void handle_tr();   // .TR
-void handle_pc();   // .PC
-void OCODE();       // .OU
-void handle_fr();   // .FR
-void handle_wh();   // .WH
+void handle_tr(char* line);   // .TR
+void handle_pc(char* line);   // .PC
 
-void print_glossary();  // -G
-
-void init_tables();     // step 5 of init_formatter
+// The area as a run starts: no translation, no printer code.
+void reset_translate();

@@ -1,6 +1,8 @@
 // Connects the formatter's output sink and code emission to a printer model.
 #include "viewer/hooks.h"
 
+#include "base/output.h"
+#include "base/params.h"
 #include "device/device.h"
 #include "driver/driver.h"
 #include "format/format.h"
@@ -14,8 +16,8 @@ Printer* target = nullptr;
 
 void tell_page()
 {
-    target->set_page_length(page_length.s[0]);
-    target->set_page_number(current_page);
+    target->set_page_length(params.page_length.s[0]);
+    target->set_page_number(page.current_page);
 }
 
 void tap_byte(unsigned char b)
@@ -42,12 +44,12 @@ void tap_code(int begin, pos_t code)
 CodeInfo classify_code(pos_t code)
 {
     CodeInfo info;
-    if (code == FRCODE) {
+    if (code == paper.FRCODE) {
         info.kind = CodeKind::Fractional;
-        info.steps = FRSTEPS;
+        info.steps = paper.FRSTEPS;
         return info;
     }
-    if (code == WHCODE) {
+    if (code == paper.WHCODE) {
         info.kind = CodeKind::Whole;
         return info;
     }
@@ -68,13 +70,12 @@ int run_formatter(Printer& printer, const std::vector<std::string>& args)
     std::vector<char*> argv;
     for (std::string& a : copy) argv.push_back(&a[0]);
     argv.push_back(nullptr);
-    program_reset();
     target = &printer;
-    output_tap = tap_byte;
-    code_tap = tap_code;
+    set_output_tap(tap_byte);
+    set_code_tap(tap_code);
     int status = kelvo_run(static_cast<int>(copy.size()), argv.data());
-    output_tap = nullptr;
-    code_tap = nullptr;
+    set_output_tap(nullptr);
+    set_code_tap(nullptr);
     target = nullptr;
     printer.finish();
     return status;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/base.h"
+#include "base/wrap.h"
 #include "viewer/model.h"
 
 namespace kv {

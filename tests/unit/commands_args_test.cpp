@@ -3,8 +3,9 @@
 
 #include <cstring>
 
+#include "base/limits.h"
 #include "commands/commands.h"
-#include "driver/limits.h"
+#include "input/words.h"
 
 namespace {
 

@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "commands/commands.h"
 #include "driver/driver.h"
 #include "format/format.h"
+#include "format/line_state.h"
 #include "platform/platform.h"
+#include "tests/unit/test_lines.h"
 
 namespace {
 
@@ -33,8 +37,8 @@ class Commands : public testing::Test {
 protected:
     void SetUp() override
     {
-        program_reset();
-        init_formatter();
+        reset_formatter();
+        reset_formatter();
         testing::internal::CaptureStdout();   // pages started by .SP and .BP
     }
     void TearDown() override { testing::internal::GetCapturedStdout(); }
@@ -42,31 +46,31 @@ protected:
 
 TEST_F(Commands, StacksPushAndPop)
 {
-    EXPECT_EQ(after_each({".IN 5\n", ".IN 3\n", ".IN\n", ".IN\n", ".IN\n"}, &indent.s[0]),
+    EXPECT_EQ(after_each({".IN 5\n", ".IN 3\n", ".IN\n", ".IN\n", ".IN\n"}, &params_for_tests().indent.s[0]),
               (std::vector<int>{5, 3, 5, 10, 10}));
-    EXPECT_EQ(next_indent, 10);   // .IN sets the next-line indent too
+    EXPECT_EQ(params_for_tests().next_indent, 10);   // .IN sets the next-line indent too
     EXPECT_EQ(after_each({".LS 2\n", ".LS 3\n", ".LS 4\n", ".LS 5\n", ".LS 6\n", ".LS\n", ".LS\n",
                           ".LS\n", ".LS\n"},
-                         &line_spacing.s[0]),
+                         &params_for_tests().line_spacing.s[0]),
               (std::vector<int>{2, 3, 4, 5, 6, 5, 4, 3, 1}));
-    EXPECT_EQ(after_each({".IN +5\n", ".IN\n"}, &indent.s[0]), (std::vector<int>{15, 10}));
+    EXPECT_EQ(after_each({".IN +5\n", ".IN\n"}, &params_for_tests().indent.s[0]), (std::vector<int>{15, 10}));
 }
 
 TEST_F(Commands, BoundsNamedByOtherParameters)
 {
-    EXPECT_EQ(after_each({".TI -3\n", ".TI -30\n"}, &next_indent), (std::vector<int>{7, 0}));
+    EXPECT_EQ(after_each({".TI -3\n", ".TI -30\n"}, &params_for_tests().next_indent), (std::vector<int>{7, 0}));
     run(".RM +100\n");
-    EXPECT_EQ(right_margin.s[0], 80);   // held at the title width
+    EXPECT_EQ(params_for_tests().right_margin.s[0], 80);   // held at the title width
     run(".RM 60\n");
     run(".OW 65\n");
     run(".RM\n");
-    EXPECT_EQ(right_margin.s[0], 65);   // the popped 80 is bounded too
+    EXPECT_EQ(params_for_tests().right_margin.s[0], 65);   // the popped 80 is bounded too
     run(".OW 80\n");
     run(".RM 80\n");
     run(".TI 80\n");
     run(".RM 50\n");
-    EXPECT_EQ(right_margin.s[0], 80);   // minimum 81, maximum 80: the maximum wins
-    EXPECT_EQ(after_each({".TI +5\n", ".TI\n"}, &next_indent), (std::vector<int>{80, 0}));
+    EXPECT_EQ(params_for_tests().right_margin.s[0], 80);   // minimum 81, maximum 80: the maximum wins
+    EXPECT_EQ(after_each({".TI +5\n", ".TI\n"}, &params_for_tests().next_indent), (std::vector<int>{80, 0}));
 }
 
 TEST_F(Commands, PageLengthAgainstTheMargins)
@@ -76,54 +80,54 @@ TEST_F(Commands, PageLengthAgainstTheMargins)
     run(".M3 5\n");
     run(".M4 5\n");
     run(".PL 20\n");
-    EXPECT_EQ(page_length.s[0], 31);   // the margins and one line of text
-    EXPECT_EQ(text_bottom, 21);
+    EXPECT_EQ(params_for_tests().page_length.s[0], 31);   // the margins and one line of text
+    EXPECT_EQ(page_for_tests().text_bottom, 21);
     run(".PL\n");
-    EXPECT_EQ(page_length.s[0], 66);
+    EXPECT_EQ(params_for_tests().page_length.s[0], 66);
 }
 
 TEST_F(Commands, AbsoluteAndCharacterArguments)
 {
     run(".OW +10\n");
-    EXPECT_EQ(title_width.s[0], 70);   // 10, raised to the right margin
+    EXPECT_EQ(params_for_tests().title_width.s[0], 70);   // 10, raised to the right margin
     run(".TS +4\n");
-    EXPECT_EQ(TS.s[0], 4);
-    EXPECT_EQ(after_each({".ST 5\n", ".ST 0\n", ".ST\n", ".ST -1\n"}, &pause_flag),
+    EXPECT_EQ(params_for_tests().TS.s[0], 4);
+    EXPECT_EQ(after_each({".ST 5\n", ".ST 0\n", ".ST\n", ".ST -1\n"}, &params_for_tests().pause_flag),
               (std::vector<int>{1, 0, 1, 1}));
-    EXPECT_EQ(after_each({".FF +1\n", ".FF 0\n", ".FF\n"}, &ff_flag), (std::vector<int>{1, 0, 1}));
-    EXPECT_EQ(after_each({".CE\n", ".CE 200\n", ".CE -150\n"}, &centre_count),
+    EXPECT_EQ(after_each({".FF +1\n", ".FF 0\n", ".FF\n"}, &params_for_tests().ff_flag), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(after_each({".CE\n", ".CE 200\n", ".CE -150\n"}, &params_for_tests().centre_count),
               (std::vector<int>{1, 135, 0}));
     run(".TC 5\n");
-    EXPECT_EQ(TC.s[0], '5');   // the character, not the number
-    EXPECT_EQ(after_each({".SC _\n", ".SC\n"}, &SC.s[0]), (std::vector<int>{'_', 32}));
-    EXPECT_EQ(after_each({".IC +\n", ".IC -\n", ".IC\n", ".IC\n"}, &ref_char.s[0]),
+    EXPECT_EQ(params_for_tests().TC.s[0], '5');   // the character, not the number
+    EXPECT_EQ(after_each({".SC _\n", ".SC\n"}, &params_for_tests().SC.s[0]), (std::vector<int>{'_', 32}));
+    EXPECT_EQ(after_each({".IC +\n", ".IC -\n", ".IC\n", ".IC\n"}, &params_for_tests().ref_char.s[0]),
               (std::vector<int>{'+', '-', '+', 92}));
     run(".CF \x01\n");
-    EXPECT_EQ(CF.s[0], 33);   // below the minimum
+    EXPECT_EQ(params_for_tests().CF.s[0], 33);   // below the minimum
 }
 
 TEST_F(Commands, SpaceCountsFromTheLatestSpacing)
 {
-    EXPECT_EQ(after_each({".SP +2\n", ".SP 3\n", ".SP +1\n", ".SP x\n", ".SP 3x\n"}, &space_count),
+    EXPECT_EQ(after_each({".SP +2\n", ".SP 3\n", ".SP +1\n", ".SP x\n", ".SP 3x\n"}, &params_for_tests().space_count),
               (std::vector<int>{2, 3, 4, 1, 3}));
-    EXPECT_EQ(VL, 4 + 2 + 3 + 4 + 1 + 3);   // the first .SP starts page 1 at M1 + M2
+    EXPECT_EQ(page_for_tests().VL, 4 + 2 + 3 + 4 + 1 + 3);   // the first .SP starts page 1 at M1 + M2
 }
 
 TEST_F(Commands, MarginsRecomputeTheTextBottom)
 {
     run(".M3 5\n");
-    EXPECT_EQ(text_bottom, 66 - 5 - 2);
+    EXPECT_EQ(page_for_tests().text_bottom, 66 - 5 - 2);
     run(".M4 +1\n");
-    EXPECT_EQ(text_bottom, 66 - 5 - 3);
+    EXPECT_EQ(page_for_tests().text_bottom, 66 - 5 - 3);
     run(".M1 10\n");
-    EXPECT_EQ(text_bottom, 58);   // .M1 leaves it alone
+    EXPECT_EQ(page_for_tests().text_bottom, 58);   // .M1 leaves it alone
     run(".M1 35\n");
     run(".M2 35\n");
     run(".M3 35\n");
     run(".M4 35\n");
     run(".PL 100\n");
-    EXPECT_EQ(page_length.s[0], 135);   // minimum 141, maximum 135
-    EXPECT_EQ(text_bottom, 65);
+    EXPECT_EQ(params_for_tests().page_length.s[0], 135);   // minimum 141, maximum 135
+    EXPECT_EQ(page_for_tests().text_bottom, 65);
 }
 
 TEST_F(Commands, PageLengthBetweenPagesMovesTheLinePosition)
@@ -139,33 +143,33 @@ TEST_F(Commands, PageLengthBetweenPagesMovesTheLinePosition)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        init_formatter();
-        VL = c.vl_before;
+        reset_formatter();
+        page_for_tests().VL = c.vl_before;
         run(".PL 80\n");
-        EXPECT_EQ(page_length.s[0], 80);
-        EXPECT_EQ(text_bottom, 76);
-        EXPECT_EQ(VL, c.vl_after);
+        EXPECT_EQ(params_for_tests().page_length.s[0], 80);
+        EXPECT_EQ(page_for_tests().text_bottom, 76);
+        EXPECT_EQ(page_for_tests().VL, c.vl_after);
     }
 }
 
 TEST_F(Commands, BeginPage)
 {
     run(".BP\n");   // no page yet: nothing
-    EXPECT_EQ(current_page, 0);
-    EXPECT_EQ(next_page, 1);
+    EXPECT_EQ(page_for_tests().current_page, 0);
+    EXPECT_EQ(page_for_tests().next_page, 1);
     run(".BP 5\n");   // numbers the first page
-    EXPECT_EQ(current_page, 5);
-    EXPECT_EQ(next_page, 5);
-    current_page = 3;
-    next_page = 4;
-    VL = 20;   // inside page 3
+    EXPECT_EQ(page_for_tests().current_page, 5);
+    EXPECT_EQ(page_for_tests().next_page, 5);
+    page_for_tests().current_page = 3;
+    page_for_tests().next_page = 4;
+    page_for_tests().VL = 20;   // inside page 3
     run(".BP +2\n");
-    EXPECT_EQ(VL, page_length.s[0]);   // page 3 ended
-    EXPECT_EQ(current_page, 5);
-    EXPECT_EQ(next_page, 5);
+    EXPECT_EQ(page_for_tests().VL, params_for_tests().page_length.s[0]);   // page 3 ended
+    EXPECT_EQ(page_for_tests().current_page, 5);
+    EXPECT_EQ(page_for_tests().next_page, 5);
     run(".BP\n");   // right after the page end: no empty page
-    EXPECT_EQ(current_page, 5);
-    EXPECT_EQ(next_page, 5);
+    EXPECT_EQ(page_for_tests().current_page, 5);
+    EXPECT_EQ(page_for_tests().next_page, 5);
 }
 
 TEST_F(Commands, WhichCommandsPrintThePendingLineFirst)
@@ -178,10 +182,10 @@ TEST_F(Commands, WhichCommandsPrintThePendingLineFirst)
                              ".NE 2\n"};
     for (const char* line : breaking) {
         SCOPED_TRACE(line);
-        init_formatter();
+        reset_formatter();
         char text[] = "word\n";
         process_text_line(text);   // a pending line of one word
-        VL = 20;   // inside a page, so that .BP has a page to end
+        page_for_tests().VL = 20;   // inside a page, so that .BP has a page to end
         testing::internal::CaptureStderr();
         run(line);
         testing::internal::GetCapturedStderr();
@@ -189,10 +193,10 @@ TEST_F(Commands, WhichCommandsPrintThePendingLineFirst)
     }
     for (const char* line : keeping) {
         SCOPED_TRACE(line);
-        init_formatter();
+        reset_formatter();
         char text[] = "word\n";
         process_text_line(text);   // a pending line of one word
-        VL = 20;
+        page_for_tests().VL = 20;
         testing::internal::CaptureStderr();
         run(line);
         testing::internal::GetCapturedStderr();
@@ -213,13 +217,13 @@ TEST_F(Commands, NeedLinesIgnoresTheSign)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        init_formatter();
-        VL = w16(text_bottom - 3);   // three line positions left on page 1
-        current_page = 1;
-        next_page = 2;
+        reset_formatter();
+        page_for_tests().VL = w16(page_for_tests().text_bottom - 3);   // three line positions left on page 1
+        page_for_tests().current_page = 1;
+        page_for_tests().next_page = 2;
         run(c.line);
-        EXPECT_EQ(VL >= text_bottom, c.ends_page);
-        EXPECT_EQ(current_page, c.ends_page ? 2 : 1);   // .NE numbers the next page
+        EXPECT_EQ(page_for_tests().VL >= page_for_tests().text_bottom, c.ends_page);
+        EXPECT_EQ(page_for_tests().current_page, c.ends_page ? 2 : 1);   // .NE numbers the next page
     }
 }
 

@@ -7,11 +7,14 @@
 
 #include <unistd.h>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "commands/commands.h"
 #include "definitions/definitions.h"
 #include "driver/driver.h"
 #include "input/input.h"
 #include "platform/platform.h"
+#include "tests/unit/test_lines.h"
 
 namespace {
 
@@ -21,12 +24,12 @@ int closes[2];
 
 int divert_lines(const char* command)
 {
-    infile = file_open_read(source_path.c_str());
+    set_infile(file_open_read(source_path.c_str()));
     std::strcpy(linebuf, command);
-    divert();
+    divert(linebuf);
     file_close(infile);
-    infile = -1;
-    pushback_count = 0;
+    set_infile(-1);
+    clear_pushback();
     return 0;
 }
 
@@ -53,11 +56,10 @@ TEST(DiversionClose, FailedCloseLeavesADeadOpenStream)
         std::fclose(probe);
     else
         GTEST_SKIP() << "no /dev/full here";
-    init_pool();
-    program_reset_definitions();
-    fill_stack(&TC, 126);
-    fill_stack(&CF, 94);
-    pushback_count = 0;
+    reset_definitions();
+    fill_stack(&params_for_tests().TC, 126);
+    fill_stack(&params_for_tests().CF, 94);
+    clear_pushback();
     source_path = testing::TempDir() + "kelvo_divert_source_" + std::to_string(getpid()) + ".txt";
     std::FILE* f = std::fopen(source_path.c_str(), "wb");
     std::fputs("0123456789\n.ED\n", f);

@@ -4,18 +4,21 @@
 #include <cstring>
 #include <string>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "commands/commands.h"
 #include "definitions/definitions.h"
 #include "driver/driver.h"
 #include "format/format.h"
+#include "tests/unit/test_lines.h"
 
 namespace {
 
 void fresh_pool()
 {
-    init_pool();
-    fill_stack(&TC, 126);
-    fill_stack(&CF, 94);
+    reset_definitions();
+    fill_stack(&params_for_tests().TC, 126);
+    fill_stack(&params_for_tests().CF, 94);
 }
 
 std::string captured(void (*listing)())
@@ -25,10 +28,10 @@ std::string captured(void (*listing)())
     return testing::internal::GetCapturedStderr();
 }
 
-void command(const char* line, void (*handler)())
+void command(const char* line, void (*handler)(char*))
 {
     std::strcpy(linebuf, line);
-    handler();
+    handler(linebuf);
 }
 
 TEST(DefinitionListings, EmptyListsPrintHeadingAndSeparator)
@@ -55,9 +58,9 @@ TEST(DefinitionListings, StringsNewestFirstWithTheirOffsets)
 TEST(DefinitionListings, RegistersInDecimal)
 {
     fresh_pool();
-    command(".RG x 42\n", set_register);
-    command(".RG\n", set_register);                    // the empty name
-    command(".RG x +3\n", set_register);
+    command(".RG x 42\n", set_reg);
+    command(".RG\n", set_reg);                    // the empty name
+    command(".RG x +3\n", set_reg);
     EXPECT_EQ(captured(list_registers), "REGISTERS and <values>:\n <0>\nx <45>\n-----------\n");
 }
 
@@ -72,7 +75,7 @@ TEST(RegisterCommand, SignsBoundsAndDefaults)
         {".RG x\n", 0},     {".RG x 7z\n", 7},   {".RG x z\n", 0},   {".RG\tx\t+\n", 0},
     };
     for (const Step& s : steps) {
-        command(s.line, set_register);
+        command(s.line, set_reg);
         EXPECT_EQ(pool_get16(find_name("x", register_list)), s.value) << s.line;
     }
     EXPECT_EQ(pool_get_pos(register_list), NULLPOS);   // one entry, changed in place
@@ -81,17 +84,17 @@ TEST(RegisterCommand, SignsBoundsAndDefaults)
 TEST(RegisterCommand, HashSetsTheNextPageNumber)
 {
     fresh_pool();
-    next_page = 1;
-    command(".RG # 7\n", set_register);
-    EXPECT_EQ(next_page, 7);
-    command(".RG #\n", set_register);
-    EXPECT_EQ(next_page, 7);
-    command(".RG # 0\n", set_register);
-    EXPECT_EQ(next_page, 1);
-    command(".RG # +20000\n", set_register);
-    EXPECT_EQ(next_page, 9999);
+    page_for_tests().next_page = 1;
+    command(".RG # 7\n", set_reg);
+    EXPECT_EQ(page_for_tests().next_page, 7);
+    command(".RG #\n", set_reg);
+    EXPECT_EQ(page_for_tests().next_page, 7);
+    command(".RG # 0\n", set_reg);
+    EXPECT_EQ(page_for_tests().next_page, 1);
+    command(".RG # +20000\n", set_reg);
+    EXPECT_EQ(page_for_tests().next_page, 9999);
     EXPECT_EQ(register_list, NULLPOS);
-    next_page = 1;
+    page_for_tests().next_page = 1;
 }
 
 TEST(DefinitionListings, MacrosWithTheirBodies)
@@ -101,8 +104,8 @@ TEST(DefinitionListings, MacrosWithTheirBodies)
     const unsigned char pool[] = {0xFF, 0xFF, 'A', 0, 0,
                                   0, 0, 'B', 'B', 0, 'x', '\n', 0};
     std::memcpy(TRTBL, pool, sizeof pool);
-    macro_list = 5;
-    trtbl_free = sizeof pool;
+    set_list_head(MACRO_LIST, 5);
+    pool_set_free(sizeof pool);
     EXPECT_EQ(captured(list_macros), "MACROS DEFINED:\n5  .BB\nx\n\n0  .A\n\n-----------\n");
 }
 

@@ -7,20 +7,23 @@
 
 #include <unistd.h>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "commands/commands.h"
 #include "definitions/definitions.h"
 #include "driver/driver.h"
 #include "input/input.h"
 #include "platform/platform.h"
+#include "tests/unit/test_lines.h"
 
 namespace {
 
 void fresh_pool()
 {
-    init_pool();
-    fill_stack(&TC, 126);
-    fill_stack(&CF, 94);
-    pushback_count = 0;
+    reset_definitions();
+    fill_stack(&params_for_tests().TC, 126);
+    fill_stack(&params_for_tests().CF, 94);
+    clear_pushback();
 }
 
 struct ArgsCase {
@@ -72,7 +75,7 @@ TEST(NameChars, ExcludeBlankControlsAndTheSpecialCharacters)
     EXPECT_FALSE(is_name_char('\t'));
     EXPECT_FALSE(is_name_char('~'));
     EXPECT_FALSE(is_name_char('^'));
-    fill_stack(&TC, '!');
+    fill_stack(&params_for_tests().TC, '!');
     EXPECT_TRUE(is_name_char('~'));
     EXPECT_FALSE(is_name_char('!'));
 }
@@ -90,12 +93,12 @@ void write_source(const char* text)
 
 int define_body(int, char**)
 {
-    infile = file_open_read(source_path.c_str());
+    set_infile(file_open_read(source_path.c_str()));
     std::strcpy(linebuf, dm_line);
-    define_macro();
+    define_macro(linebuf);
     file_close(infile);
-    infile = -1;
-    pushback_count = 0;
+    set_infile(-1);
+    clear_pushback();
     return 0;
 }
 
@@ -111,7 +114,7 @@ std::string expand(const char* call)
     pos_t body = find_macro(call);
     if (body == NULLPOS)
         return "<none>";
-    pushback_count = 0;
+    clear_pushback();
     expand_macro(body, call);
     std::string out;
     while (pushback_count > 0)

@@ -4,18 +4,21 @@
 #include <cstring>
 #include <string>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "commands/commands.h"
 #include "definitions/definitions.h"
 #include "driver/driver.h"
 #include "platform/platform.h"
+#include "tests/unit/test_lines.h"
 
 namespace {
 
 void fresh_pool()
 {
-    init_pool();
-    fill_stack(&TC, 126);
-    fill_stack(&CF, 94);
+    reset_definitions();
+    fill_stack(&params_for_tests().TC, 126);
+    fill_stack(&params_for_tests().CF, 94);
 }
 
 struct FieldCase {
@@ -95,7 +98,7 @@ TEST(DefinitionPool, ReferencesAndNumbersTakeTwoBytes)
 void define(const char* line)
 {
     std::strcpy(linebuf, line);
-    define_string();
+    define_string(linebuf);
 }
 
 TEST(FindName, NewestFirstAndListsIndependent)
@@ -158,7 +161,7 @@ int fill_body(int, char**)
 {
     for (;;) {
         std::strcpy(linebuf, ".DS /name/0123456789012345678901234567890123456789/\n");
-        define_string();
+        define_string(linebuf);
     }
 }
 

@@ -6,8 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "definitions/definitions.h"
 #include "device/device.h"
+#include "device/line_state.h"
 #include "driver/driver.h"
 #include "format/format.h"
 #include "platform/platform.h"
@@ -26,11 +29,11 @@ std::string line;
 
 void print_it()
 {
-    std::memset(devbuf, 0, DEVBUF_SIZE);
+    std::memset(dev.devbuf, 0, DEVBUF_SIZE);
     size_t n = std::min(line.size(), static_cast<size_t>(DEVBUF_SIZE - 1));
-    std::memcpy(devbuf, line.data(), n);
-    devpos = static_cast<int16_t>(n);
-    print_line();
+    std::memcpy(dev.devbuf, line.data(), n);
+    dev.devpos = static_cast<int16_t>(n);
+    print_line(page.VL);
 }
 
 int body(int, char**)
@@ -42,24 +45,24 @@ int body(int, char**)
 // Prints the line on the paper's own row and returns the bytes sent.
 std::string print(const std::string& text, int16_t tab_size = 8)
 {
-    init_device();
-    init_tables();
-    fill_stack(&TC, '~');
-    fill_stack(&CF, '^');
-    fill_stack(&TS, tab_size);
-    VL = 5;
-    PL = 5;
-    LASTBOT = 1;
-    LASTVL = 4;
-    last_sent = 0;
-    page_suppressed = 0;
+    reset_device();
+    reset_translate();
+    fill_stack(&params_for_tests().TC, '~');
+    fill_stack(&params_for_tests().CF, '^');
+    fill_stack(&params_for_tests().TS, tab_size);
+    page_for_tests().VL = 5;
+    paper_for_tests().PL = 5;
+    paper_for_tests().LASTBOT = 1;
+    paper_for_tests().LASTVL = 4;
+    reset_output();
+    suppress_output(false);
     out.clear();
-    output_tap = tap;
+    set_output_tap(tap);
     line = text;
     testing::internal::CaptureStderr();
     plat_run(body, 0, nullptr);
     testing::internal::GetCapturedStderr();
-    output_tap = nullptr;
+    set_output_tap(nullptr);
     return out;
 }
 
@@ -75,8 +78,8 @@ TEST(DeviceHostile, FullLineUnderlinedPastTheRow)
     std::string text = "^U" + std::string(1021, 'x');
     std::string sent = print(text);
     EXPECT_EQ(sent, std::string(1021, 'x') + "\r" + std::string(255, '_') + "\r");
-    EXPECT_EQ(ullast, -1);
-    EXPECT_EQ(ulrow[255], 0);   // never written
+    EXPECT_EQ(dev.ullast, -1);
+    EXPECT_EQ(dev.ulrow[255], 0);   // never written
 }
 
 TEST(DeviceHostile, TabsAndSavedColumnsFarRight)
@@ -96,23 +99,23 @@ TEST(DeviceHostile, HugeStrikeCountsEnd)
     // Nine triplings: 19683 passes of the x, then back to one strike.
     std::string sent = print(times("^B", 9) + "x" + times("^b", 9));
     EXPECT_EQ(std::count(sent.begin(), sent.end(), 'x'), 19683);
-    EXPECT_EQ(strikes, 1);
+    EXPECT_EQ(dev.strikes, 1);
     // Doublings that wrap to 0 and to -32768: a single pass.
     EXPECT_EQ(print(times("^D", 16) + "x"), "x\r");
-    EXPECT_EQ(strikes, 0);
+    EXPECT_EQ(dev.strikes, 0);
     EXPECT_EQ(print(times("^D", 15) + "x"), "x\r");
-    EXPECT_EQ(strikes, -32768);
+    EXPECT_EQ(dev.strikes, -32768);
 }
 
 TEST(DeviceHostile, LevelsFarUpAndDown)
 {
     // Everything above the first level is printed on it.
     EXPECT_EQ(print(times("^+", 250) + "a" + times("^-", 200) + "b"), "ab\r");
-    EXPECT_EQ(LASTBOT, 0);
+    EXPECT_EQ(paper_for_tests().LASTBOT, 0);
     // Five hundred levels down: a fractional feed between each two.
     EXPECT_EQ(print(times("^-", 500) + "c"), times("\r\n", 500) + "c\r");
-    EXPECT_EQ(LASTBOT, 500);
-    EXPECT_EQ(PLF, 500);
+    EXPECT_EQ(paper_for_tests().LASTBOT, 500);
+    EXPECT_EQ(paper_for_tests().PLF, 500);
 }
 
 TEST(DeviceHostile, BackspacesAndPairsAtTheEnd)

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "definitions/definitions.h"
 #include "device/device.h"
+#include "device/line_state.h"
 #include "driver/driver.h"
 #include "format/format.h"
 #include "platform/platform.h"
@@ -33,14 +36,14 @@ enum Paper {
 void place_paper(Paper p)
 {
     switch (p) {
-    case AT_LINE: VL = 5; PL = 5; LASTBOT = 1; LASTVL = 4; break;
-    case ONE_ABOVE: VL = 5; PL = 4; LASTBOT = 0; LASTVL = 4; break;
-    case FAR_ABOVE: VL = 10; PL = 0; LASTBOT = 0; LASTVL = 9; break;
-    case SHEET_TOP: VL = 0; PL = 0; LASTBOT = 0; LASTVL = -1; break;
-    case SAME_ROW: VL = 5; PL = 5; LASTBOT = 0; LASTVL = 5; break;
+    case AT_LINE: page_for_tests().VL = 5; paper_for_tests().PL = 5; paper_for_tests().LASTBOT = 1; paper_for_tests().LASTVL = 4; break;
+    case ONE_ABOVE: page_for_tests().VL = 5; paper_for_tests().PL = 4; paper_for_tests().LASTBOT = 0; paper_for_tests().LASTVL = 4; break;
+    case FAR_ABOVE: page_for_tests().VL = 10; paper_for_tests().PL = 0; paper_for_tests().LASTBOT = 0; paper_for_tests().LASTVL = 9; break;
+    case SHEET_TOP: page_for_tests().VL = 0; paper_for_tests().PL = 0; paper_for_tests().LASTBOT = 0; paper_for_tests().LASTVL = -1; break;
+    case SAME_ROW: page_for_tests().VL = 5; paper_for_tests().PL = 5; paper_for_tests().LASTBOT = 0; paper_for_tests().LASTVL = 5; break;
     }
-    PLF = 0;
-    VLF = 0;
+    paper_for_tests().PLF = 0;
+    paper_for_tests().VLF = 0;
 }
 
 pos_t pool_end;
@@ -65,32 +68,32 @@ void store_codes(const std::string& list)
         if (end == std::string::npos) end = list.size();
         std::string e = list.substr(i, end - i);
         i = end + 1;
-        if (e[0] == 'T') trtab[static_cast<unsigned char>(e[1]) - 32] = store_code(e.substr(3));
-        if (e[0] == 'P') pctab[static_cast<unsigned char>(e[1]) - 32] = store_code(e.substr(3));
-        if (e[0] == 'F') FRCODE = store_code(e.substr(2));
-        if (e[0] == 'W') WHCODE = store_code(e.substr(2));
+        if (e[0] == 'T') trtab_for_tests()[static_cast<unsigned char>(e[1]) - 32] = store_code(e.substr(3));
+        if (e[0] == 'P') pctab_for_tests()[static_cast<unsigned char>(e[1]) - 32] = store_code(e.substr(3));
+        if (e[0] == 'F') paper_for_tests().FRCODE = store_code(e.substr(2));
+        if (e[0] == 'W') paper_for_tests().WHCODE = store_code(e.substr(2));
     }
 }
 
 void fresh_device()
 {
-    init_device();
-    init_tables();
-    fill_stack(&TC, '~');
-    fill_stack(&CF, '^');
-    fill_stack(&TS, 8);
+    reset_device();
+    reset_translate();
+    fill_stack(&params_for_tests().TC, '~');
+    fill_stack(&params_for_tests().CF, '^');
+    fill_stack(&params_for_tests().TS, 8);
     pool_end = 0;
-    last_sent = 0;
-    page_suppressed = 0;
-    output_tap = tap;
+    reset_output();
+    suppress_output(false);
+    set_output_tap(tap);
     out.clear();
 }
 
 void put_line_text(const std::string& s)
 {
-    std::memcpy(devbuf, s.data(), s.size());
-    devpos = static_cast<int16_t>(s.size());
-    devbuf[devpos] = 0;
+    std::memcpy(dev.devbuf, s.data(), s.size());
+    dev.devpos = static_cast<int16_t>(s.size());
+    dev.devbuf[dev.devpos] = 0;
 }
 
 void (*body_action)();
@@ -107,7 +110,7 @@ std::string run(void (*action)())
     body_action = action;
     testing::internal::CaptureStderr();
     plat_run(body, 0, nullptr);
-    output_tap = nullptr;
+    set_output_tap(nullptr);
     return testing::internal::GetCapturedStderr();
 }
 
@@ -130,11 +133,11 @@ const LineCase* current;
 void print_case()
 {
     put_line_text(current->line);
-    print_line();
+    print_line(page.VL);
     if (!current->line2) return;
-    VL = w16(VL + 1);
+    page_for_tests().VL = w16(page_for_tests().VL + 1);
     put_line_text(current->line2);
-    print_line();
+    print_line(page.VL);
 }
 
 const std::string ESC = "\x1b";
@@ -213,35 +216,35 @@ TEST(DeviceLine, ByteStreamsAndEndState)
 {
     for (const auto& c : line_cases) {
         fresh_device();
-        FRSTEPS = c.frsteps;
-        strikes = c.strikes;
+        paper_for_tests().FRSTEPS = c.frsteps;
+        dev.strikes = c.strikes;
         store_codes(c.codes);
         place_paper(c.paper);
-        int16_t vl = w16(VL + (c.line2 ? 1 : 0));
+        int16_t vl = w16(page_for_tests().VL + (c.line2 ? 1 : 0));
         current = &c;
         std::string err = run(print_case);
         EXPECT_EQ(out, std::string(c.expect)) << c.name;
         EXPECT_EQ(err, std::string(c.err)) << c.name;
-        EXPECT_EQ(strikes, c.end_strikes) << c.name;
-        EXPECT_EQ(ulmode, c.end_ulmode) << c.name;
-        EXPECT_EQ(devbuf[0], 0) << c.name;
-        EXPECT_EQ(devpos, 0) << c.name;
-        EXPECT_EQ(VL, vl) << c.name;
-        EXPECT_EQ(LASTVL, vl) << c.name;
-        EXPECT_EQ(VLF, 0) << c.name;
+        EXPECT_EQ(dev.strikes, c.end_strikes) << c.name;
+        EXPECT_EQ(dev.ulmode, c.end_ulmode) << c.name;
+        EXPECT_EQ(dev.devbuf[0], 0) << c.name;
+        EXPECT_EQ(dev.devpos, 0) << c.name;
+        EXPECT_EQ(page_for_tests().VL, vl) << c.name;
+        EXPECT_EQ(paper_for_tests().LASTVL, vl) << c.name;
+        EXPECT_EQ(paper_for_tests().VLF, 0) << c.name;
     }
 }
 
 void print_one()
 {
     put_line_text(current->line);
-    print_line();
+    print_line(page.VL);
 }
 
 TEST(DeviceLine, PaperAndLevelsAfterRaisedText)
 {
     fresh_device();
-    FRSTEPS = 2;
+    paper_for_tests().FRSTEPS = 2;
     store_codes("F=f|W=w");
     place_paper(FAR_ABOVE);
     static const LineCase c = {"", "x^+2^-^-y", nullptr, FAR_ABOVE, 2, "", 1, "", "", 1, 0};
@@ -250,10 +253,10 @@ TEST(DeviceLine, PaperAndLevelsAfterRaisedText)
     std::string nine_lines;
     for (int i = 0; i < 9; i++) nine_lines += "\r\n";
     EXPECT_EQ(out, nine_lines + "f\r\n 2\r\nx\r\n  y\r");
-    EXPECT_EQ(LASTBOT, 1);
-    EXPECT_EQ(PL, 9);
-    EXPECT_EQ(PLF, 3);   // folded by the next paper move
-    EXPECT_TRUE(FRMODE);
+    EXPECT_EQ(paper_for_tests().LASTBOT, 1);
+    EXPECT_EQ(paper_for_tests().PL, 9);
+    EXPECT_EQ(paper_for_tests().PLF, 3);   // folded by the next paper move
+    EXPECT_TRUE(paper_for_tests().FRMODE);
 }
 
 struct PadvCase {
@@ -290,29 +293,29 @@ const PadvCase* padv_current;
 
 void run_padv()
 {
-    padv();
+    padv(page.VL, paper.VLF);
 }
 
 TEST(DevicePadv, MovesInTheOrderOfTheMode)
 {
     for (const auto& c : padv_cases) {
         fresh_device();
-        FRSTEPS = c.frsteps;
-        FRMODE = c.frmode;
+        paper_for_tests().FRSTEPS = c.frsteps;
+        paper_for_tests().FRMODE = c.frmode;
         store_codes(c.codes);
-        VL = c.vl;
-        VLF = c.vlf;
-        PL = c.pl;
-        PLF = c.plf;
+        page_for_tests().VL = c.vl;
+        paper_for_tests().VLF = c.vlf;
+        paper_for_tests().PL = c.pl;
+        paper_for_tests().PLF = c.plf;
         padv_current = &c;
         std::string err = run(run_padv);
         EXPECT_EQ(out, std::string(c.expect)) << c.name;
         EXPECT_EQ(err, std::string(c.err)) << c.name;
-        EXPECT_EQ(PL, c.end_pl) << c.name;
-        EXPECT_EQ(PLF, c.end_plf) << c.name;
-        EXPECT_EQ(FRMODE, c.end_frmode) << c.name;
-        EXPECT_EQ(VL, c.vl) << c.name;
-        EXPECT_EQ(VLF, c.vlf) << c.name;
+        EXPECT_EQ(paper_for_tests().PL, c.end_pl) << c.name;
+        EXPECT_EQ(paper_for_tests().PLF, c.end_plf) << c.name;
+        EXPECT_EQ(paper_for_tests().FRMODE, c.end_frmode) << c.name;
+        EXPECT_EQ(page_for_tests().VL, c.vl) << c.name;
+        EXPECT_EQ(paper_for_tests().VLF, c.vlf) << c.name;
     }
 }
 
@@ -349,7 +352,7 @@ TEST(DeviceLevels, FindLevelsAndCountPrintable)
 TEST(DeviceLevels, SameTranslationAndControlCharacter)
 {
     fresh_device();
-    fill_stack(&CF, '~');
+    fill_stack(&params_for_tests().CF, '~');
     EXPECT_EQ(char_class('~'), CLS_TRANSLATION);
     const unsigned char* line = reinterpret_cast<const unsigned char*>("~-x");
     int16_t top, bottom;
@@ -397,51 +400,51 @@ TEST(DeviceEmit, BytesAndTap)
 {
     fresh_device();
     store_codes("Ta=\x1b\xc8|PP=");
-    code_tap = note_code;
+    set_code_tap(note_code);
     tapped.clear();
     run(emit_all);
-    code_tap = nullptr;
+    set_code_tap(nullptr);
     EXPECT_EQ(out, "\x1b\xc8~?");
     EXPECT_EQ(tapped, "[0]0[3]3");
 }
 
 void init_and_read()
 {
-    init_device();
+    reset_device();
 }
 
 TEST(DeviceInit, StartingState)
 {
     fresh_device();
-    ulmode = xmode = 1;
-    strikes = strikes_end = 9;
-    rsbuf[3] = 'x';
-    rslast = 3;
-    xlast = 4;
-    FRMODE = true;
-    FRSTEPS = 3;
-    FRCODE = 7;
-    devpos = 12;
-    LASTVL = 5;
+    dev.ulmode = dev.xmode = 1;
+    dev.strikes = dev.strikes_end = 9;
+    dev.rsbuf[3] = 'x';
+    dev.rslast = 3;
+    dev.xlast = 4;
+    paper_for_tests().FRMODE = true;
+    paper_for_tests().FRSTEPS = 3;
+    paper_for_tests().FRCODE = 7;
+    dev.devpos = 12;
+    paper_for_tests().LASTVL = 5;
     run(init_and_read);
-    EXPECT_EQ(ulmode | xmode | ulmode_end | xmode_end, 0);
-    EXPECT_EQ(strikes, 1);
-    EXPECT_EQ(strikes_end, 1);
-    EXPECT_EQ(rsbuf[3], 0);
-    EXPECT_EQ(rslast, -1);
-    EXPECT_EQ(xlast, -1);
-    EXPECT_EQ(ullast, -1);
-    EXPECT_EQ(xrow[0], ' ');
-    EXPECT_EQ(ulrow[254], ' ');
-    EXPECT_FALSE(FRMODE);
-    EXPECT_EQ(FRSTEPS, 1);
-    EXPECT_EQ(FRCODE, NULLPOS);
-    EXPECT_EQ(WHCODE, NULLPOS);
-    EXPECT_EQ(devpos, 0);
-    EXPECT_EQ(devbuf[0], 0);
-    EXPECT_EQ(LASTVL, 0);
-    EXPECT_EQ(LASTBOT, 0);
-    EXPECT_EQ(PL | PLF | VLF, 0);
+    EXPECT_EQ(dev.ulmode | dev.xmode | dev.ulmode_end | dev.xmode_end, 0);
+    EXPECT_EQ(dev.strikes, 1);
+    EXPECT_EQ(dev.strikes_end, 1);
+    EXPECT_EQ(dev.rsbuf[3], 0);
+    EXPECT_EQ(dev.rslast, -1);
+    EXPECT_EQ(dev.xlast, -1);
+    EXPECT_EQ(dev.ullast, -1);
+    EXPECT_EQ(dev.xrow[0], ' ');
+    EXPECT_EQ(dev.ulrow[254], ' ');
+    EXPECT_FALSE(paper_for_tests().FRMODE);
+    EXPECT_EQ(paper_for_tests().FRSTEPS, 1);
+    EXPECT_EQ(paper_for_tests().FRCODE, NULLPOS);
+    EXPECT_EQ(paper_for_tests().WHCODE, NULLPOS);
+    EXPECT_EQ(dev.devpos, 0);
+    EXPECT_EQ(dev.devbuf[0], 0);
+    EXPECT_EQ(paper_for_tests().LASTVL, 0);
+    EXPECT_EQ(paper_for_tests().LASTBOT, 0);
+    EXPECT_EQ(paper_for_tests().PL | paper_for_tests().PLF | paper_for_tests().VLF, 0);
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "definitions/definitions.h"
 #include "device/device.h"
+#include "device/line_state.h"
 #include "driver/driver.h"
 #include "format/format.h"
 #include "platform/platform.h"
@@ -24,22 +27,22 @@ void tap(unsigned char b)
 // Prints text on the paper's own row with the given tab size; the bytes sent.
 std::string print(const std::string& text, int16_t tab_size)
 {
-    init_device();
-    init_tables();
-    fill_stack(&TC, '~');
-    fill_stack(&CF, '^');
-    fill_stack(&TS, tab_size);
-    VL = PL = 5;
-    LASTBOT = 1;
-    LASTVL = 4;
-    last_sent = 0;
-    page_suppressed = 0;
+    reset_device();
+    reset_translate();
+    fill_stack(&params_for_tests().TC, '~');
+    fill_stack(&params_for_tests().CF, '^');
+    fill_stack(&params_for_tests().TS, tab_size);
+    page_for_tests().VL = paper_for_tests().PL = 5;
+    paper_for_tests().LASTBOT = 1;
+    paper_for_tests().LASTVL = 4;
+    reset_output();
+    suppress_output(false);
     out.clear();
-    output_tap = tap;
-    std::memcpy(devbuf, text.data(), text.size());
-    devpos = static_cast<int16_t>(text.size());
-    print_line();
-    output_tap = nullptr;
+    set_output_tap(tap);
+    std::memcpy(dev.devbuf, text.data(), text.size());
+    dev.devpos = static_cast<int16_t>(text.size());
+    print_line(page.VL);
+    set_output_tap(nullptr);
     return out;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "driver/driver.h"
 #include "format/format.h"
 #include "platform/platform.h"
@@ -30,7 +32,7 @@ protected:
         int fd = open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 1);
         close(fd);
-        program_reset();
+        reset_formatter();
         unsetenv("KELVO_PRINTER");
     }
     void TearDown() override
@@ -40,7 +42,7 @@ protected:
         close(saved_out);
         console_reset();
         files_reset();
-        program_reset();
+        reset_formatter();
         ASSERT_EQ(chdir(old_cwd), 0);
         std::string cmd = "rm -rf '" + dir + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -69,12 +71,12 @@ TEST_F(OutputSink, WithoutMarksTheConsoleShowsCarriageReturnBeforeLineFeed)
 TEST_F(OutputSink, SuppressedPagesSendNothingAndTheRuleGoesOnFromTheLastByteSent)
 {
     send("a\r");
-    page_suppressed = 1;
+    suppress_output(true);
     send("x\r\n");
-    page_suppressed = 0;
+    suppress_output(false);
     send("\rb\r");
     EXPECT_EQ(console_text(), "a\rb\r");
-    EXPECT_EQ(last_sent, 13);
+    EXPECT_EQ(last_byte_sent(), 13);
 }
 
 TEST_F(OutputSink, FileConsoleAndPrinterTogether)
@@ -86,9 +88,9 @@ TEST_F(OutputSink, FileConsoleAndPrinterTogether)
     scan_destinations(&argc, argv);
     EXPECT_EQ(argc, 2);
     EXPECT_EQ(argv[2], nullptr);
-    EXPECT_TRUE(dest_file && dest_console && dest_printer);
+    EXPECT_TRUE(destinations.file && destinations.console && destinations.printer);
     send("a\r\r\nb\n");
-    page_suppressed = 1;
+    suppress_output(true);
     send("lost");
     close_output();
     printer_flush();
@@ -115,11 +117,11 @@ TEST_F(OutputSink, MarksAreReadUpToTheFirstOtherCharacter)
         scan_destinations(&argc, argv);
         bool ordinary = !c.file && !c.console && !c.printer;
         EXPECT_EQ(argc, ordinary ? 4 : 2) << c.mark;
-        EXPECT_EQ(dest_file, c.file) << c.mark;
-        EXPECT_EQ(dest_console, c.console) << c.mark;
-        EXPECT_EQ(dest_printer, c.printer) << c.mark;
-        if (dest_file)
-            file_close(outfile);
+        EXPECT_EQ(destinations.file, c.file) << c.mark;
+        EXPECT_EQ(destinations.console, c.console) << c.mark;
+        EXPECT_EQ(destinations.printer, c.printer) << c.mark;
+        if (destinations.file)
+            file_close(destinations.outfile);
     }
     EXPECT_EQ(read_raw("o.lst+"), "") << "the whole rest of the argument names the file";
 }
@@ -134,9 +136,9 @@ void tap(unsigned char b)
 TEST_F(OutputSink, TheTapTakesTheBytesInsteadOfTheDestinations)
 {
     tapped.clear();
-    output_tap = tap;
+    set_output_tap(tap);
     send("a\r\r\n");
-    output_tap = nullptr;
+    set_output_tap(nullptr);
     EXPECT_EQ(tapped, "a\r\n");
     EXPECT_EQ(console_text(), "");
 }
@@ -152,18 +154,18 @@ TEST(PageRange, TheOptionText)
         {"40000", -25536, -25536},
     };
     for (const Case& c : cases) {
-        first_page = 1;
-        last_page = 30000;
+        params_for_tests().first_page = 1;
+        params_for_tests().last_page = 30000;
         set_page_range(c.text);
-        EXPECT_EQ(first_page, c.first) << "-O" << c.text;
-        EXPECT_EQ(last_page, c.last) << "-O" << c.text;
+        EXPECT_EQ(params_for_tests().first_page, c.first) << "-O" << c.text;
+        EXPECT_EQ(params_for_tests().last_page, c.last) << "-O" << c.text;
     }
-    first_page = 1;
-    last_page = 30000;
+    params_for_tests().first_page = 1;
+    params_for_tests().last_page = 30000;
     set_page_range("5");
     set_page_range("-9");
-    EXPECT_EQ(first_page, 5);
-    EXPECT_EQ(last_page, 9) << "a second range keeps the end it does not name";
+    EXPECT_EQ(params_for_tests().first_page, 5);
+    EXPECT_EQ(params_for_tests().last_page, 9) << "a second range keeps the end it does not name";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "driver/driver.h"
 #include "format/format.h"
 
@@ -109,36 +111,36 @@ void expect_stack(const ParamStack& st, int16_t v, const char* name)
 
 TEST(InitFormatter, EveryParameterStartsAtItsInitialValue)
 {
-    fill_stack(&page_length, 20);
-    fill_stack(&M3, 0);
-    fill_stack(&M4, 0);
-    pause_flag = 1;
-    first_page = 7;
-    init_formatter();
+    fill_stack(&params_for_tests().page_length, 20);
+    fill_stack(&params_for_tests().M3, 0);
+    fill_stack(&params_for_tests().M4, 0);
+    params_for_tests().pause_flag = 1;
+    params_for_tests().first_page = 7;
+    reset_formatter();
     const struct {
         const ParamStack* st;
         int16_t v;
         const char* name;
     } stacks[] = {
-        {&fill_mode, 1, "fill mode"}, {&line_spacing, 1, "line spacing"}, {&indent, 10, "indent"},
-        {&right_margin, 70, "right margin"}, {&page_length, 66, "page length"}, {&M1, 2, "M1"},
-        {&M2, 2, "M2"}, {&M3, 2, "M3"}, {&M4, 2, "M4"}, {&SC, 32, "SC"},
-        {&title_width, 80, "title width"}, {&TS, 8, "TS"}, {&TC, 126, "TC"}, {&CF, 94, "CF"},
-        {&ref_char, 92, "reference character"},
+        {&params_for_tests().fill_mode, 1, "fill mode"}, {&params_for_tests().line_spacing, 1, "line spacing"}, {&params_for_tests().indent, 10, "indent"},
+        {&params_for_tests().right_margin, 70, "right margin"}, {&params_for_tests().page_length, 66, "page length"}, {&params_for_tests().M1, 2, "M1"},
+        {&params_for_tests().M2, 2, "M2"}, {&params_for_tests().M3, 2, "M3"}, {&params_for_tests().M4, 2, "M4"}, {&params_for_tests().SC, 32, "SC"},
+        {&params_for_tests().title_width, 80, "title width"}, {&params_for_tests().TS, 8, "TS"}, {&params_for_tests().TC, 126, "TC"}, {&params_for_tests().CF, 94, "CF"},
+        {&params_for_tests().ref_char, 92, "reference character"},
     };
     for (const auto& s : stacks)
         expect_stack(*s.st, s.v, s.name);
-    EXPECT_EQ(next_indent, 10);
-    EXPECT_EQ(centre_count, 0);
-    EXPECT_EQ(pause_flag, 0);
-    EXPECT_EQ(ff_flag, 0);
-    EXPECT_EQ(justify_flag, 1);
-    EXPECT_EQ(first_page, 1);
-    EXPECT_EQ(last_page, 30000);
-    EXPECT_EQ(text_bottom, 62) << "computed from the page length and margins set before it";
-    EXPECT_EQ(VL, -1);
-    EXPECT_EQ(current_page, 0);
-    EXPECT_EQ(next_page, 1);
+    EXPECT_EQ(params_for_tests().next_indent, 10);
+    EXPECT_EQ(params_for_tests().centre_count, 0);
+    EXPECT_EQ(params_for_tests().pause_flag, 0);
+    EXPECT_EQ(params_for_tests().ff_flag, 0);
+    EXPECT_EQ(params_for_tests().justify_flag, 1);
+    EXPECT_EQ(params_for_tests().first_page, 1);
+    EXPECT_EQ(params_for_tests().last_page, 30000);
+    EXPECT_EQ(page_for_tests().text_bottom, 62) << "computed from the page length and margins set before it";
+    EXPECT_EQ(page_for_tests().VL, -1);
+    EXPECT_EQ(page_for_tests().current_page, 0);
+    EXPECT_EQ(page_for_tests().next_page, 1);
 }
 
 }  // namespace

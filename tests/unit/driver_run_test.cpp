@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "driver/driver.h"
 #include "tests/unit/test_files.h"
 

@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "driver/driver.h"
 #include "format/format.h"
+#include "format/line_state.h"
+#include "input/words.h"
 #include "tests/unit/test_files.h"
 
 namespace {
@@ -37,16 +41,16 @@ class FormatFill : public testing::Test {
 protected:
     void SetUp() override
     {
-        program_reset();
-        init_formatter();
-        fill_stack(&M1, 0);
-        fill_stack(&M2, 0);
-        fill_stack(&indent, 0);
-        next_indent = 0;
+        reset_formatter();
+        reset_formatter();
+        fill_stack(&params_for_tests().M1, 0);
+        fill_stack(&params_for_tests().M2, 0);
+        fill_stack(&params_for_tests().indent, 0);
+        params_for_tests().next_indent = 0;
         out.clear();
-        output_tap = tap;
+        set_output_tap(tap);
     }
-    void TearDown() override { output_tap = nullptr; }
+    void TearDown() override { set_output_tap(nullptr); }
 
     void text(const std::vector<std::string>& lines)
     {
@@ -75,9 +79,9 @@ std::vector<Taken> words_of(const char* line)
     char buf[LINE_SIZE], word[LINE_SIZE];
     std::strcpy(buf, line);
     std::vector<Taken> taken;
-    while (next_word(buf, word) == 1) taken.push_back({word, sentence_end});
+    while (next_word(buf, word) == 1) taken.push_back({word, sentence_end_for_tests()});
     EXPECT_STREQ(word, "");
-    EXPECT_EQ(sentence_end, 0);
+    EXPECT_EQ(sentence_end_for_tests(), 0);
     return taken;
 }
 
@@ -134,12 +138,12 @@ TEST_F(FormatFill, LeadingBlanksAndTabStops)
         {" \t \n", 70, 0, "\n"},           // blanks only: the indent stays
     };
     for (auto& c : cases) {
-        fill_stack(&right_margin, c.margin);
-        next_indent = 10;
+        fill_stack(&params_for_tests().right_margin, c.margin);
+        params_for_tests().next_indent = 10;
         char buf[LINE_SIZE];
         std::strcpy(buf, c.line);
         take_leading_blanks(buf);
-        EXPECT_EQ(next_indent, 10 + c.added) << c.line;
+        EXPECT_EQ(params_for_tests().next_indent, 10 + c.added) << c.line;
         EXPECT_STREQ(buf, c.rest) << c.line;
     }
 }
@@ -181,7 +185,7 @@ TEST_F(FormatFill, SpreadLine)
 
 TEST_F(FormatFill, JustifiedLinesAlternateTheirSurplus)
 {
-    fill_stack(&right_margin, 30);
+    fill_stack(&params_for_tests().right_margin, 30);
     text({"aaa bbb ccc ddd eee fff ggg hhh iii jjj kkk lll mmm nnn ooo\n"});
     EXPECT_EQ(first_rows(3), (std::vector<std::string>{
                                  "aaa  bbb  ccc  ddd eee fff ggg",
@@ -192,8 +196,8 @@ TEST_F(FormatFill, JustifiedLinesAlternateTheirSurplus)
 
 TEST_F(FormatFill, RaggedLinesEndShortOfTheMargin)
 {
-    fill_stack(&right_margin, 30);
-    justify_flag = 0;
+    fill_stack(&params_for_tests().right_margin, 30);
+    params_for_tests().justify_flag = 0;
     text({"aaa bbb ccc ddd eee fff ggg hhh iii jjj kkk lll mmm nnn.\n", "ooo\n"});
     EXPECT_EQ(first_rows(3), (std::vector<std::string>{
                                  "aaa bbb ccc ddd eee fff ggg",
@@ -210,14 +214,14 @@ TEST_F(FormatFill, SentenceEndsInFilledText)
 
 TEST_F(FormatFill, LongWordStandsAlone)
 {
-    fill_stack(&right_margin, 10);
+    fill_stack(&params_for_tests().right_margin, 10);
     text({"ab cdefghijklmnop qr st\n"});
     EXPECT_EQ(first_rows(3), (std::vector<std::string>{"ab", "cdefghijklmnop", "qr st"}));
 }
 
 TEST_F(FormatFill, LeadingBlanksBreakAndIndentOneLine)
 {
-    fill_stack(&right_margin, 12);
+    fill_stack(&params_for_tests().right_margin, 12);
     text({"aa\n", "   bb cc dd ee ff gg\n"});
     EXPECT_EQ(first_rows(3), (std::vector<std::string>{"aa", "   bb  cc dd", "ee ff gg"}));
 }
@@ -227,8 +231,8 @@ TEST_F(FormatFill, EmptyLinesSpaceByTheLineSpacing)
     text({"aa\n", "\n", "bb\n", "  \t\n", "cc\tdd\n"});
     EXPECT_EQ(first_rows(5), (std::vector<std::string>{"aa", "", "bb", "", "cc dd"}));
     out.clear();
-    init_formatter();
-    fill_stack(&line_spacing, 2);
+    reset_formatter();
+    fill_stack(&params_for_tests().line_spacing, 2);
     text({"aa\n", "\n", "bb\n"});
     EXPECT_EQ(first_rows(8), (std::vector<std::string>{"", "", "", "", "          aa", "", "", ""}));
     EXPECT_EQ(rows()[8], "          bb");
@@ -236,23 +240,23 @@ TEST_F(FormatFill, EmptyLinesSpaceByTheLineSpacing)
 
 TEST_F(FormatFill, CentredLinesIncludingAnEmptyOne)
 {
-    centre_count = 2;
-    fill_stack(&right_margin, 20);
+    params_for_tests().centre_count = 2;
+    fill_stack(&params_for_tests().right_margin, 20);
     text({"\n", "abc\n", "de\n"});
     EXPECT_EQ(first_rows(3), (std::vector<std::string>{"", "        abc", "de"}));
-    EXPECT_EQ(centre_count, 0);
+    EXPECT_EQ(params_for_tests().centre_count, 0);
 }
 
 TEST_F(FormatFill, NoFillPassesLinesUnchanged)
 {
-    fill_mode.s[0] = 0;
+    params_for_tests().fill_mode.s[0] = 0;
     text({"a   b\tc\n", "  d\n"});
     EXPECT_EQ(first_rows(2), (std::vector<std::string>{"a   b   c", "  d"}));
 }
 
 TEST_F(FormatFill, JustifyAndBreak)
 {
-    fill_stack(&right_margin, 20);
+    fill_stack(&params_for_tests().right_margin, 20);
     char line[LINE_SIZE] = "aaa bbb.\n";
     process_text_line(line);
     justify_and_break();
@@ -260,7 +264,7 @@ TEST_F(FormatFill, JustifyAndBreak)
 
     std::strcpy(line, "one two\n");
     process_text_line(line);
-    fill_mode.s[0] = 0;
+    params_for_tests().fill_mode.s[0] = 0;
     justify_and_break();   // no effect at all in no-fill mode
     EXPECT_STREQ(pending.text, "one two ");
     EXPECT_EQ(spread_direction, 1);
@@ -270,7 +274,7 @@ TEST_F(FormatFill, JustifyAndBreak)
 // its width: the line is broken before its text would pass 254 characters.
 TEST_F(FormatFill, PendingTextNeverPasses254Bytes)
 {
-    justify_flag = 0;
+    params_for_tests().justify_flag = 0;
     std::string word = "a";
     for (int i = 0; i < 50; i++) word += "^u";
     add_word(word.c_str());
@@ -284,7 +288,7 @@ TEST_F(FormatFill, PendingTextNeverPasses254Bytes)
 
     break_line();
     std::string huge(254, 'x');
-    sentence_end = 1;
+    sentence_end_for_tests() = 1;
     add_word(huge.c_str());   // stored without the blanks that do not fit
     EXPECT_EQ(pending.bytes, 254);
     EXPECT_EQ(pending.width, 256);
@@ -293,7 +297,7 @@ TEST_F(FormatFill, PendingTextNeverPasses254Bytes)
 
 TEST_F(FormatFill, IllFormedWordIsPlacedWithItsByteLength)
 {
-    fill_stack(&right_margin, 10);
+    fill_stack(&params_for_tests().right_margin, 10);
     testing::internal::CaptureStderr();
     text({"ab^q cd ef\n"});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "STRLN3:<ab^q> is illegally formed\n");

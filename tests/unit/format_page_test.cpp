@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "device/device.h"
+#include "device/line_state.h"
 #include "driver/driver.h"
 #include "format/format.h"
+#include "format/line_state.h"
+#include "input/words.h"
 #include "tests/unit/test_files.h"
 
 namespace {
@@ -20,7 +25,7 @@ int16_t row_of_y;   // the line position at which a "y" was sent
 void tap(unsigned char b)
 {
     out += static_cast<char>(b);
-    if (b == 'y') row_of_y = VL;
+    if (b == 'y') row_of_y = page_for_tests().VL;
 }
 
 std::vector<std::string> rows()
@@ -35,7 +40,7 @@ size_t count(const std::string& s, const std::string& what)
     return n;
 }
 
-void title(Title* t, const char* line)
+void title(TitleKind t, const char* line)
 {
     char buf[LINE_SIZE];
     std::strcpy(buf, line);
@@ -44,10 +49,10 @@ void title(Title* t, const char* line)
 
 void all_titles(const char* header, const char* footer)
 {
-    title(&odd_header, header);
-    title(&even_header, header);
-    title(&odd_footer, footer);
-    title(&even_footer, footer);
+    title(ODD_HEADER, header);
+    title(EVEN_HEADER, header);
+    title(ODD_FOOTER, footer);
+    title(EVEN_FOOTER, footer);
 }
 
 // Puts one filled line: its words are measured, so raised and lowered text counts.
@@ -63,12 +68,12 @@ class FormatPage : public testing::Test {
 protected:
     void SetUp() override
     {
-        program_reset();
-        init_formatter();
+        reset_formatter();
+        reset_formatter();
         out.clear();
-        output_tap = tap;
+        set_output_tap(tap);
     }
-    void TearDown() override { output_tap = nullptr; }
+    void TearDown() override { set_output_tap(nullptr); }
 };
 
 TEST_F(FormatPage, FormatNumber)
@@ -93,24 +98,24 @@ TEST_F(FormatPage, FormatNumber)
 
 TEST_F(FormatPage, DeviceCharacters)
 {
-    fill_stack(&SC, '_');
+    fill_stack(&params_for_tests().SC, '_');
     put_device_char('a');
     put_device_char('_');
     put_blanks(2);
     put_blanks(-3);
     put_device_char('b');
-    EXPECT_EQ(devpos, 5);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(devbuf)), "a   b");
+    EXPECT_EQ(dev.devpos, 5);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(dev.devbuf)), "a   b");
     put_device_char('\n');
-    EXPECT_EQ(devbuf[5], 0);
+    EXPECT_EQ(dev.devbuf[5], 0);
 
-    devpos = 0;
+    dev.devpos = 0;
     for (int i = 0; i < DEVBUF_SIZE + 50; i++) put_device_char('x');
-    EXPECT_EQ(devpos, DEVBUF_SIZE - 1);   // what would follow the 1023rd character is dropped
-    EXPECT_EQ(devbuf[DEVBUF_SIZE - 2], 'x');
-    EXPECT_EQ(devbuf[DEVBUF_SIZE - 1], 0);
-    devpos = 0;
-    devbuf[0] = 0;
+    EXPECT_EQ(dev.devpos, DEVBUF_SIZE - 1);   // what would follow the 1023rd character is dropped
+    EXPECT_EQ(dev.devbuf[DEVBUF_SIZE - 2], 'x');
+    EXPECT_EQ(dev.devbuf[DEVBUF_SIZE - 1], 0);
+    dev.devpos = 0;
+    dev.devbuf[0] = 0;
 }
 
 // With the initial values: header on row 1, text on rows 4 to 61, footer on
@@ -118,7 +123,7 @@ TEST_F(FormatPage, DeviceCharacters)
 TEST_F(FormatPage, DefaultPage)
 {
     all_titles(".HE /head///\n", ".FO ///foot/\n");
-    fill_mode.s[0] = 0;
+    params_for_tests().fill_mode.s[0] = 0;
     for (int i = 1; i <= 59; i++) put_line(("line " + std::to_string(i) + "\n").c_str());
     std::vector<std::string> r = rows();
     ASSERT_GE(r.size(), 67u);
@@ -131,7 +136,7 @@ TEST_F(FormatPage, DefaultPage)
     EXPECT_EQ(r[64], std::string(76, ' ') + "foot");
     EXPECT_EQ(r[66 + 1], "head");
     EXPECT_EQ(r[66 + 4], "          line 59");
-    EXPECT_EQ(current_page, 2);
+    EXPECT_EQ(page_for_tests().current_page, 2);
 }
 
 TEST_F(FormatPage, TitleGapsAndPartsThatDoNotFit)
@@ -151,11 +156,11 @@ TEST_F(FormatPage, TitleGapsAndPartsThatDoNotFit)
         {".HE \n", 80, 1, ""},
     };
     for (auto& c : cases) {
-        init_formatter();
+        reset_formatter();
         out.clear();
         all_titles(c.line, ".FO ///\n");
-        fill_stack(&title_width, c.width);
-        next_page = c.page;
+        fill_stack(&params_for_tests().title_width, c.width);
+        page_for_tests().next_page = c.page;
         space_lines(MAX_LINES);
         EXPECT_EQ(rows()[1], c.row) << c.line;
     }
@@ -163,10 +168,10 @@ TEST_F(FormatPage, TitleGapsAndPartsThatDoNotFit)
 
 TEST_F(FormatPage, OddAndEvenTitles)
 {
-    title(&odd_header, ".OH /odd #//\n");
-    title(&even_header, ".EH /even #//\n");
-    title(&odd_footer, ".OF /of #//\n");
-    title(&even_footer, ".EF /ef #//\n");
+    title(ODD_HEADER, ".OH /odd #//\n");
+    title(EVEN_HEADER, ".EH /even #//\n");
+    title(ODD_FOOTER, ".OF /of #//\n");
+    title(EVEN_FOOTER, ".EF /ef #//\n");
     for (int p = 0; p < 3; p++) {
         put_line("x\n");
         space_lines(MAX_LINES);
@@ -183,17 +188,17 @@ TEST_F(FormatPage, OddAndEvenTitles)
 TEST_F(FormatPage, TitlesKeepTheirOwnPrintModes)
 {
     all_titles(".HE /^UH//\n", ".FO /F//\n");
-    ulmode = 0;
-    strikes = 2;
+    dev.ulmode = 0;
+    dev.strikes = 2;
     page_top();
-    EXPECT_EQ(ulmode, 0);
-    EXPECT_EQ(strikes, 2);
-    EXPECT_EQ(saved_ulmode, 1);
-    strikes = 1;
+    EXPECT_EQ(dev.ulmode, 0);
+    EXPECT_EQ(dev.strikes, 2);
+    EXPECT_EQ(dev.saved_ulmode, 1);
+    dev.strikes = 1;
     out.clear();
     page_bottom();
     EXPECT_EQ(count(out, "_"), 0u);   // the footer starts plain
-    EXPECT_EQ(ulmode, 0);
+    EXPECT_EQ(dev.ulmode, 0);
 }
 
 struct Clearance {
@@ -213,13 +218,13 @@ TEST_F(FormatPage, ClearanceAfterLoweredText)
         {1, "a\n", "b\n", 5},
     };
     for (const Clearance& c : cases) {
-        init_formatter();
-        FRSTEPS = c.steps;
+        reset_formatter();
+        paper_for_tests().FRSTEPS = c.steps;
         filled(c.first);
-        EXPECT_EQ(LASTVL, 4);
+        EXPECT_EQ(paper_for_tests().LASTVL, 4);
         filled(c.second);
-        EXPECT_EQ(LASTVL, c.second_row) << c.first << c.second;
-        FRSTEPS = 1;
+        EXPECT_EQ(paper_for_tests().LASTVL, c.second_row) << c.first << c.second;
+        paper_for_tests().FRSTEPS = 1;
     }
 }
 
@@ -227,13 +232,13 @@ TEST_F(FormatPage, ClearanceAfterLoweredText)
 // fractional steps a line.
 void ten_line_page()
 {
-    fill_stack(&page_length, 10);
-    fill_stack(&M1, 1);
-    fill_stack(&M2, 1);
-    fill_stack(&M3, 1);
-    fill_stack(&M4, 1);
-    text_bottom = 8;
-    FRSTEPS = 2;
+    fill_stack(&params_for_tests().page_length, 10);
+    fill_stack(&params_for_tests().M1, 1);
+    fill_stack(&params_for_tests().M2, 1);
+    fill_stack(&params_for_tests().M3, 1);
+    fill_stack(&params_for_tests().M4, 1);
+    page_for_tests().text_bottom = 8;
+    paper_for_tests().FRSTEPS = 2;
 }
 
 // A line pushed onto the foot of the text area by the clearance goes onto
@@ -243,13 +248,13 @@ TEST_F(FormatPage, LinePushedPastTheTextArea)
     all_titles(".HE /H #//\n", ".FO /F #//\n");
     ten_line_page();
     for (const char* t : {"a\n", "b\n", "c\n", "d\n", "x^-^-2^+^+\n"}) filled(t);
-    EXPECT_EQ(LASTVL, 6);
+    EXPECT_EQ(paper_for_tests().LASTVL, 6);
     filled("y^+3^-\n");
-    EXPECT_EQ(LASTVL, 2);
-    EXPECT_EQ(current_page, 2);
-    EXPECT_EQ(next_page, 3);
+    EXPECT_EQ(paper_for_tests().LASTVL, 2);
+    EXPECT_EQ(page_for_tests().current_page, 2);
+    EXPECT_EQ(page_for_tests().next_page, 3);
     space_lines(MAX_LINES);
-    FRSTEPS = 1;
+    paper_for_tests().FRSTEPS = 1;
     EXPECT_EQ(count(out, "y"), 1u);
     size_t f1 = out.find("F 1"), h2 = out.find("H 2"), y = out.find("y"), f2 = out.find("F 2");
     ASSERT_NE(f2, std::string::npos);
@@ -260,50 +265,50 @@ TEST_F(FormatPage, PushedLineStaysAboveTheFoot)
 {
     all_titles(".HE /h^-^-^-^-^-^-^-^-^-^-^-^-^-^-x^+^+^+^+^+^+^+^+^+^+^+^+^+^+//\n", ".FO ///\n");
     ten_line_page();
-    next_page = 2;   // the first page is even, with a plain header; the next one is odd
-    title(&even_header, ".EH ///\n");
+    page_for_tests().next_page = 2;   // the first page is even, with a plain header; the next one is odd
+    title(EVEN_HEADER, ".EH ///\n");
     for (const char* t : {"a\n", "b\n", "c\n", "d\n", "x^-^-2^+^+\n", "y^+3^-\n"}) filled(t);
     EXPECT_EQ(row_of_y, 7);   // text_bottom - 1, not in the bottom margin
-    EXPECT_GE(VL, text_bottom);
-    FRSTEPS = 1;
+    EXPECT_GE(page_for_tests().VL, page_for_tests().text_bottom);
+    paper_for_tests().FRSTEPS = 1;
 }
 
 TEST_F(FormatPage, NeedLines)
 {
     page_top();
-    VL = 59;
+    page_for_tests().VL = 59;
     need_lines(2);
-    EXPECT_EQ(VL, 59);   // three left: nothing
-    VL = 60;
+    EXPECT_EQ(page_for_tests().VL, 59);   // three left: nothing
+    page_for_tests().VL = 60;
     need_lines(2);
-    EXPECT_EQ(VL, 66);   // two left: the page ends
-    EXPECT_EQ(current_page, 2);
-    EXPECT_EQ(next_page, 2);
+    EXPECT_EQ(page_for_tests().VL, 66);   // two left: the page ends
+    EXPECT_EQ(page_for_tests().current_page, 2);
+    EXPECT_EQ(page_for_tests().next_page, 2);
     need_lines(0);
-    EXPECT_EQ(VL, 66);
+    EXPECT_EQ(page_for_tests().VL, 66);
 
-    init_formatter();
+    reset_formatter();
     out.clear();
     need_lines(63);   // before the first page: a page with only its titles
     EXPECT_EQ(count(out, "\n"), 66u);
-    EXPECT_EQ(current_page, 2);
-    EXPECT_EQ(next_page, 2);
+    EXPECT_EQ(page_for_tests().current_page, 2);
+    EXPECT_EQ(page_for_tests().next_page, 2);
 }
 
 TEST_F(FormatPage, SpacingAfterAPageEndIsDropped)
 {
     put_line("x\n");
     space_lines(MAX_LINES);
-    EXPECT_EQ(VL, 66);
+    EXPECT_EQ(page_for_tests().VL, 66);
     space_lines(3);
-    EXPECT_EQ(VL, 66);
+    EXPECT_EQ(page_for_tests().VL, 66);
     put_line("y\n");
-    EXPECT_EQ(LASTVL, 4);
+    EXPECT_EQ(paper_for_tests().LASTVL, 4);
 }
 
 TEST_F(FormatPage, FormFeedEndsThePage)
 {
-    ff_flag = 1;
+    params_for_tests().ff_flag = 1;
     all_titles(".HE ///\n", ".FO /f//\n");
     put_line("x\n");
     space_lines(MAX_LINES);
@@ -313,10 +318,10 @@ TEST_F(FormatPage, FormFeedEndsThePage)
 
 TEST_F(FormatPage, PagesOutsideTheRangeAreLaidOutButNotSent)
 {
-    title(&odd_header, ".OH /P #//\n");
-    title(&even_header, ".EH /P #//\n");
-    first_page = 2;
-    last_page = 2;
+    title(ODD_HEADER, ".OH /P #//\n");
+    title(EVEN_HEADER, ".EH /P #//\n");
+    params_for_tests().first_page = 2;
+    params_for_tests().last_page = 2;
     for (int p = 0; p < 3; p++) {
         put_line("x\n");
         space_lines(MAX_LINES);
@@ -324,9 +329,9 @@ TEST_F(FormatPage, PagesOutsideTheRangeAreLaidOutButNotSent)
     EXPECT_EQ(count(out, "P"), 1u);
     EXPECT_EQ(count(out, "P 2"), 1u);
     EXPECT_EQ(count(out, "\n"), 66u);
-    EXPECT_EQ(current_page, 3);
-    EXPECT_EQ(page_suppressed, 1);
-    page_suppressed = 0;
+    EXPECT_EQ(page_for_tests().current_page, 3);
+    EXPECT_TRUE(output_suppressed());
+    suppress_output(false);
 }
 
 }  // namespace

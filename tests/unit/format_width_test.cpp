@@ -3,9 +3,12 @@
 
 #include <string>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "definitions/definitions.h"
 #include "driver/driver.h"
 #include "format/format.h"
+#include "format/line_state.h"
 #include "translate/translate.h"
 
 namespace {
@@ -14,10 +17,10 @@ class FormatWidth : public testing::Test {
 protected:
     void SetUp() override
     {
-        program_reset();
-        init_formatter();
+        reset_formatter();
+        reset_formatter();
     }
-    void TearDown() override { pctab['q' - 32] = NULLPOS; }
+    void TearDown() override { pctab_for_tests()['q' - 32] = NULLPOS; }
 };
 
 struct WidthCase {
@@ -78,14 +81,14 @@ TEST_F(FormatWidth, MeasuresColumnsAndLevels)
 
 TEST_F(FormatWidth, PrinterCodeMakesAControlPairValid)
 {
-    pctab['q' - 32] = 0;
+    pctab_for_tests()['q' - 32] = 0;
     EXPECT_EQ(STRLN3("a^qb", 1, 1), 2);
 }
 
 TEST_F(FormatWidth, OtherSpecialCharacters)
 {
-    fill_stack(&TC, '@');
-    fill_stack(&CF, '%');
+    fill_stack(&params_for_tests().TC, '@');
+    fill_stack(&params_for_tests().CF, '%');
     testing::internal::CaptureStderr();
     EXPECT_EQ(STRLN3("@e%Ha%u~^", 1, 1), 3);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -120,9 +123,9 @@ TEST_F(FormatWidth, CentredLineIndent)
         {"\n", 39},
     };
     for (auto& c : cases) {
-        next_indent = 10;
+        params_for_tests().next_indent = 10;
         center_line(c.line.c_str());
-        EXPECT_EQ(next_indent, c.indent) << c.line;
+        EXPECT_EQ(params_for_tests().next_indent, c.indent) << c.line;
     }
 }
 

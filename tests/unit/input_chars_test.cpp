@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "driver/driver.h"
 #include "input/input.h"
 #include "platform/platform.h"
@@ -29,8 +31,8 @@ class CharSource : public testing::Test {
 protected:
     void SetUp() override
     {
-        program_reset();
-        init_formatter();
+        reset_formatter();
+        reset_formatter();
     }
     int open_bytes(const std::string& bytes)
     {
@@ -57,7 +59,7 @@ TEST_F(CharSource, FileBytes)
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.what);
-        pushback_count = 0;
+        clear_pushback();
         int h = open_bytes(c.bytes);
         std::vector<int> got = take(h, static_cast<int>(c.expect.size()) + 3);
         std::vector<int> want = c.expect;
@@ -74,7 +76,7 @@ TEST_F(CharSource, EndMarkStaysUnderPushedCharacters)
     push_back_string("xy");
     push_back(0xC1);   // pushed back: keeps its high bit
     EXPECT_EQ(take(h, 5), (std::vector<int>{0xC1, 'x', 'y', EOF, EOF}));
-    pushback_count = 0;   // emptied: the stream is read again, and is at its end
+    clear_pushback();   // emptied: the stream is read again, and is at its end
     EXPECT_EQ(take(h, 1), (std::vector<int>{EOF}));
     file_close(h);
 }
@@ -101,7 +103,7 @@ TEST_F(CharSource, PushBackHoldsAtMost254)
     testing::internal::CaptureStderr();
     EXPECT_EQ(plat_run(fill_pushback, 1, a254), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    program_reset();
+    reset_formatter();
     testing::internal::CaptureStderr();
     EXPECT_EQ(plat_run(fill_pushback, 1, a255), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Too many characters pushed back\n");
@@ -110,7 +112,7 @@ TEST_F(CharSource, PushBackHoldsAtMost254)
 TEST_F(CharSource, KeyboardPromptsOncePerLine)
 {
     feed_stdin("abc\n\n\xE9z");
-    keyboard_letter = 'K';
+    set_keyboard_letter('K');
     testing::internal::CaptureStderr();
     std::vector<int> got = take(-1, 8);
     std::string prompts = testing::internal::GetCapturedStderr();
@@ -120,7 +122,7 @@ TEST_F(CharSource, KeyboardPromptsOncePerLine)
     testing::internal::CaptureStderr();
     EXPECT_EQ(next_char(-1), EOF);   // prompted once more, then the end
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "K");
-    keyboard_letter = 0;
+    set_keyboard_letter(0);
 }
 
 TEST_F(CharSource, LongTypedLineComesInPiecesWithoutLoss)
@@ -132,13 +134,13 @@ TEST_F(CharSource, LongTypedLineComesInPiecesWithoutLoss)
     std::string typed = line;
     typed.insert(100, std::string(1, '\0'));   // dropped
     feed_stdin(typed + "\n");
-    keyboard_letter = 'T';
+    set_keyboard_letter('T');
     testing::internal::CaptureStderr();
     std::string got;
     for (int c = next_char(-1); c != EOF; c = next_char(-1))
         got += static_cast<char>(c);
     std::string prompts = testing::internal::GetCapturedStderr();
-    keyboard_letter = 0;
+    set_keyboard_letter(0);
     EXPECT_EQ(got, line + "\n");
     EXPECT_EQ(prompts, "TT");   // one for the line, one that meets the end
 }
@@ -147,16 +149,16 @@ TEST_F(CharSource, KeyboardWaitsWhileAnIncludedFileIsRead)
 {
     feed_stdin("typed\n");
     int h = open_bytes("f\n");
-    keyboard_letter = 'K';
-    fstack_depth = 1;
+    set_keyboard_letter('K');
+    fstack_depth_for_tests() = 1;
     EXPECT_EQ(take(h, 3), (std::vector<int>{'f', '\n', EOF}));
     file_close(h);
-    fstack_depth = 0;
-    pushback_count = 0;
+    fstack_depth_for_tests() = 0;
+    clear_pushback();
     testing::internal::CaptureStderr();
     EXPECT_EQ(take(-1, 2), (std::vector<int>{'t', 'y'}));
     testing::internal::GetCapturedStderr();
-    keyboard_letter = 0;
+    set_keyboard_letter(0);
 }
 
 }  // namespace

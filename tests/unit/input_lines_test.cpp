@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "commands/commands.h"
 #include "definitions/definitions.h"
 #include "driver/driver.h"
@@ -16,23 +18,24 @@
 #include "input/input.h"
 #include "platform/platform.h"
 #include "tests/unit/test_files.h"
+#include "tests/unit/test_lines.h"
 
 namespace {
 
 // Carries out one command line as the handler of its command would see it.
-void command(const char* line, void (*handler)())
+void command(const char* line, void (*handler)(char*))
 {
     std::strcpy(linebuf, line);
-    handler();
+    handler(linebuf);
 }
 
 class LineReader : public testing::Test {
 protected:
     void SetUp() override
     {
-        program_reset();
-        init_formatter();
-        command(".RG x 12\n", set_register);
+        reset_formatter();
+        reset_formatter();
+        command(".RG x 12\n", set_reg);
         command(".DS /s/<\\x\\>/\n", define_string);
         command(".DS /x/hidden/\n", define_string);
         command(".DS /y/12345/\n", define_string);
@@ -68,19 +71,19 @@ TEST_F(LineReader, References)
 
 TEST_F(LineReader, OtherReferenceCharacter)
 {
-    ref_char.s[0] = '@';
+    params_for_tests().ref_char.s[0] = '@';
     EXPECT_EQ(read_lines("\\x\\ @x@ @@\n"), (std::vector<std::string>{"\\x\\ 12 @\n"}));
 }
 
 TEST_F(LineReader, PageNumber)
 {
-    next_page = 7;
-    current_page = 6;
-    VL = -1;   // before the first page
+    page_for_tests().next_page = 7;
+    page_for_tests().current_page = 6;
+    page_for_tests().VL = -1;   // before the first page
     EXPECT_EQ(read_lines("\\#\\\n")[0], "7\n");
-    VL = 10;   // inside page 6
+    page_for_tests().VL = 10;   // inside page 6
     EXPECT_EQ(read_lines("\\#\\\n")[0], "6\n");
-    VL = page_length.s[0];   // between pages
+    page_for_tests().VL = params_for_tests().page_length.s[0];   // between pages
     EXPECT_EQ(read_lines("\\#\\\n")[0], "7\n");
 }
 
@@ -121,8 +124,8 @@ TEST_F(LineReader, PromptAnswers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        program_reset();
-        init_formatter();
+        reset_formatter();
+        reset_formatter();
         feed_stdin(c.typed);
         testing::internal::CaptureStderr();
         read_lines("\\nobody\\\n");

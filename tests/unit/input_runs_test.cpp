@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "commands/commands.h"
 #include "definitions/definitions.h"
 #include "driver/driver.h"
 #include "input/input.h"
 #include "platform/platform.h"
 #include "tests/unit/test_files.h"
+#include "tests/unit/test_lines.h"
 
 namespace {
 
@@ -27,10 +30,11 @@ std::string filler()
 
 TEST(LineRuns, BytesTheCharacterSourceTreatsItself)
 {
-    program_reset();
-    init_formatter();
+    reset_formatter();
     std::strcpy(linebuf, ".RG x 12\n");
-    set_register();
+    int16_t value;
+    int sign;
+    set_register(linebuf, &value, &sign);
     struct Case {
         const char* what;
         std::string input;

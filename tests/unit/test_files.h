@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/limits.h"
+#include "base/limits.h"
 #include "input/input.h"
 #include "platform/platform.h"
 
@@ -70,7 +70,7 @@ inline std::vector<std::string> read_lines(const std::string& bytes)
     int h = file_open_read(write_temp("kelvo_lines", bytes).c_str());
     std::vector<std::string> lines;
     char buf[LINE_SIZE];
-    pushback_count = 0;
+    clear_pushback();
     while (get_line(buf, h) != nullptr)
         lines.push_back(buf);
     file_close(h);

@@ -8,12 +8,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/output.h"
+#include "base/params.h"
 #include "commands/commands.h"
 #include "definitions/definitions.h"
 #include "device/device.h"
 #include "driver/driver.h"
 #include "input/input.h"
 #include "platform/platform.h"
+#include "tests/unit/test_lines.h"
 #include "translate/translate.h"
 
 namespace {
@@ -48,33 +51,33 @@ TEST(ParseInBase, ValuesWrapAndBadWords)
 
 std::string source_path;
 const char* command_line;
-void (*handler)();
+void (*handler)(char*);
 
 void fresh_tables()
 {
-    init_pool();
-    init_tables();
-    fill_stack(&TC, 126);
-    fill_stack(&CF, 94);
-    pushback_count = 0;
-    FRSTEPS = 1;
-    FRCODE = NULLPOS;
-    WHCODE = NULLPOS;
+    reset_definitions();
+    reset_translate();
+    fill_stack(&params_for_tests().TC, 126);
+    fill_stack(&params_for_tests().CF, 94);
+    clear_pushback();
+    paper_for_tests().FRSTEPS = 1;
+    paper_for_tests().FRCODE = NULLPOS;
+    paper_for_tests().WHCODE = NULLPOS;
 }
 
 int handler_body(int, char**)
 {
-    infile = file_open_read(source_path.c_str());
+    set_infile(file_open_read(source_path.c_str()));
     std::strcpy(linebuf, command_line);
-    handler();
+    handler(linebuf);
     file_close(infile);
-    infile = -1;
-    pushback_count = 0;
+    set_infile(-1);
+    clear_pushback();
     return 0;
 }
 
 // Runs one command with the given following input; returns its messages.
-std::string run(const char* line, void (*h)(), const char* following = "")
+std::string run(const char* line, void (*h)(char*), const char* following = "")
 {
     source_path = testing::TempDir() + "kelvo_code_source_" + std::to_string(getpid()) + ".txt";
     std::FILE* f = std::fopen(source_path.c_str(), "wb");
@@ -172,7 +175,7 @@ TEST(TranslateCommand, NoWordsDoNothing)
     fresh_tables();
     EXPECT_EQ(run(".TR\n", handle_tr), "");
     EXPECT_EQ(run(".FR   \n", handle_fr), "");
-    EXPECT_EQ(FRSTEPS, 1);
+    EXPECT_EQ(paper_for_tests().FRSTEPS, 1);
     EXPECT_EQ(trtbl_free, 0);
 }
 
@@ -206,9 +209,9 @@ TEST(TranslateCommand, AtMost126Codes)
 TEST(TranslateCommand, NearlyFullPoolWarnsAndStillStores)
 {
     fresh_tables();
-    trtbl_free = TRTBL_WARN;
+    pool_set_free(TRTBL_WARN);
     EXPECT_EQ(run(".TR a D 1 .\n", handle_tr), "");
-    trtbl_free = TRTBL_WARN + 1;
+    pool_set_free(TRTBL_WARN + 1);
     EXPECT_EQ(run(".TR b D 2 .\n", handle_tr), "\nTR table full\n");
     EXPECT_EQ(trtab['b' - 32], TRTBL_WARN + 1);
     EXPECT_EQ(sequence(trtab['b' - 32]), (std::vector<int>{1, 2}));
@@ -228,15 +231,15 @@ TEST(FractionalSteps, NumberIsHeldAndKeptOnFailure)
     };
     for (const auto& c : cases) {
         fresh_tables();
-        FRCODE = 77;
+        paper_for_tests().FRCODE = 77;
         std::string err = run(c.line, handle_fr);
-        EXPECT_EQ(FRSTEPS, c.steps) << c.line;
+        EXPECT_EQ(paper_for_tests().FRSTEPS, c.steps) << c.line;
         if (c.stored) {
             EXPECT_EQ(err, "") << c.line;
-            EXPECT_EQ(sequence(FRCODE), (std::vector<int>{2, 27, 51})) << c.line;
+            EXPECT_EQ(sequence(paper_for_tests().FRCODE), (std::vector<int>{2, 27, 51})) << c.line;
         } else {
             EXPECT_EQ(err.substr(0, 19), "\nError for .FR in:\n") << c.line;
-            EXPECT_EQ(FRCODE, 77) << c.line;
+            EXPECT_EQ(paper_for_tests().FRCODE, 77) << c.line;
             EXPECT_EQ(trtbl_free, 0) << c.line;
         }
     }
@@ -246,10 +249,10 @@ TEST(WholeSteps, StoresOrReports)
 {
     fresh_tables();
     EXPECT_EQ(run(".WH H 1B 32 .\n", handle_wh), "");
-    EXPECT_EQ(sequence(WHCODE), (std::vector<int>{2, 27, 50}));
+    EXPECT_EQ(sequence(paper_for_tests().WHCODE), (std::vector<int>{2, 27, 50}));
     pos_t before = trtbl_free;
     EXPECT_EQ(run(".WH X 1 .\n", handle_wh), "\nError for .WH in:\n  1 .\n\n");
-    EXPECT_EQ(sequence(WHCODE), (std::vector<int>{2, 27, 50}));
+    EXPECT_EQ(sequence(paper_for_tests().WHCODE), (std::vector<int>{2, 27, 50}));
     EXPECT_EQ(trtbl_free, before);
 }
 
@@ -257,12 +260,12 @@ TEST(SendCodeCommand, SentAtOnceAndNothingKept)
 {
     fresh_tables();
     testing::internal::CaptureStdout();
-    std::string err = run(".OU D 75 86 .\n", OCODE);
+    std::string err = run(".OU D 75 86 .\n", handle_ou);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(err, "");
     EXPECT_EQ(out, "KV");
     EXPECT_EQ(trtbl_free, 0);
-    EXPECT_EQ(run(".OU D 7x .\n", OCODE), "\nOCODE: error in:\n   .\n\n");
+    EXPECT_EQ(run(".OU D 7x .\n", handle_ou), "\nOCODE: error in:\n   .\n\n");
     EXPECT_EQ(trtbl_free, 0);
 }
 

@@ -1,16 +1,22 @@
-// Taking words out of a line in place, and the small string helpers around it.
-//
-// next_word is also the argument reader of the command handlers: each call
-// removes the leading blanks, turns the line's tabs into blanks and
-// overwrites the word it takes with blanks, so successive calls on the same
-// line yield its words in order.
+// The lexer: words taken out of a line in place, command arguments and numbers.
+#include "input/words.h"
+
 #include <cstring>
 
-#include "format/format.h"
+#include "base/text.h"
+#include "base/wrap.h"
 
-int16_t sentence_end = 0;
+static int16_t sentence_end = 0;
 
-static bool is_space_char(int c) { return c == ' ' || c == '\t' || c == '\n'; }
+int16_t word_ends_sentence()
+{
+    return sentence_end;
+}
+
+int16_t& sentence_end_for_tests()
+{
+    return sentence_end;
+}
 
 // Whether a word that stopped at line[k] ends a sentence, by its last character.
 static int16_t ends_sentence(int last, const char* line, int k)
@@ -20,9 +26,6 @@ static int16_t ends_sentence(int last, const char* line, int k)
     if (line[k] == '\n' || line[k] == 0) return 1;
     return is_space_char(line[k + 1]) ? 1 : 0;
 }
-
-// A tab counts as a blank: next_word has turned the line's tabs into blanks.
-static bool ends_word(int c) { return c == 0 || c == ' ' || c == '\t' || c == '\n'; }
 
 // What each character is to take_word: a plain one of a word, any other one
 // of a word, or the end of the word. Made again whenever TC or CF differs
@@ -90,4 +93,95 @@ void replace_char(char* s, int from, int to)
 {
     for (; *s != 0; s++)
         if (*s == static_cast<char>(from)) *s = static_cast<char>(to);
+}
+
+void skip_blanks(char* text)
+{
+    int i = 0;
+    while (is_space_char(static_cast<unsigned char>(text[i])))
+        i++;
+    if (i == 0)
+        return;
+    int j = 0;
+    do
+        text[j] = text[j + i];
+    while (text[j++] != 0);
+}
+
+int16_t read_digits(const char** p)
+{
+    int16_t n = 0;
+    while (**p >= '0' && **p <= '9') {
+        n = w16(static_cast<long>(n) * 10 + (**p - '0'));
+        (*p)++;
+    }
+    return n;
+}
+
+int16_t parse_number(const char* text)
+{
+    const char* p = text;
+    while (is_space_char(static_cast<unsigned char>(*p)))
+        p++;
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        p++;
+    int16_t value = read_digits(&p);
+    return negative ? w16(-static_cast<long>(value)) : value;
+}
+
+int16_t get_arg(const char* text, int* sign)
+{
+    char copy[ARGCOPY_SIZE];
+    int n = 0;
+    for (; n < ARGCOPY_SIZE - 1 && text[n] != 0; n++)
+        copy[n] = text[n];
+    copy[n] = 0;
+    char* p = copy;
+    if (*p != 0)
+        p++;
+    while (*p != 0 && !is_space_char(static_cast<unsigned char>(*p)))
+        p++;
+    skip_blanks(p);
+    *sign = static_cast<unsigned char>(*p);
+    if (*p == '+' || *p == '-')
+        p++;
+    else if (!(*p >= '0' && *p <= '9'))
+        return NO_ARG;
+    return parse_number(p);
+}
+
+bool is_command(const char* line, const char* name)
+{
+    if (line[0] == 0 || line[1] == 0)
+        return false;
+    return to_upper(static_cast<unsigned char>(line[1])) == name[0]
+           && to_upper(static_cast<unsigned char>(line[2])) == name[1];
+}
+
+int16_t format_number(int16_t n, char* buf, int16_t limit)
+{
+    if (limit < 1) {
+        buf[0] = 0;
+        return 0;
+    }
+    int v = n < 0 ? -static_cast<int>(n) : n;
+    int i = 0;
+    buf[0] = 0;
+    do {
+        buf[++i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0 && i < limit);
+    if (n < 0 && i < limit) buf[++i] = '-';
+    for (int a = 0, b = i; a < b; a++, b--) {
+        char t = buf[a];
+        buf[a] = buf[b];
+        buf[b] = t;
+    }
+    return static_cast<int16_t>(i);
+}
+
+void reset_words()
+{
+    sentence_end = 0;
 }

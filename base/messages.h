@@ -1,0 +1,89 @@
+// Every message text of the formatter, in one table: what it says on the
+// message stream, word for word. A text changes here or nowhere. The header
+// includes nothing, so that every folder, platform/ too, may use it.
+#pragma once
+
+// Output sink.
+constexpr char MSG_DISK_FULL[] = "File output error; disk full?\n";
+
+// The run driver and the command line.
+constexpr char MSG_SIGN_ON_1[] = "KELVO batch text formatter 1.0\n";
+constexpr char MSG_SIGN_ON_2[] = "Fills, justifies and pages dot-command source files for a character printer.\n";
+constexpr char MSG_SIGN_ON_3[] = "Output: + console, ) printer, &name file; listings -M -D -I -R; glossary -G; -F -S -O<range>.\n";
+constexpr char MSG_USAGE[] = "USAGE:  KELVO file1\n  more than one file OK\n";
+constexpr char MSG_NO_PRINTER[] = "\nCan't open printer <%s>\n";
+constexpr char MSG_BAD_REDIRECTION[] = "Bad redirection specifier\n";
+constexpr char MSG_CANNOT_CREATE_OUTPUT[] = "\nCan't create <%s>\n";
+constexpr char MSG_NOW_PROCESSING[] = "Now processing <%s>\n";
+constexpr char MSG_CANNOT_OPEN_SOURCE[] = "can't open <%s>\n";
+constexpr char MSG_DONE_PROCESSING[] = "Done processing <%s>\n";
+constexpr char MSG_DESTINATION_IS_SOURCE[] = "%s <%s> is the source <%s>; nothing written\n";
+constexpr char MSG_WHAT_PRINTER[] = "Printer";
+constexpr char MSG_WHAT_CONSOLE[] = "Console";
+constexpr char MSG_DEVICE_ERROR[] = "%s output error: %s\n";
+constexpr char MSG_DEVICE_ERROR_NAMED[] = "%s output error <%s>: %s\n";
+constexpr char MSG_WHAT_OUTPUT_FILE[] = "Output file";
+constexpr char MSG_END_OF_KEYBOARD[] = "End of keyboard input <%c>\n";
+
+// Reading.
+constexpr char MSG_PROMPT_LETTER[] = "%c";
+constexpr char MSG_PUSHBACK_FULL[] = "Too many characters pushed back\n";
+constexpr char MSG_ENDLESS_EXPANSION[] = "\nEndless expansion of <%s>\n";
+constexpr char MSG_READ_ERROR[] = "Read error on <%s>: %s\n";
+constexpr char MSG_SO_NO_NAME[] = ".SO has no name\n";
+constexpr char MSG_FSTACK_OVERFLOW[] = "FSTACK overflow\n";
+constexpr char MSG_CANNOT_OPEN_INCLUDED[] = "Can't open <%s>\n";
+
+// Commands.
+constexpr char MSG_UNKNOWN_COMMAND[] = "UNKNOWN COMMAND: <%s>\n";
+constexpr char MSG_SAY[] = "<%s>\n";
+constexpr char MSG_USER_ABORT[] = "\n***USER ABORT***\n";
+
+// Definitions.
+constexpr char MSG_POOL_OVERFLOW[] = "\nTRTBL overflow\n";
+constexpr char MSG_DOUBLE_ACCESS_1[] = "ILLEGAL double access of TRTBL\n";
+constexpr char MSG_DOUBLE_ACCESS_2[] = "Simultaneous creation of two definitions not possible\n";
+constexpr char MSG_MACRO_UNNAMED[] = ".DM is UNnamed\n";
+constexpr char MSG_STRING_REDEFINED_1[] = "%cWarning: <%s> was defined to be <%s>\n";
+constexpr char MSG_STRING_REDEFINED_2[] = "...now it is defined to be <%s>\n";
+constexpr char MSG_PLEASE_DEFINE[] = "\n%cPlease define <%s>:";
+constexpr char MSG_DIVERSION_NO_NAME[] = "DIVERSION has no name, %s assumed\n";
+constexpr char MSG_CANNOT_REWRITE[] = "<%s> cannot be rewritten\n";
+constexpr char MSG_REWRITTEN[] = "<%s> rewritten for .DI\n";
+constexpr char MSG_CANNOT_CREATE_DIVERSION[] = "Can't create <%s>\n";
+constexpr char MSG_CLOSING[] = "closing %s ";
+constexpr char MSG_BAD_CLOSE[] = "****bad close****\n";
+constexpr char MSG_CLOSED_OK[] = "[O.K.]\n";
+
+// Listings (-I -M -R -D).
+constexpr char MSG_LIST_SEPARATOR[] = "-----------\n";
+constexpr char MSG_LIST_STRINGS[] = "ENTRIES:\n";
+constexpr char MSG_LIST_STRING_AT[] = "%u: ";
+constexpr char MSG_LIST_STRING_NAME[] = "<%s>";
+constexpr char MSG_LIST_STRING_TEXT[] = " <%s>\n";
+constexpr char MSG_LIST_MACROS[] = "MACROS DEFINED:\n";
+constexpr char MSG_LIST_MACRO_NAME[] = "%u  .%s\n";
+constexpr char MSG_LIST_MACRO_BODY[] = "%s\n";
+constexpr char MSG_LIST_REGISTERS[] = "REGISTERS and <values>:\n";
+constexpr char MSG_LIST_REGISTER_NAME[] = "%s ";
+constexpr char MSG_LIST_REGISTER_VALUE[] = "<%d>\n";
+constexpr char MSG_LIST_DIVERSIONS[] = "Diversion files:\n";
+constexpr char MSG_LIST_DIVERSION_NAME[] = "%s: ";
+constexpr char MSG_LIST_DIVERSION_COUNTS[] = "%d characters, %d lines [";
+constexpr char MSG_LIST_DIVERSION_STATE[] = "%s";
+constexpr char MSG_LIST_OPEN[] = "open]\n";
+constexpr char MSG_LIST_CLOSED[] = "closed]\n";
+
+// Code sequences.
+constexpr char MSG_CODE_TOO_LONG[] = "\nGETCODE: code sequence too long";
+constexpr char MSG_TR_TABLE_FULL[] = "\nTR table full\n";
+constexpr char MSG_TR_ERROR[] = "\nError for .TR; error in line:\n%s\n";
+constexpr char MSG_PC_ERROR[] = "\nError for .PC; error in line:\n%s\n";
+constexpr char MSG_OU_ERROR[] = "\nOCODE: error in:\n%s\n";
+constexpr char MSG_FR_ERROR[] = "\nError for .FR in:\n%s\n";
+constexpr char MSG_WH_ERROR[] = "\nError for .WH in:\n%s\n";
+
+// Filling and the device.
+constexpr char MSG_ILL_FORMED[] = "STRLN3:<%s> is illegally formed\n";
+constexpr char MSG_WEIRD_CHARACTER[] = "\nweird character value[octal]: %o\n";
+constexpr char MSG_PADV_ABOVE[] = "padv():VL=%d,PL=%d\n";

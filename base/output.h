@@ -1,0 +1,43 @@
+// The output sink: every byte of formatted output leaves through outch, to
+// the destinations selected on the command line or to a tap.
+#pragma once
+
+#include "base/wrap.h"
+
+// The destinations selected, changed only by base/output.cpp: the output
+// file (its stream, -1 when none, and its name as given), the console and
+// the printer. With none selected, the output goes to the console.
+struct Destinations {
+    bool file, console, printer;
+    int outfile;
+    const char* outfile_name;
+};
+extern const Destinations& destinations;
+void select_console();
+void select_printer_destination();     // the printer has been opened
+void select_output_file(const char* name, int stream);
+void clear_destinations();
+
+// When set, outch hands every byte it would send to tap instead of the
+// destinations (the printer preview and the tests use it); nullptr ends it.
+void set_output_tap(void (*tap)(unsigned char byte));
+// The last byte sent (0 before the first).
+unsigned char last_byte_sent();
+void outch(int byte);
+// Sends the n bytes at p as n calls of outch would; none of them may be a
+// carriage return or a line feed.
+void outch_run(const unsigned char* p, int n);
+void close_output();
+
+// While set, outch drops every byte: a page outside the selected range is
+// being laid out. Page layout sets it at the top of every page.
+void suppress_output(bool on);
+bool output_suppressed();
+
+// Remembers that something failed (a file that could not be opened, a bad
+// close), so that the normal end of the run has exit status 1.
+void note_failure();
+bool run_failed();
+
+// The sink with no destination, nothing sent, nothing failed.
+void reset_output();

@@ -1,0 +1,42 @@
+// The state of the device line, kept for the files of device/ alone (and
+// their tests): the line itself, the print modes, the rows and the passes.
+#pragma once
+
+#include <cstdint>
+
+#include "base/limits.h"
+
+struct DeviceLine {
+    unsigned char devbuf[DEVBUF_SIZE];
+    int16_t devpos;
+    // Print modes, live, as recorded at the end of the latest sweep, and the
+    // copy that titles swap in.
+    int16_t ulmode, xmode, strikes;
+    int16_t ulmode_end, xmode_end, strikes_end;
+    int16_t saved_ulmode, saved_xmode, saved_strikes;
+    // Strike-through and underline rows, restrike buffer, passes.
+    unsigned char xrow[ROW_SIZE], ulrow[ROW_SIZE];
+    int16_t xlast, ullast;
+    unsigned char rsbuf[DEVBUF_SIZE];
+    int16_t rslast;
+    int16_t passno, toprint;
+    bool firstsweep;
+    // Set by print_level while a level is in its rescue sweeps: printer codes
+    // are then sent where the head stands, without moving it to their column.
+    bool rescue_sweep;
+};
+extern DeviceLine dev;
+
+// Within the area: the steps of printing one line.
+void find_levels(const unsigned char* line, int16_t* top, int16_t* bottom);
+int16_t count_printable(int16_t level, const unsigned char* line);
+void print_level(int16_t level);
+int take_restrikes();
+void adopt_end_modes();
+void reset_rows();
+void sweep(int16_t level);
+void reset_paper();
+// The paper has moved one fractional step (the feed between two levels).
+void paper_step_taken();
+// The line at vl has been printed down to level bottom.
+void paper_line_printed(int16_t vl, int16_t bottom);
