@@ -105,16 +105,29 @@ static void __attribute__((noinline)) send(unsigned char b)
     last_sent = b;
 }
 
+// Whether the output goes to the output file alone, or to the console alone
+// (selected or by default), with no tap.
+static bool file_alone()
+{
+    return output_tap == nullptr && dest.file && !dest.console && !dest.printer;
+}
+
+static bool console_alone()
+{
+    return output_tap == nullptr && !dest.file && !dest.printer;
+}
+
 // The usual byte, above the carriage return and the line feed, for the
-// output file alone and with room in its buffer, is stored there at once;
-// any other takes send.
+// output file alone and with room in its buffer, or for the console alone,
+// is stored there at once; any other takes send.
 void outch(int byte)
 {
     unsigned char b = static_cast<unsigned char>(byte);
     if (suppressed)
         return;
-    bool file_alone = output_tap == nullptr && dest.file && !dest.console && !dest.printer;
-    if (b > 13 && file_alone && file_put_fast(dest.outfile, b)) {
+    if (b > 13 && ((file_alone() && file_put_fast(dest.outfile, b)) || console_alone())) {
+        if (!dest.file)
+            console_put(b);
         last_sent = b;
         return;
     }
@@ -127,8 +140,12 @@ void outch_run(const unsigned char* p, int n)
 {
     if (suppressed || n <= 0)
         return;
-    bool file_alone = output_tap == nullptr && dest.file && !dest.console && !dest.printer;
-    int i = file_alone ? file_put_run(dest.outfile, p, n) : 0;
+    if (console_alone()) {
+        console_put_run(p, n);
+        last_sent = p[n - 1];
+        return;
+    }
+    int i = file_alone() ? file_put_run(dest.outfile, p, n) : 0;
     if (i > 0)
         last_sent = p[i - 1];
     for (; i < n; i++)

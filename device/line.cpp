@@ -184,15 +184,53 @@ static void close_line()
     dev.devbuf[DEVBUF_SIZE - 1] = 0;
 }
 
-void print_line(int16_t vl)
+// The one pass over level 0 of a simple line, as print_level would make it:
+// all of the line up to its last printable character in one sweep. A line
+// that prints nothing is not swept and leaves the end-of-line modes as they
+// are, as there.
+static void print_simple_level(int last, int printable)
 {
-    close_line();
-    int16_t first = first_level(vl);
+    dev.passno = 1;
+    dev.toprint = static_cast<int16_t>(printable);
+    dev.firstsweep = true;
+    dev.rescue_sweep = false;
+    if (printable > 0) {
+        outch_run(dev.devbuf, last + 1);
+        memset(dev.devbuf, ' ', static_cast<size_t>(last + 1));
+        outch(13);
+        dev.toprint = 0;
+        dev.firstsweep = false;
+        dev.ulmode_end = dev.ulmode;
+        dev.xmode_end = dev.xmode;
+        dev.strikes_end = dev.strikes;
+    }
+    send_rows();
+    take_restrikes();
+}
+
+// Prints the levels of the line, the paper at vl, and returns the bottom
+// level. A simple line lies on level 0 alone.
+static int16_t print_levels(int16_t vl, int16_t first)
+{
+    int last, printable;
+    if (simple_line(&last, &printable)) {
+        if (first < 0) first = 0;
+        padv(vl, w16(paper.VLF + first));
+        if (first == 0) print_simple_level(last, printable);
+        return 0;
+    }
     int16_t top, bottom;
     find_levels(dev.devbuf, &top, &bottom);
     if (top > first) first = top;
     padv(vl, w16(paper.VLF + first));
     for (int level = first; level <= bottom; level++) print_passes(static_cast<int16_t>(level), bottom);
+    return bottom;
+}
+
+void print_line(int16_t vl)
+{
+    close_line();
+    int16_t bottom = print_levels(vl, first_level(vl));
     adopt_end_modes();
     dev.devbuf[0] = 0;
     dev.devpos = 0;

@@ -35,6 +35,12 @@ int take_restrikes();
 void adopt_end_modes();
 void reset_rows();
 void sweep(int16_t level);
+// Whether the device line is simple: only blanks and characters above 32,
+// no TC or CF (neither of them the zero byte), no underline or
+// strike-through mode and a strike count of at most 1. It is then printed
+// as one stretch in one sweep, and *last is the position of its last
+// printable character (-1 when none), *printable their count.
+bool simple_line(int* last, int* printable);
 void reset_paper();
 // The paper has moved one fractional step (the feed between two levels).
 void paper_step_taken();

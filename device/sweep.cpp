@@ -111,6 +111,16 @@ static Stretch find_stretch(const unsigned char* p, int room)
     return {n, last, n - blanks};
 }
 
+bool simple_line(int* last, int* printable)
+{
+    if (params.TC.s[0] == 0 || params.CF.s[0] == 0) return false;   // a zero byte would start a pair
+    if (dev.ulmode != 0 || dev.xmode != 0 || dev.strikes > 1) return false;
+    Stretch s = find_stretch(dev.devbuf, DEVBUF_SIZE);
+    *last = s.last;
+    *printable = s.printable;
+    return dev.devbuf[s.length] == 0;
+}
+
 // The stretch of n characters at p, one by one: each printable character
 // printed or left waiting, each blank passed over.
 static void sweep_stretch(unsigned char* p, int n)

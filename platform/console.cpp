@@ -89,6 +89,31 @@ void console_put(unsigned char b)
     sink_put(&console, b);
 }
 
+// Copies whole stretches between line feeds into the buffer; each line feed
+// goes in behind its carriage return as two console_put would put them, so
+// the buffer is written out at the same points as byte by byte.
+void console_put_run(const unsigned char* p, int n)
+{
+    Sink* s = &console;
+    for (int i = 0; i < n && !s->failed;) {
+        if (s->len >= CONSOLE_BUF_SIZE)
+            sink_flush(s);
+        int room = CONSOLE_BUF_SIZE - s->len;
+        int k = n - i < room ? n - i : room;
+        const void* lf = std::memchr(p + i, 10, static_cast<size_t>(k));
+        if (lf != nullptr)
+            k = static_cast<int>(static_cast<const unsigned char*>(lf) - (p + i));
+        std::memcpy(s->buf + s->len, p + i, static_cast<size_t>(k));
+        s->len += k;
+        i += k;
+        if (lf != nullptr) {
+            sink_put(s, 13);
+            sink_put(s, 10);
+            i++;
+        }
+    }
+}
+
 void console_flush()
 {
     sink_flush(&console);

@@ -22,6 +22,9 @@ void msg(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // error on the console or the printer ends the run with a message (exit
 // status 1), and a failed sink takes nothing more until the next run.
 void console_put(unsigned char b);
+// The n bytes at p for the console, a carriage return put in before each
+// line feed (as the output sink shows them).
+void console_put_run(const unsigned char* p, int n);
 void console_flush();
 
 // Printer destination: KELVO_PRINTER, or /dev/lp0 when it is not set.
