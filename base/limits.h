@@ -5,6 +5,8 @@
 
 // Input line buffer: at most 254 characters and a terminating zero byte.
 constexpr int LINE_SIZE = 255;
+// Bytes behind a line's zero byte that a scan taking 16 bytes at a time may read.
+constexpr int LINE_PAD = 16;
 // Characters a line may hold, and steps the line reader may take for one line.
 constexpr int LINE_BUDGET = 254;
 // Push-back buffer slots; slot 0 is never used, so 254 entries fit.

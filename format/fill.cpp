@@ -100,6 +100,30 @@ void add_word(const char* word)
     add_word_of(word, len, len + 1, false);
 }
 
+// Adds the words of a text line. A line that fits the line buffer is taken
+// from a copy with room behind it for the word scan. A plain word is added
+// straight from the line, any other as a string of its own for STRLN3.
+static void fill_words(const char* line)
+{
+    static char padded[LINE_SIZE + LINE_PAD];
+    size_t size = std::strlen(line) + 1;
+    bool fits = size <= LINE_SIZE;
+    const char* text = fits ? static_cast<const char*>(std::memcpy(padded, line, size)) : line;
+    char word[LINE_SIZE];
+    int at = 0, start, len;
+    bool plain;
+    while ((len = fits ? find_word_padded(text, &at, &start, &plain) : find_word(text, &at, &start, &plain)) > 0) {
+        size_t n = static_cast<size_t>(len);
+        if (plain) {
+            add_word_of(text + start, n, size - static_cast<size_t>(start), true);
+            continue;
+        }
+        std::memcpy(word, text + start, n);
+        word[n] = 0;
+        add_word_of(word, n, n + 1, false);
+    }
+}
+
 void process_text_line(char* line)
 {
     if (is_space_char(line[0])) take_leading_blanks(line);
@@ -117,22 +141,7 @@ void process_text_line(char* line)
         put_line(line);
         return;
     }
-    // A plain word is added straight from the line, any other as a string of
-    // its own for STRLN3. The line stays as it is meanwhile.
-    size_t size = std::strlen(line) + 1;
-    char word[LINE_SIZE];
-    int at = 0, start, len;
-    bool plain;
-    while ((len = find_word(line, &at, &start, &plain)) > 0) {
-        size_t n = static_cast<size_t>(len);
-        if (plain) {
-            add_word_of(line + start, n, size - static_cast<size_t>(start), true);
-            continue;
-        }
-        std::memcpy(word, line + start, n);
-        word[n] = 0;
-        add_word_of(word, n, n + 1, false);
-    }
+    fill_words(line);
     line[0] = 0;   // all of it taken, as by next_word
 }
 

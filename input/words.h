@@ -39,6 +39,9 @@ int take_word(const char* line, int* at, char* word, bool* plain);
 // take_word without the copy: the word is the len bytes of the line from
 // *start on, len the result.
 int find_word(const char* line, int* at, int* start, bool* plain);
+// find_word for a line whose zero byte is followed by at least LINE_PAD
+// bytes that may be read (their values do not matter).
+int find_word_padded(const char* line, int* at, int* start, bool* plain);
 void trim_trailing(char* s);
 void replace_char(char* s, int from, int to);
 // Removes the blanks and newlines at the start of text.
