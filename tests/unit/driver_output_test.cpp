@@ -44,8 +44,7 @@ protected:
         files_reset();
         reset_formatter();
         ASSERT_EQ(chdir(old_cwd), 0);
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        remove_temp_dir(dir);
     }
     std::string console_text()
     {

@@ -41,8 +41,7 @@ protected:
             close(saved[fd]);
         }
         ASSERT_EQ(chdir(old_cwd), 0);
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        remove_temp_dir(dir);
     }
     static void redirect(int target, const char* path, int flags)
     {

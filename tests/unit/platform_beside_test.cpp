@@ -18,8 +18,7 @@ protected:
     void TearDown() override
     {
         files_reset();
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        remove_temp_dir(dir);
     }
     int entries() const
     {

@@ -29,8 +29,7 @@ protected:
     void TearDown() override
     {
         files_reset();
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        remove_temp_dir(dir);
     }
     std::string dir;
 };
@@ -178,8 +177,7 @@ protected:
         close(saved_in);
         close(saved_out);
         console_reset();
-        std::string cmd = "rm -rf '" + path + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        remove_temp_dir(path);
     }
     void give_stdin(const std::string& bytes)
     {

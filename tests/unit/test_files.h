@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,13 @@ inline std::string make_temp_dir()
     const char* d = mkdtemp(tmpl);
     EXPECT_NE(d, nullptr);
     return d != nullptr ? d : "/tmp";
+}
+
+// Removes a folder made by make_temp_dir, with everything in it.
+inline void remove_temp_dir(const std::string& dir)
+{
+    std::string cmd = "rm -rf '" + dir + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
 }
 
 inline void write_raw(const std::string& path, const std::string& bytes)
