@@ -2,6 +2,10 @@
 // classification of the characters it meets.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/messages.h"
 #include "base/output.h"
 #include "base/params.h"
@@ -111,11 +115,47 @@ static Stretch find_stretch(const unsigned char* p, int room)
     return {n, last, n - blanks};
 }
 
+#if defined(__SSE2__)
+// A character of a pair start as a byte to compare with; one that no byte
+// can be is given as the zero byte, which ends a stretch anyway.
+static char pair_byte(int c)
+{
+    return static_cast<char>(c > 0 && c < 256 ? c : 0);
+}
+
+// find_stretch at the start of the device line, 16 bytes at a time.
+static Stretch line_stretch()
+{
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80)), below = _mm_set1_epi8(32 ^ 0x80);
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i tc = _mm_set1_epi8(pair_byte(params.TC.s[0])), cf = _mm_set1_epi8(pair_byte(params.CF.s[0]));
+    int printable = 0, last = -1;
+    for (int i = 0; i < DEVBUF_SIZE; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dev.devbuf + i));
+        __m128i ends = _mm_or_si128(_mm_cmplt_epi8(_mm_xor_si128(v, flip), below),
+                                    _mm_or_si128(_mm_cmpeq_epi8(v, tc), _mm_cmpeq_epi8(v, cf)));
+        unsigned e = static_cast<unsigned>(_mm_movemask_epi8(ends));
+        unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(ends, _mm_cmpeq_epi8(v, blank))));
+        unsigned n = e != 0 ? static_cast<unsigned>(__builtin_ctz(e)) : 16;
+        unsigned shown = ~marks & ((1u << n) - 1);   // the printable ones before the end
+        printable += __builtin_popcount(shown);
+        if (shown != 0) last = i + 31 - __builtin_clz(shown);
+        if (e != 0) return {i + static_cast<int>(n), last, printable};
+    }
+    return {DEVBUF_SIZE, last, printable};   // not reached: the buffer's last byte is zero
+}
+#else
+static Stretch line_stretch()
+{
+    return find_stretch(dev.devbuf, DEVBUF_SIZE);
+}
+#endif
+
 bool simple_line(int* last, int* printable)
 {
     if (params.TC.s[0] == 0 || params.CF.s[0] == 0) return false;   // a zero byte would start a pair
     if (dev.ulmode != 0 || dev.xmode != 0 || dev.strikes > 1) return false;
-    Stretch s = find_stretch(dev.devbuf, DEVBUF_SIZE);
+    Stretch s = line_stretch();
     *last = s.last;
     *printable = s.printable;
     return dev.devbuf[s.length] == 0;
