@@ -94,7 +94,7 @@ int16_t count_printable(int16_t level, const unsigned char* line)
 
 static void send_row(const unsigned char* row, int16_t last)
 {
-    for (int i = 0; i <= last && i < ROW_SIZE; i++) outch(row[i]);
+    outch_run(row, last < ROW_SIZE ? last + 1 : ROW_SIZE);
     outch(13);
 }
 

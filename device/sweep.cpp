@@ -103,19 +103,16 @@ static const bool* stretch_ends()
     return ends_stretch;
 }
 
-// The stretch at p, of at most room characters (the line ends at the end
-// of the buffer).
-static Stretch find_stretch(const unsigned char* p, int room)
+#if defined(__SSE2__)
+// The bits set among the low 16 of x.
+static int bits16(unsigned x)
 {
-    const bool* ends = stretch_ends();
-    int n = 0, blanks = 0;
-    for (; n < room && !ends[p[n]]; n++) blanks += p[n] == ' ';
-    int last = n - 1;
-    while (last >= 0 && p[last] == ' ') last--;
-    return {n, last, n - blanks};
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return static_cast<int>((x + (x >> 8)) & 0x1Fu);
 }
 
-#if defined(__SSE2__)
 // A character of a pair start as a byte to compare with; one that no byte
 // can be is given as the zero byte, which ends a stretch anyway.
 static char pair_byte(int c)
@@ -123,39 +120,52 @@ static char pair_byte(int c)
     return static_cast<char>(c > 0 && c < 256 ? c : 0);
 }
 
-// find_stretch at the start of the device line, 16 bytes at a time.
-static Stretch line_stretch()
+// The stretch at p, 16 bytes at a time while 16 of the room are left, into
+// *s; true when it found the stretch's end.
+static bool stretch_blocks(const unsigned char* p, int room, Stretch* s)
 {
     const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80)), below = _mm_set1_epi8(32 ^ 0x80);
     const __m128i blank = _mm_set1_epi8(' ');
     const __m128i tc = _mm_set1_epi8(pair_byte(params.TC.s[0])), cf = _mm_set1_epi8(pair_byte(params.CF.s[0]));
-    int printable = 0, last = -1;
-    for (int i = 0; i < DEVBUF_SIZE; i += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dev.devbuf + i));
+    for (int i = 0; i + 16 <= room; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         __m128i ends = _mm_or_si128(_mm_cmplt_epi8(_mm_xor_si128(v, flip), below),
                                     _mm_or_si128(_mm_cmpeq_epi8(v, tc), _mm_cmpeq_epi8(v, cf)));
         unsigned e = static_cast<unsigned>(_mm_movemask_epi8(ends));
         unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(ends, _mm_cmpeq_epi8(v, blank))));
-        unsigned n = e != 0 ? static_cast<unsigned>(__builtin_ctz(e)) : 16;
+        int n = e != 0 ? __builtin_ctz(e) : 16;
         unsigned shown = ~marks & ((1u << n) - 1);   // the printable ones before the end
-        printable += __builtin_popcount(shown);
-        if (shown != 0) last = i + 31 - __builtin_clz(shown);
-        if (e != 0) return {i + static_cast<int>(n), last, printable};
+        s->printable += bits16(shown);
+        if (shown != 0) s->last = i + 31 - __builtin_clz(shown);
+        s->length = i + n;
+        if (e != 0) return true;
     }
-    return {DEVBUF_SIZE, last, printable};   // not reached: the buffer's last byte is zero
-}
-#else
-static Stretch line_stretch()
-{
-    return find_stretch(dev.devbuf, DEVBUF_SIZE);
+    return false;
 }
 #endif
+
+// The stretch at p, of at most room characters (the line ends at the end
+// of the buffer).
+static Stretch find_stretch(const unsigned char* p, int room)
+{
+    Stretch s = {0, -1, 0};
+#if defined(__SSE2__)
+    if (stretch_blocks(p, room, &s)) return s;
+#endif
+    const bool* ends = stretch_ends();
+    int n = s.length, blanks = 0;
+    for (; n < room && !ends[p[n]]; n++) blanks += p[n] == ' ';
+    int last = n - 1;
+    while (last >= s.length && p[last] == ' ') last--;
+    if (last < s.length) last = s.last;
+    return {n, last, s.printable + (n - s.length) - blanks};
+}
 
 bool simple_line(int* last, int* printable)
 {
     if (params.TC.s[0] == 0 || params.CF.s[0] == 0) return false;   // a zero byte would start a pair
     if (dev.ulmode != 0 || dev.xmode != 0 || dev.strikes > 1) return false;
-    Stretch s = line_stretch();
+    Stretch s = find_stretch(dev.devbuf, DEVBUF_SIZE);
     *last = s.last;
     *printable = s.printable;
     return dev.devbuf[s.length] == 0;
@@ -181,8 +191,8 @@ static void sweep_stretch(unsigned char* p, int n)
 }
 
 // sweep_stretch for a stretch that is printed as it stands: the head has
-// not passed tcol, the columns stay below the 16-bit limit and no mode asks
-// for restrikes or marks. Everything from the stretch's start to its last
+// not passed tcol and the columns stay below the 16-bit limit (the restrike
+// copies and marks are mark_stretch's). Everything from the stretch's start to its last
 // printable character then goes out, blanks included, after the blanks
 // that bring the head to tcol.
 static void print_stretch(unsigned char* p, const Stretch& s)
@@ -197,17 +207,27 @@ static void print_stretch(unsigned char* p, const Stretch& s)
     tcol = w16(tcol + s.length);
 }
 
+// The restrike copies and marks of a stretch that print_stretch is about to
+// print, made before it blanks the stretch, as sweep_stretch makes them.
+static void mark_stretch(const unsigned char* p, const Stretch& s)
+{
+    for (int i = 0; i <= s.last; i++)
+        if (p[i] != ' ') restrike_and_mark(static_cast<int>(p + i - dev.devbuf), static_cast<int16_t>(tcol + i));
+}
+
 static void sweep_printables()
 {
     unsigned char* p = dev.devbuf + dev.devpos;
     Stretch s = find_stretch(p, DEVBUF_SIZE - dev.devpos);
     bool extras = dev.strikes > dev.passno || (dev.firstsweep && (dev.ulmode || dev.xmode));
-    if (cur_level > sweep_level)   // the stretch lies lower: all of it waits
+    if (cur_level > sweep_level) {   // the stretch lies lower: all of it waits
         tcol = w16(tcol + s.length);
-    else if (!extras && hcol <= tcol && tcol + s.length <= INT16_MAX)
+    } else if (hcol <= tcol && tcol + s.length <= INT16_MAX) {
+        if (extras) mark_stretch(p, s);
         print_stretch(p, s);
-    else
+    } else {
         sweep_stretch(p, s.length);
+    }
     dev.devpos = w16(dev.devpos + s.length);
 }
 
