@@ -119,7 +119,8 @@ static bool console_alone()
 
 // The usual byte, above the carriage return and the line feed, for the
 // output file alone and with room in its buffer, or for the console alone,
-// is stored there at once; any other takes send.
+// is stored there at once; any other byte for the output file alone goes
+// to file_putc, and the rest takes send.
 void outch(int byte)
 {
     unsigned char b = static_cast<unsigned char>(byte);
@@ -133,6 +134,12 @@ void outch(int byte)
     }
     if (b == 13 && last_sent == 13)
         return;
+    if (file_alone()) {
+        if (!file_putc(dest.outfile, b))
+            disk_full();
+        last_sent = b;
+        return;
+    }
     send(b);
 }
 
