@@ -39,13 +39,24 @@ static void skip_column()
     dev.devpos = w16(dev.devpos + 1);
 }
 
+// Sends blanks from the head at column from to column to, and returns to
+// (from when to is not right of it), in runs of a row of blanks.
+static int16_t blanks_to(int16_t from, int16_t to)
+{
+    static const unsigned char row[64] = {
+        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    for (int n = to - from; n > 0; n -= static_cast<int>(sizeof row))
+        outch_run(row, n < static_cast<int>(sizeof row) ? n : static_cast<int>(sizeof row));
+    return to > from ? to : from;
+}
+
 // Sends blanks until the head stands at tcol.
 static void move_head()
 {
-    while (tcol > hcol) {
-        outch(' ');
-        hcol = w16(hcol + 1);
-    }
+    hcol = blanks_to(hcol, tcol);
 }
 
 static void keep_for_restrike(int16_t pos)
@@ -179,7 +190,7 @@ static void sweep_stretch(unsigned char* p, int n)
     int16_t t = tcol, h = hcol;
     for (int i = 0; i < n; i++, t = w16(t + 1)) {
         if (p[i] == ' ' || h > t) continue;
-        for (; t > h; h = w16(h + 1)) outch(' ');
+        h = blanks_to(h, t);
         outch(p[i]);
         h = w16(h + 1);
         if (extras) restrike_and_mark(static_cast<int>(p + i - dev.devbuf), t);
@@ -198,7 +209,7 @@ static void sweep_stretch(unsigned char* p, int n)
 static void print_stretch(unsigned char* p, const Stretch& s)
 {
     if (s.last >= 0) {
-        for (; tcol > hcol; hcol = w16(hcol + 1)) outch(' ');
+        move_head();
         outch_run(p, s.last + 1);
         memset(p, ' ', static_cast<size_t>(s.last + 1));
         hcol = w16(tcol + s.last + 1);
