@@ -29,14 +29,6 @@ static void pair_starts(char* set, const char* more)
     set[n] = 0;
 }
 
-// Characters above 32 among the first n of p.
-static int printable_in(const unsigned char* p, size_t n)
-{
-    int k = 0;
-    for (size_t i = 0; i < n; i++) k += p[i] > 32;
-    return k;
-}
-
 // The scans test a character against TC and CF before anything else, as
 // char_class does; between pairs they pass over whole stretches at once.
 void find_levels(const unsigned char* line, int16_t* top, int16_t* bottom)
@@ -58,20 +50,19 @@ void find_levels(const unsigned char* line, int16_t* top, int16_t* bottom)
     *bottom = lo;
 }
 
+// Between pairs the count passes over whole stretches; a byte below 32 that
+// ends one is then taken on its own.
 int16_t count_printable(int16_t level, const unsigned char* line)
 {
-    const char* s = reinterpret_cast<const char*>(line);
     int tc = params.TC.s[0], cf = params.CF.s[0];
     bool skips = tc != 0 && cf != 0;   // a zero byte that starts a pair is taken one by one
-    char stops[5];
-    pair_starts(stops, "\n\r");
     int16_t cur = 0, n = 0;
     int16_t counts = cur <= level ? 1 : 0;   // 1 while the current level is at or above level
     for (size_t i = 0;; i++) {
         if (skips) {
-            size_t k = strcspn(s + i, stops);
-            n = w16(n + counts * printable_in(line + i, k));
-            i += k;
+            int shown;
+            i += static_cast<size_t>(stretch_length(line, i, &shown));
+            n = w16(n + counts * shown);
         }
         int c = line[i];
         if (c != tc && c != cf) {

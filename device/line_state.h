@@ -2,6 +2,7 @@
 // their tests): the line itself, the print modes, the rows and the passes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/limits.h"
@@ -41,6 +42,10 @@ void sweep(int16_t level);
 // as one stretch in one sweep, and *last is the position of its last
 // printable character (-1 when none), *printable their count.
 bool simple_line(int* last, int* printable);
+// The characters from line[i] on up to the first byte below 32, TC or CF,
+// and in *printable those above 32. The device line itself is read 16 bytes
+// at a time (never past its buffer), any other line byte by byte.
+int stretch_length(const unsigned char* line, size_t i, int* printable);
 void reset_paper();
 // The paper has moved one fractional step (the feed between two levels).
 void paper_step_taken();

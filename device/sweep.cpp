@@ -1,5 +1,6 @@
 // One left-to-right sweep of the print head over the device line, and the
 // classification of the characters it meets.
+#include <climits>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -155,6 +156,18 @@ static bool stretch_blocks(const unsigned char* p, int room, Stretch* s)
 }
 #endif
 
+// The rest of the stretch at p byte by byte, from where *s has got to.
+static Stretch stretch_bytes(const unsigned char* p, int room, Stretch s)
+{
+    const bool* ends = stretch_ends();
+    int n = s.length, blanks = 0;
+    for (; n < room && !ends[p[n]]; n++) blanks += p[n] == ' ';
+    int last = n - 1;
+    while (last >= s.length && p[last] == ' ') last--;
+    if (last < s.length) last = s.last;
+    return {n, last, s.printable + (n - s.length) - blanks};
+}
+
 // The stretch at p, of at most room characters (the line ends at the end
 // of the buffer).
 static Stretch find_stretch(const unsigned char* p, int room)
@@ -163,13 +176,16 @@ static Stretch find_stretch(const unsigned char* p, int room)
 #if defined(__SSE2__)
     if (stretch_blocks(p, room, &s)) return s;
 #endif
-    const bool* ends = stretch_ends();
-    int n = s.length, blanks = 0;
-    for (; n < room && !ends[p[n]]; n++) blanks += p[n] == ' ';
-    int last = n - 1;
-    while (last >= s.length && p[last] == ' ') last--;
-    if (last < s.length) last = s.last;
-    return {n, last, s.printable + (n - s.length) - blanks};
+    return stretch_bytes(p, room, s);
+}
+
+int stretch_length(const unsigned char* line, size_t i, int* printable)
+{
+    bool own = line == dev.devbuf && i < DEVBUF_SIZE;
+    Stretch s = own ? find_stretch(line + i, DEVBUF_SIZE - static_cast<int>(i))
+                    : stretch_bytes(line + i, INT_MAX, Stretch{0, -1, 0});
+    *printable = s.printable;
+    return s.length;
 }
 
 bool simple_line(int* last, int* printable)
