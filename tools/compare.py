@@ -76,15 +76,8 @@ def digest(path):
 
 
 def snapshot(root):
-    """Relative path -> digest of every regular file under root."""
-    files = {}
-    for folder, dirs, names in os.walk(root):
-        dirs.sort()
-        for name in names:
-            path = os.path.join(folder, name)
-            if os.path.isfile(path) and not os.path.islink(path):
-                files[os.path.relpath(path, root)] = path
-    return files
+    """Relative path -> path of every regular file under root."""
+    return dict(run_case.regular_files(root))
 
 
 def run_one(binary, case):

@@ -165,16 +165,19 @@ def prepare_case(case, work):
     copy_files_from(case, work)
 
 
-def snapshot(root):
-    """Relative path -> bytes of every regular file under root."""
-    files = {}
+def regular_files(root):
+    """(relative path, path) of every regular file under root, in order."""
     for folder, dirs, names in os.walk(root):
         dirs.sort()
-        for name in names:
+        for name in sorted(names):
             path = os.path.join(folder, name)
             if os.path.isfile(path) and not os.path.islink(path):
-                files[os.path.relpath(path, root)] = read_bytes(path)
-    return files
+                yield os.path.relpath(path, root), path
+
+
+def snapshot(root):
+    """Relative path -> bytes of every regular file under root."""
+    return {rel: read_bytes(path) for rel, path in regular_files(root)}
 
 
 def expected_files(case):
