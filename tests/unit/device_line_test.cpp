@@ -210,6 +210,19 @@ const LineCase line_cases[] = {
      AT_LINE, 1, "", 1, "~?-x\r", "", 1, 0},
     {"level moves win over a printer code for the hyphen", "a^-b", nullptr, AT_LINE, 1,
      "P-=!", 1, "a\r\n b\r", "", 1, 0},
+    // Lines longer than one 16-byte block, for the scans that take 16 at a time.
+    {"long simple line up to its last printable character",
+     "  0123456789 abcdefghij klmnopqrst    ", nullptr, AT_LINE, 1, "", 1,
+     "  0123456789 abcdefghij klmnopqrst\r", "", 1, 0},
+    {"long line with a pair behind the first block", "0123456789abcdefghij^Uxy^u k", nullptr,
+     AT_LINE, 1, "", 1, "0123456789abcdefghijxy k\r                    __\r", "", 1, 0},
+    {"bold word late in a long line struck in three passes", "0123456789abcdefghij ^Bxy^b z",
+     nullptr, AT_LINE, 1, "", 1,
+     "0123456789abcdefghij xy z\r                     xy\r                     xy\r", "", 1, 0},
+    {"a tab after the first block ends the simple path", "0123456789abcdefghij\tx", nullptr,
+     AT_LINE, 1, "", 1, "0123456789abcdefghij    x\r", "", 1, 0},
+    {"strike count two on a long simple line", "0123456789abcdefghij", nullptr, AT_LINE, 1, "", 2,
+     "0123456789abcdefghij\r0123456789abcdefghij\r", "", 2, 0},
 };
 
 TEST(DeviceLine, ByteStreamsAndEndState)
@@ -239,6 +252,31 @@ void print_one()
 {
     put_line_text(current->line);
     print_line(page.VL);
+}
+
+// A line that prints nothing is not swept, so the modes that the line's end
+// leaves in force are still those of the last sweep: after a title swapped
+// underlining off, a blank line brings it back, and a printed one does not.
+TEST(DeviceLine, EndModesOfSimpleLines)
+{
+    const struct {
+        const char* line;
+        const char* expect;
+        int16_t end_ulmode;
+    } cases[] = {{"    ", "", 1}, {"", "", 1}, {"ab ", "ab\r", 0}};
+    for (const auto& c : cases) {
+        fresh_device();
+        place_paper(AT_LINE);
+        dev.ulmode_end = 1;   // left by an earlier sweep; the live mode is off
+        static const char* text;
+        text = c.line;
+        run([] {
+            put_line_text(text);
+            print_line(page.VL);
+        });
+        EXPECT_EQ(out, c.expect) << '"' << c.line << '"';
+        EXPECT_EQ(dev.ulmode, c.end_ulmode) << '"' << c.line << '"';
+    }
 }
 
 TEST(DeviceLine, PaperAndLevelsAfterRaisedText)
@@ -346,6 +384,27 @@ TEST(DeviceLevels, FindLevelsAndCountPrintable)
         EXPECT_EQ(top, c.top) << c.line;
         EXPECT_EQ(bottom, c.bottom) << c.line;
         EXPECT_EQ(count_printable(c.level, line), c.count) << c.line;
+    }
+}
+
+// The count reads the device line 16 bytes at a time and any other line
+// byte by byte: both give the same count wherever the pairs and the control
+// bytes fall within the blocks.
+TEST(DeviceLevels, CountInTheDeviceLineAndElsewhere)
+{
+    fresh_device();
+    const std::string head = "0123456789abcdefghijklmn";   // one block and a half
+    const char* tails[] = {"", " x", "^Ux^u", "~a~ b", "^-x^+y", "\t\x01z", "\x80\xff ", "a\rb", "^"};
+    for (const char* tail : tails) {
+        for (size_t cut = 0; cut <= head.size(); cut += 5) {
+            std::string line = head.substr(0, cut) + tail + head;
+            for (int16_t level = -1; level <= 1; level++) {
+                put_line_text(line);
+                int16_t own = count_printable(level, dev.devbuf);
+                EXPECT_EQ(count_printable(level, reinterpret_cast<const unsigned char*>(line.c_str())), own)
+                    << line << " level " << level;
+            }
+        }
     }
 }
 

@@ -67,6 +67,24 @@ TEST_F(OutputSink, WithoutMarksTheConsoleShowsCarriageReturnBeforeLineFeed)
     EXPECT_EQ(console_text(), "a\r\n\r\r\n\f\rb");
 }
 
+// Runs go into the console buffer whole: across the buffer's end they must
+// come out as the same bytes sent one at a time.
+TEST_F(OutputSink, RunsReachTheConsoleAsSingleBytesDo)
+{
+    std::string run, shown;
+    for (int i = 0; i < 3 * CONSOLE_BUF_SIZE / 7; i++)
+        run += "abcdef" + std::string(i % 5 == 0 ? "\n" : "g");
+    for (char b : run)
+        shown += b == '\n' ? std::string("\r\n") : std::string(1, b);
+    send("x");
+    outch_run(reinterpret_cast<const unsigned char*>(run.data()), 5);
+    console_put_run(reinterpret_cast<const unsigned char*>(run.data()) + 5, static_cast<int>(run.size() - 5));
+    outch_run(reinterpret_cast<const unsigned char*>("yz"), 2);
+    send("\r");
+    EXPECT_EQ(console_text(), "x" + shown + "yz\r");
+    EXPECT_EQ(last_byte_sent(), 13);
+}
+
 TEST_F(OutputSink, SuppressedPagesSendNothingAndTheRuleGoesOnFromTheLastByteSent)
 {
     send("a\r");
