@@ -192,8 +192,7 @@ void spread_line(char* text, int16_t extra, int16_t words)
     if (extra <= 0 || words <= 1) return;
     spread_direction = spread_direction == 0 ? 1 : 0;
     int16_t gaps = w16(words - 1);
-    trim_trailing(text);
-    int i = static_cast<int>(std::strlen(text)) - 1;
+    int i = static_cast<int>(trim_trailing(text)) - 1;
     if (i < 0) return;
     if (i + extra > LINE_BUDGET - 1) extra = static_cast<int16_t>(LINE_BUDGET - 1 - i);
     int j = i + extra;

@@ -137,11 +137,12 @@ int16_t next_word(char* line, char* word)
     return got;
 }
 
-void trim_trailing(char* s)
+size_t trim_trailing(char* s)
 {
     size_t n = std::strlen(s);
     while (n > 0 && is_space_char(s[n - 1])) n--;
     s[n] = 0;
+    return n;
 }
 
 void replace_char(char* s, int from, int to)

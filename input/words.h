@@ -2,6 +2,7 @@
 // command, numbers, and the recognition of a command word.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/params.h"
@@ -42,7 +43,8 @@ int find_word(const char* line, int* at, int* start, bool* plain);
 // find_word for a line whose zero byte is followed by at least LINE_PAD
 // bytes that may be read (their values do not matter).
 int find_word_padded(const char* line, int* at, int* start, bool* plain);
-void trim_trailing(char* s);
+// Removes the blanks and newlines at the end of s; returns its new length.
+size_t trim_trailing(char* s);
 void replace_char(char* s, int from, int to);
 // Removes the blanks and newlines at the start of text.
 void skip_blanks(char* text);
