@@ -136,7 +136,8 @@ static char pair_byte(int c)
 // *s; true when it found the stretch's end.
 static bool stretch_blocks(const unsigned char* p, int room, Stretch* s)
 {
-    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80)), below = _mm_set1_epi8(32 ^ 0x80);
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i below = _mm_set1_epi8(static_cast<char>(32 ^ 0x80));   // 32, flipped
     const __m128i blank = _mm_set1_epi8(' ');
     const __m128i tc = _mm_set1_epi8(pair_byte(params.TC.s[0])), cf = _mm_set1_epi8(pair_byte(params.CF.s[0]));
     for (int i = 0; i + 16 <= room; i += 16) {
