@@ -6,7 +6,8 @@
 // goes through pool_put, or, for a bounded copy of one line (copy_field,
 // split_title), lands in the slack behind the pool and is checked with
 // pool_check before anything else happens; either ends the run with
-// "TRTBL overflow" when the 2000 bytes would be exceeded.
+// "TRTBL overflow" when the pool's size (2000 bytes unless KELVO_POOL sets
+// another) would be exceeded.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,9 @@
 #include "driver/base.h"
 #include "driver/limits.h"
 
-extern unsigned char TRTBL[TRTBL_SIZE + TRTBL_SLACK];
+extern unsigned char TRTBL[TRTBL_MAX + TRTBL_SLACK];
+// The pool's size in use: TRTBL_SIZE, or what KELVO_POOL sets (at most TRTBL_MAX).
+extern int trtbl_size;
 extern pos_t trtbl_free;
 extern pos_t macro_list, string_list, register_list, diversion_list;
 extern bool defining;

@@ -5,7 +5,8 @@
 
 #include "platform/platform.h"
 
-unsigned char TRTBL[TRTBL_SIZE + TRTBL_SLACK];
+unsigned char TRTBL[TRTBL_MAX + TRTBL_SLACK];
+int trtbl_size = TRTBL_SIZE;
 pos_t trtbl_free;
 pos_t macro_list, string_list, register_list, diversion_list;
 bool defining;
@@ -18,14 +19,14 @@ bool defining;
 
 void pool_put(pos_t at, unsigned char b)
 {
-    if (at >= TRTBL_SIZE)
+    if (at >= trtbl_size)
         pool_overflow();
     TRTBL[at] = b;
 }
 
 void pool_check(pos_t end)
 {
-    if (end > TRTBL_SIZE)
+    if (end > trtbl_size)
         pool_overflow();
 }
 

@@ -173,6 +173,85 @@ static void source(const char* name)
     infile = -1;
 }
 
+// Text of kelvo --help.
+static const char usage_text[] =
+    "usage: kelvo [file | -option]... [+ | ) | &name ...]\n"
+    "Formats the files and runs the options in the order given.\n"
+    "Options (either case):\n"
+    "  -M -D -I -R  list the macros, diversions, strings or number registers\n"
+    "  -G           print the glossary of the commands\n"
+    "  -F           send a form feed\n"
+    "  -S           pause before each page\n"
+    "  -O<range>    print only the pages of the range: -O5, -O5-9, -O-9, -O5-\n"
+    "  -<letter>    any other letter: read typed lines, prompted with the letter,\n"
+    "               up to the end of the standard input\n"
+    "  -            a lone hyphen does nothing\n"
+    "  --help       this text;  --version  the program's name and version\n"
+    "Destinations, in the first argument that begins with a mark (and no\n"
+    "argument after it is read); none given: the console:\n"
+    "  +            the console (standard output)\n"
+    "  )            the printer: KELVO_PRINTER, else /dev/lp0\n"
+    "  &name        the file name, created or emptied\n"
+    "Environment:\n"
+    "  KELVO_PRINTER   the printer's device or file\n"
+    "  KELVO_POOL      the definition pool in bytes, 2000 (the default) to 65023\n"
+    "  KELVO_PUSHBACK  the push-back buffer in characters, 255 (the default) to 32767\n";
+
+// Writes s to the standard output.
+static void print_out(const char* s)
+{
+    for (; *s != 0; s++)
+        console_put(static_cast<unsigned char>(*s));
+    console_flush();
+}
+
+// An argument that begins with two hyphens: --help, --version, or refused.
+static void long_option(const char* arg)
+{
+    if (std::strcmp(arg, "--help") == 0) {
+        print_out(usage_text);
+        plat_exit(0);
+    }
+    if (std::strcmp(arg, "--version") == 0) {
+        print_out("kelvo 1.0\n");
+        plat_exit(0);
+    }
+    msg("kelvo: unknown option <%s>; kelvo --help lists the options\n", arg);
+    plat_exit(2);
+}
+
+// The long options among the arguments that the run would read.
+static void long_options(int argc, char** argv)
+{
+    for (int i = 1; i < argc && !is_mark(argv[i][0]); i++)
+        if (argv[i][0] == '-' && argv[i][1] == '-')
+            long_option(argv[i]);
+}
+
+// A size from the environment variable name: lo (the default) when it is
+// not set, else a decimal number from lo to hi, or the run ends.
+static int read_size(const char* name, long lo, long hi)
+{
+    const char* text = env_value(name);
+    if (text == nullptr)
+        return static_cast<int>(lo);
+    long v = 0;
+    const char* p = text;
+    while (*p >= '0' && *p <= '9' && v <= hi)
+        v = v * 10 + (*p++ - '0');
+    if (p == text || *p != 0 || v < lo || v > hi) {
+        msg("kelvo: %s must be a number from %ld to %ld, not <%s>\n", name, lo, hi, text);
+        plat_exit(2);
+    }
+    return static_cast<int>(v);
+}
+
+static void read_sizes()
+{
+    trtbl_size = read_size("KELVO_POOL", TRTBL_SIZE, TRTBL_MAX);
+    pushback_slots = read_size("KELVO_PUSHBACK", PUSHBACK_SLOTS, PUSHBACK_MAX);
+}
+
 static void sign_on()
 {
     msg("KELVO batch text formatter 1.0\n");
@@ -183,6 +262,8 @@ static void sign_on()
 static int run(int argc, char** argv)
 {
     last_sent = 0;
+    long_options(argc, argv);
+    read_sizes();
     scan_destinations(&argc, argv);
     sign_on();
     if (argc <= 1) {

@@ -9,12 +9,17 @@
 #include <cstdio>
 
 #include "driver/base.h"
+#include "input/where.h"
 #include "platform/platform.h"
 
 int16_t pushback_count;
+int pushback_slots = PUSHBACK_SLOTS;
 unsigned char keyboard_letter;
 
-static int pushback[PUSHBACK_SLOTS];
+void (*fresh_tap)(int stream, const unsigned char* bytes, int n) = nullptr;
+void (*where_tap)(WhereEvent event, const char* text) = nullptr;
+
+static int pushback[PUSHBACK_MAX];
 
 // The keyboard line: the latest piece typed, its newline (when the typed
 // line ended in it) and a zero byte; kb_pos is the read position.
@@ -30,7 +35,7 @@ static int32_t expansion_count;
 void push_back(int c)
 {
     pushback_count = w16(pushback_count + 1);
-    if (pushback_count >= PUSHBACK_SLOTS) {
+    if (pushback_count >= pushback_slots) {
         msg("Too many characters pushed back\n");
         plat_exit(1);
     }
@@ -48,6 +53,8 @@ void push_back_string(const char* s)
 
 void count_expansion(const char* name)
 {
+    if (where_tap)
+        where_tap(WHERE_EXPANSION, name);
     expansion_count++;
     if (expansion_count >= EXPANSION_LIMIT) {
         msg("\nEndless expansion of <%s>\n", name);
@@ -131,6 +138,10 @@ static int fresh_char(int stream)
         return EOF;
     }
     expansion_count = 0;
+    if (fresh_tap && !typed) {
+        unsigned char raw = static_cast<unsigned char>(c);
+        fresh_tap(stream, &raw, 1);
+    }
     return typed ? c : (c & 0x7F);
 }
 
@@ -161,6 +172,8 @@ int next_plain_chars(int stream, char* buf, int max, int stop)
         buf[k] = static_cast<char>(bytes[k] & 0x7F);
         k++;
     }
+    if (fresh_tap && k > 0)
+        fresh_tap(stream, bytes, k);
     file_skip(stream, k);
     if (k > 0)
         expansion_count = 0;

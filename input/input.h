@@ -7,6 +7,8 @@
 
 // Character source.
 extern int16_t pushback_count;
+// Push-back slots in use: PUSHBACK_SLOTS, or what KELVO_PUSHBACK sets (at most PUSHBACK_MAX).
+extern int pushback_slots;
 extern unsigned char keyboard_letter;
 int next_char(int stream);
 // The characters that the next calls of next_char would return, taken at

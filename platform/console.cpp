@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "driver/limits.h"
+#include "platform/taps.h"
 
 // A buffered byte sink whose write errors are not reported.
 struct Sink {
@@ -53,11 +54,21 @@ void console_flush()
     sink_flush(&console);
 }
 
+void (*message_tap)(const char* fmt, const char* text) = nullptr;
+bool input_detached = false;
+
 void msg(const char* fmt, ...)
 {
     console_flush();
     va_list ap;
     va_start(ap, fmt);
+    if (message_tap) {
+        static char text[MSG_TEXT_SIZE];
+        std::vsnprintf(text, sizeof text, fmt, ap);
+        va_end(ap);
+        message_tap(fmt, text);
+        return;
+    }
     std::vfprintf(stderr, fmt, ap);
     va_end(ap);
     std::fflush(stderr);
@@ -126,7 +137,7 @@ static bool stdin_can_peek()
 int stdin_getc()
 {
     console_flush();
-    if (in_eof_byte || (in_pos >= in_len && !stdin_refill()))
+    if (input_detached || in_eof_byte || (in_pos >= in_len && !stdin_refill()))
         return -1;
     int c = in_buf[in_pos++];
     if (c == 26) {
@@ -201,6 +212,8 @@ static int terminal_key()
 
 void pause_for_key()
 {
+    if (input_detached)
+        return;
     console_put(7);
     console_flush();
     printer_flush();

@@ -14,6 +14,10 @@
 #include <unistd.h>
 
 #include "driver/limits.h"
+#include "platform/taps.h"
+
+int (*open_tap)(const char* name, bool writing) = nullptr;
+void (*read_open_tap)(const char* name, int handle) = nullptr;
 
 struct Stream {
     int fd;               // -1: slot free
@@ -104,9 +108,21 @@ static bool is_folder(int fd)
     return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Takes a slot for a descriptor opened for reading and tells the read-open tap.
+static int take_read_slot(const char* name, int fd)
+{
+    int h = take_slot(fd, false);
+    if (h >= 0 && read_open_tap)
+        read_open_tap(name, h);
+    return h;
+}
+
 int file_open_read(const char* name)
 {
     const int flags = O_RDONLY | O_CLOEXEC;
+    int taken = open_tap ? open_tap(name, false) : OPEN_NOT_TAKEN;
+    if (taken != OPEN_NOT_TAKEN)
+        return taken < 0 ? -1 : take_read_slot(name, taken);
     int fd = name[0] != 0 ? open(name, flags) : -1;
     if (fd < 0 && errno == ENOENT) {
         static char path[PATH_BUF_SIZE];
@@ -120,12 +136,13 @@ int file_open_read(const char* name)
         close(fd);
         return -1;
     }
-    return take_slot(fd, false);
+    return take_read_slot(name, fd);
 }
 
 int file_open_write(const char* name)
 {
-    int fd = open_write_fd(name);
+    int taken = open_tap ? open_tap(name, true) : OPEN_NOT_TAKEN;
+    int fd = taken != OPEN_NOT_TAKEN ? taken : open_write_fd(name);
     if (fd < 0)
         return -1;
     return take_slot(fd, true);

@@ -112,6 +112,9 @@ int open_write_fd(const char* name);
 void files_reset();
 void console_reset();
 
+// The value of an environment variable, nullptr when it is not set.
+const char* env_value(const char* name);
+
 // Ends the run with the given exit status (see above).
 [[noreturn]] void plat_exit(int status);
 // Runs body(argc, argv) as one run and returns its exit status; all streams

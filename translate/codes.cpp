@@ -101,7 +101,7 @@ static int read_codes(int base, pos_t count_at)
 
 int GETCODE()
 {
-    if (trtbl_free > TRTBL_WARN)
+    if (trtbl_free > trtbl_size - TRTBL_WARN_ROOM)
         msg("\nTR table full\n");
     char word[LINE_SIZE];
     if (next_word(linebuf, word) == 0)

@@ -1,0 +1,634 @@
+// The checking run: taps on the formatter that follow where each character
+// comes from, the diagnostics made from its messages, and the checks of their own.
+#include "checker/check.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "commands/commands.h"
+#include "definitions/definitions.h"
+#include "driver/driver.h"
+#include "format/format.h"
+#include "input/input.h"
+#include "input/where.h"
+#include "platform/platform.h"
+#include "platform/taps.h"
+
+namespace kc {
+
+namespace {
+
+// A file being read: the name shown for it and where its next byte stands.
+struct Source {
+    std::string name;
+    std::string diversion;   // the diversion it reads back, or empty
+    int line = 1, column = 1;
+    int last_line = 1, last_column = 1;   // place of the latest byte
+    bool high_seen = false;               // a byte of 128 or more on this line
+    std::string text;                     // the line so far, seven-bit
+    std::string last_text;                // the line that the latest newline ended
+    bool last_newline = false;
+};
+
+// A macro body or a string value being read from the push-back buffer.
+struct Frame {
+    bool macro;
+    std::string name;
+    int base;   // push-back entries below it
+    Place call;
+};
+
+struct Mode {
+    bool on = false;
+    Place since;
+};
+
+struct Checker {
+    std::set<std::string> disabled;
+    Outcome out;
+    std::map<int, Source> sources;   // by stream handle
+    int stream = -1;                 // the stream of the latest byte
+    std::map<std::string, Place> macro_defs, string_defs;
+    std::map<std::string, int> memory;                    // diversion files held in memory
+    std::map<std::string, std::vector<Place>> diverted;   // where each diverted line came from
+    std::string opening_diversion;
+    std::vector<Frame> frames, line_frames;
+    Place line_place, ref_place;
+    bool awaiting_line = false, line_expanded = false, ref_pending = false;
+    bool def_open = false, diverting = false;
+    std::string def_name, div_name;
+    Place def_place, div_place;
+    Mode underline, strike;
+    int level = 0;
+    Place level_since;
+    bool pool_told = false, pushback_told = false;
+    bool muted = false;
+    int last_message = -1;   // the diagnostic made from the latest message
+};
+
+Checker* ck = nullptr;
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// The place of a byte of a source, a line read back from a diversion
+// placed where that line was diverted from.
+Place source_place(const Source& s, int line, int column)
+{
+    if (!s.diversion.empty()) {
+        const std::vector<Place>& from = ck->diverted[s.diversion];
+        if (line >= 1 && static_cast<size_t>(line) <= from.size()) {
+            Place p = from[static_cast<size_t>(line) - 1];
+            if (p.column == 1) p.column = column;
+            return p;
+        }
+    }
+    return Place{s.name, line, column};
+}
+
+int add(const Place& at, const std::string& check, const std::string& message,
+        const std::vector<Frame>& frames)
+{
+    if (ck->disabled.count(check)) return -1;
+    Diagnostic d;
+    d.place = at;
+    d.check = check;
+    d.message = message;
+    for (auto f = frames.rbegin(); f != frames.rend(); ++f) {
+        const auto& defs = f->macro ? ck->macro_defs : ck->string_defs;
+        auto def = defs.find(f->name);
+        if (def == defs.end()) continue;
+        d.notes.push_back({def->second, std::string("in ") + (f->macro ? "macro " : "string ") +
+                                            f->name + " defined here"});
+    }
+    ck->out.diagnostics.push_back(d);
+    return static_cast<int>(ck->out.diagnostics.size()) - 1;
+}
+
+int add_plain(const Place& at, const std::string& check, const std::string& message)
+{
+    return add(at, check, message, {});
+}
+
+// Expansions whose text has all been read are done.
+void pop_done()
+{
+    while (!ck->frames.empty() && ck->frames.back().base >= pushback_count) ck->frames.pop_back();
+}
+
+Place fresh_place()
+{
+    auto it = ck->sources.find(ck->stream);
+    if (it == ck->sources.end()) return ck->line_place;
+    return source_place(it->second, it->second.last_line, it->second.last_column);
+}
+
+// Where text read now stands: at the outermost call while it comes from an
+// expansion, else where the latest byte was read.
+Place reading_place()
+{
+    pop_done();
+    if (pushback_count > 0 && !ck->frames.empty()) return ck->frames.front().call;
+    return fresh_place();
+}
+
+const std::string& source_line_text()
+{
+    Source& s = ck->sources[ck->stream];
+    return s.last_newline ? s.last_text : s.text;
+}
+
+void end_source_line(Source& s)
+{
+    if (s.text.size() >= static_cast<size_t>(LINE_BUDGET))
+        add_plain(source_place(s, s.line, LINE_BUDGET + 1), "long-line",
+                  "line of " + std::to_string(s.text.size()) + " characters: only " +
+                      std::to_string(LINE_BUDGET) + " are read as one line, the rest as another");
+    s.last_text = s.text;
+    s.text.clear();
+    s.line++;
+    s.column = 1;
+    s.high_seen = false;
+    s.last_newline = true;
+}
+
+void take_byte(Source& s, unsigned char b)
+{
+    s.last_line = s.line;
+    s.last_column = s.column;
+    if (ck->awaiting_line) {
+        ck->line_place = source_place(s, s.line, s.column);
+        ck->awaiting_line = false;
+    }
+    if (b >= 128 && !s.high_seen) {
+        s.high_seen = true;
+        char c = static_cast<char>(b & 0x7F);
+        add_plain(source_place(s, s.line, s.column), "high-byte",
+                  "byte " + std::to_string(b) + " is read as its low seven bits (" +
+                      (c > 32 && c < 127 ? std::string("\"") + c + "\"" : "code " + std::to_string(c & 0x7F)) +
+                      "), so a UTF-8 character becomes two wrong ones; write such characters "
+                      "with a translation (.TR) or a printer code (.PC)");
+    }
+    if (b == '\n') {
+        end_source_line(s);
+        return;
+    }
+    s.text += static_cast<char>(b & 0x7F);
+    s.column++;
+    s.last_newline = false;
+}
+
+void on_fresh(int stream, const unsigned char* bytes, int n)
+{
+    ck->stream = stream;
+    Source& s = ck->sources[stream];
+    for (int i = 0; i < n; ++i) take_byte(s, bytes[i]);
+}
+
+// The place of the index-th character of the line just read.
+Place line_column(int index)
+{
+    if (!ck->line_expanded && ck->line_frames.empty()) {
+        Place p = ck->line_place;
+        p.column = index + 1;
+        return p;
+    }
+    return ck->line_expanded || ck->line_frames.empty() ? ck->line_place : ck->line_frames.front().call;
+}
+
+void tell_limits()
+{
+    if (!ck->pool_told && trtbl_free * 10L > trtbl_size * 9L) {
+        ck->pool_told = true;
+        add_plain(ck->line_place, "near-limit",
+                  "the definition pool is " + std::to_string(trtbl_free * 100L / trtbl_size) +
+                      " % full (" + std::to_string(trtbl_free) + " of " + std::to_string(trtbl_size) +
+                      " bytes); KELVO_POOL=N enlarges it, up to " + std::to_string(TRTBL_MAX));
+    }
+    long held = pushback_count, room = pushback_slots - 1L;
+    if (!ck->pushback_told && held * 10 > room * 9) {
+        ck->pushback_told = true;
+        add(ck->line_place, "near-limit",
+            "the push-back buffer is " + std::to_string(held * 100 / room) + " % full (" +
+                std::to_string(held) + " of " + std::to_string(room) +
+                " characters); KELVO_PUSHBACK=N enlarges it, up to " + std::to_string(PUSHBACK_MAX),
+            ck->frames);
+    }
+}
+
+void line_begins()
+{
+    tell_limits();
+    pop_done();
+    ck->line_frames = ck->frames;
+    ck->ref_pending = false;
+    ck->line_expanded = pushback_count > 0 && !ck->frames.empty();
+    ck->awaiting_line = !ck->line_expanded;
+    if (ck->line_expanded) ck->line_place = ck->frames.front().call;
+}
+
+// The word behind the command word of a line, up to a blank or, with
+// name_chars, up to the first character that no name may hold.
+std::string first_argument(const char* line, bool name_chars)
+{
+    const char* s = line;
+    while (*s != 0 && *s != ' ' && *s != '\t' && *s != '\n') s++;
+    while (*s == ' ' || *s == '\t') s++;
+    std::string word;
+    for (; *s != 0 && *s != '\n' && *s != ' ' && *s != '\t'; s++) {
+        if (name_chars && !is_name_char(static_cast<unsigned char>(*s))) break;
+        word += *s;
+    }
+    return word;
+}
+
+// The name of a .DS line: its first part between the delimiters.
+std::string string_name(const char* line)
+{
+    const char* s = line;
+    while (*s != 0 && *s != ' ' && *s != '\t' && *s != '\n') s++;
+    while (*s == ' ' || *s == '\t') s++;
+    char delim = *s;
+    if (delim == 0 || delim == '\n') return "";
+    std::string name;
+    for (s++; *s != 0 && *s != delim && *s != '\n'; s++) name += *s;
+    return name;
+}
+
+void command_line(const char* line)
+{
+    if (find_macro(line) != NULLPOS) return;   // a call: its expansion follows
+    int cmd = recognise_command(line);
+    if (cmd == CMD_DM) {
+        ck->def_open = true;
+        ck->def_name = first_argument(line, true);
+        ck->def_place = ck->line_place;
+        if (!ck->def_name.empty()) ck->macro_defs[ck->def_name] = ck->line_place;
+    } else if (cmd == CMD_DS) {
+        ck->string_defs[string_name(line)] = ck->line_place;
+    } else if (cmd == CMD_DI) {
+        ck->diverting = true;
+        ck->div_name = upper(first_argument(line, false));
+        if (ck->div_name.empty()) ck->div_name = "JUNK.$$$";
+        ck->div_place = ck->line_place;
+    }
+}
+
+// Width of a word that is not all plain characters, measured as the filler does.
+int measure(const std::string& word)
+{
+    int16_t top = word_top, bottom = word_bottom;
+    ck->muted = true;
+    int w = STRLN3(word.c_str(), 1, 1);
+    ck->muted = false;
+    word_top = top;
+    word_bottom = bottom;
+    return w;
+}
+
+void check_words(const char* line)
+{
+    if (fill_mode.s[0] == 0 || centre_count > 0) return;
+    long rm = right_margin.s[0];
+    long room = std::min<long>(std::max(rm - indent.s[0], rm - next_indent), LINE_BUDGET);
+    int at = 0, start = 0;
+    bool plain = false;
+    int len;
+    while ((len = find_word(line, &at, &start, &plain)) > 0) {
+        int w = plain ? len : measure(std::string(line + start, static_cast<size_t>(len)));
+        if (w > room)
+            add(line_column(start), "long-word",
+                "word of width " + std::to_string(w) + " is wider than the line (" + std::to_string(room) +
+                    " columns): it runs past the right margin",
+                ck->line_frames);
+    }
+}
+
+void switch_mode(Mode* m, bool on, int index)
+{
+    if (on && !m->on) m->since = line_column(index);
+    m->on = on;
+}
+
+// Underlining, strike-through and the level, as the control pairs of a text line set them.
+void scan_modes(const char* line)
+{
+    int cf = CF.s[0];
+    for (int i = 0; line[i] != 0 && line[i + 1] != 0; ++i) {
+        if (static_cast<unsigned char>(line[i]) != cf) continue;
+        char c = line[++i];
+        if (c == 'U' || c == 'u') switch_mode(&ck->underline, c == 'U', i - 1);
+        if (c == 'X' || c == 'x') switch_mode(&ck->strike, c == 'X', i - 1);
+        if ((c == '+' || c == '-') && ck->level == 0) ck->level_since = line_column(i - 1);
+        if (c == '+') ck->level--;
+        if (c == '-') ck->level++;
+    }
+}
+
+void line_read(const char* line)
+{
+    ck->ref_pending = false;
+    if (defining) return;   // a line of a macro body or a code sequence
+    ck->def_open = false;
+    if (ck->diverting) {
+        if (line[0] == '.' && recognise_command(line) == CMD_ED)
+            ck->diverting = false;
+        else if (line[0] != '.' || find_macro(line) == NULLPOS)
+            ck->diverted[ck->div_name].push_back(ck->line_place);
+        return;
+    }
+    if (line[0] == '.') {
+        command_line(line);
+        return;
+    }
+    check_words(line);
+    scan_modes(line);
+}
+
+void tell_mode(Mode* m, const char* what, const std::string& file)
+{
+    if (m->on)
+        add_plain(m->since, "open-mode", std::string(what) + " is still on at the end of " + file);
+    m->on = false;
+}
+
+void input_ends()
+{
+    auto it = ck->sources.find(infile);
+    std::string file = it != ck->sources.end() ? it->second.name : "the input";
+    if (defining && ck->def_open)
+        add_plain(ck->def_place, "unclosed",
+                  "macro " + ck->def_name + " has no .EM: the rest of " + file + " went into its body");
+    ck->def_open = false;
+    if (ck->diverting)
+        add_plain(ck->div_place, "unclosed",
+                  "diversion " + ck->div_name + " has no .ED: the rest of " + file + " went into it");
+    ck->diverting = false;
+    tell_mode(&ck->underline, "underlining (^U)", file);
+    tell_mode(&ck->strike, "strike-through (^X)", file);
+    if (ck->level != 0)
+        add_plain(ck->level_since, "open-mode",
+                  std::string(ck->level < 0 ? "raised" : "lowered") + " text (^+ ^-) is not back on the line at the end of " + file);
+    ck->level = 0;
+}
+
+void expansion(const char* name)
+{
+    pop_done();
+    bool macro = !ck->ref_pending;
+    if (!macro) {
+        ck->ref_pending = false;
+        bool is_string = std::strcmp(name, "#") != 0 && find_name(name, register_list) == NULLPOS &&
+                         find_name(name, string_list) != NULLPOS;
+        if (!is_string) return;
+    }
+    Frame f{macro, name, pushback_count, macro ? ck->line_place : ck->ref_place};
+    ck->frames.push_back(f);
+    ck->line_frames.push_back(f);
+}
+
+void on_where(WhereEvent event, const char* text)
+{
+    switch (event) {
+    case WHERE_LINE_BEGINS: line_begins(); break;
+    case WHERE_LINE_READ: text ? line_read(text) : input_ends(); break;
+    case WHERE_REFERENCE:
+        ck->ref_pending = true;
+        ck->ref_place = pushback_count == 0 ? fresh_place() : reading_place();
+        break;
+    case WHERE_EXPANSION: expansion(text); break;
+    }
+}
+
+// What kelvo-check makes of a message of the formatter.
+enum class Kind { Ignore, Line, Word, Reference, ArgumentFile, IncludedFile, Join, Setup };
+
+struct Rule {
+    const char* fmt;
+    Kind kind;
+};
+
+const Rule rules[] = {
+    {"KELVO batch text formatter 1.0\n", Kind::Ignore},
+    {"Fills, justifies and pages dot-command source files for a character printer.\n", Kind::Ignore},
+    {"Output: + console, ) printer, &name file; listings -M -D -I -R; glossary -G; -F -S -O<range>.\n",
+     Kind::Ignore},
+    {"Now processing <%s>\n", Kind::Ignore},
+    {"Done processing <%s>\n", Kind::Ignore},
+    {"End of keyboard input <%c>\n", Kind::Ignore},
+    {"%c", Kind::Ignore},
+    {"closing %s ", Kind::Ignore},
+    {"[O.K.]\n", Kind::Ignore},
+    {"<%s> rewritten for .DI\n", Kind::Ignore},
+    {"<%s>\n", Kind::Ignore},   // .SA: the document's own message
+    {"-----------\n", Kind::Ignore},
+    {"ENTRIES:\n", Kind::Ignore},
+    {"%u: ", Kind::Ignore},
+    {"<%s>", Kind::Ignore},
+    {" <%s>\n", Kind::Ignore},
+    {"MACROS DEFINED:\n", Kind::Ignore},
+    {"%u  .%s\n", Kind::Ignore},
+    {"%s\n", Kind::Ignore},
+    {"REGISTERS and <values>:\n", Kind::Ignore},
+    {"%s ", Kind::Ignore},
+    {"<%d>\n", Kind::Ignore},
+    {"Diversion files:\n", Kind::Ignore},
+    {"%s: ", Kind::Ignore},
+    {"%d characters, %d lines [", Kind::Ignore},
+    {"%s", Kind::Ignore},
+    {"STRLN3:<%s> is illegally formed\n", Kind::Word},
+    {"\n%cPlease define <%s>:", Kind::Reference},
+    {"can't open <%s>\n", Kind::ArgumentFile},
+    {"Can't open <%s>\n", Kind::IncludedFile},
+    {"...now it is defined to be <%s>\n", Kind::Join},
+    {"Simultaneous creation of two definitions not possible\n", Kind::Join},
+    {"kelvo: %s must be a number from %ld to %ld, not <%s>\n", Kind::Setup},
+};
+
+Kind kind_of(const char* fmt)
+{
+    for (const Rule& r : rules)
+        if (std::strcmp(r.fmt, fmt) == 0) return r.kind;
+    return Kind::Line;
+}
+
+// The message on one line: no bell, no blank lines around it.
+std::string clean(const char* text)
+{
+    std::string s;
+    for (const char* p = text; *p != 0; ++p) {
+        if (*p == 7) continue;
+        if (*p == '\n' || *p == '\r') {
+            if (!s.empty() && s.back() != ' ' && p[1] != '>') s += ' ';
+            continue;
+        }
+        s += *p;
+    }
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// The part of a message between its first "<" and its last ">".
+std::string bracketed(const std::string& s)
+{
+    size_t a = s.find('<'), b = s.rfind('>');
+    return a != std::string::npos && b != std::string::npos && b > a ? s.substr(a + 1, b - a - 1) : s;
+}
+
+std::string limit_hint(const char* fmt)
+{
+    if (std::strcmp(fmt, "\nTRTBL overflow\n") == 0 || std::strcmp(fmt, "\nTR table full\n") == 0)
+        return " (the definition pool holds " + std::to_string(trtbl_size) +
+               " bytes; KELVO_POOL=N enlarges it, up to " + std::to_string(TRTBL_MAX) + ")";
+    if (std::strcmp(fmt, "Too many characters pushed back\n") == 0)
+        return " (the push-back buffer holds " + std::to_string(pushback_slots - 1) +
+               " characters; KELVO_PUSHBACK=N enlarges it, up to " + std::to_string(PUSHBACK_MAX) + ")";
+    return "";
+}
+
+// The place of the control pair in a word that the filler found ill-formed.
+Place word_place(const std::string& word)
+{
+    size_t at = ck->line_expanded ? std::string::npos : source_line_text().find(word);
+    if (at == std::string::npos) return line_column(0);
+    size_t pair = word.find(static_cast<char>(CF.s[0]));
+    Place p = ck->line_place;
+    p.column = static_cast<int>(at + (pair == std::string::npos ? 0 : pair)) + 1;
+    return p;
+}
+
+int diagnose(Kind kind, const char* fmt, const std::string& text)
+{
+    switch (kind) {
+    case Kind::Word: return add(word_place(bracketed(text)), "formatter", text, ck->line_frames);
+    case Kind::Reference:
+        pop_done();
+        return add(ck->ref_place, "undefined-string",
+                   "string " + bracketed(text) + " is not defined: kelvo would ask for its value at the console",
+                   ck->frames);
+    case Kind::ArgumentFile:
+        return add_plain(Place{bracketed(text), 1, 1}, "missing-file", "cannot open " + bracketed(text));
+    case Kind::IncludedFile:
+        return add(ck->line_place, "missing-file", "cannot open " + bracketed(text) + " named by .SO",
+                   ck->line_frames);
+    default: return add(ck->line_place, "formatter", text + limit_hint(fmt), ck->line_frames);
+    }
+}
+
+void on_message(const char* fmt, const char* text)
+{
+    if (ck->muted) return;
+    Kind kind = kind_of(fmt);
+    std::string s = clean(text);
+    if (kind == Kind::Ignore) {
+        ck->last_message = -1;
+    } else if (kind == Kind::Setup) {
+        ck->out.setup_error = "kelvo-check: " + s.substr(std::strlen("kelvo: "));
+    } else if (kind == Kind::Join) {
+        if (ck->last_message >= 0) ck->out.diagnostics[static_cast<size_t>(ck->last_message)].message += " " + s;
+    } else {
+        ck->last_message = diagnose(kind, fmt, s);
+    }
+}
+
+void on_exit(int status)
+{
+    if (status == 0 || !ck->out.setup_error.empty()) return;
+    ck->out.fatal = true;
+    if (ck->last_message < 0)
+        ck->last_message = add(ck->line_place, "formatter",
+                               "the run ends here with exit status " + std::to_string(status), ck->line_frames);
+    if (ck->last_message >= 0) ck->out.diagnostics[static_cast<size_t>(ck->last_message)].level = Level::Error;
+}
+
+// The name of a file as shown: as written when it exists so, else the
+// file that the case-ignoring lookup finds.
+std::string shown_name(const char* name)
+{
+    if (access(name, F_OK) == 0) return name;
+    static char path[PATH_BUF_SIZE];
+    bool last_missing = false;
+    if (resolve_name(name, path, sizeof path, &last_missing) && !last_missing) return path;
+    return name;
+}
+
+// Diversions are written to files in memory and read back from there.
+int on_open(const char* name, bool writing)
+{
+    std::string key = upper(name);
+    ck->opening_diversion.clear();
+    auto held = ck->memory.find(key);
+    if (writing) {
+        int fd = memfd_create(key.c_str(), MFD_CLOEXEC);
+        if (fd < 0) return -1;
+        if (held != ck->memory.end()) close(held->second);
+        ck->memory[key] = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        ck->diverted[key].clear();
+        return fd;
+    }
+    if (held == ck->memory.end()) return OPEN_NOT_TAKEN;
+    ck->opening_diversion = key;
+    return open(("/proc/self/fd/" + std::to_string(held->second)).c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+void on_read_open(const char* name, int handle)
+{
+    Source s;
+    s.diversion = ck->opening_diversion;
+    s.name = s.diversion.empty() ? shown_name(name) : s.diversion;
+    ck->opening_diversion.clear();
+    ck->sources[handle] = s;
+}
+
+void drop_byte(unsigned char) {}
+
+void set_taps(bool on)
+{
+    fresh_tap = on ? on_fresh : nullptr;
+    where_tap = on ? on_where : nullptr;
+    message_tap = on ? on_message : nullptr;
+    exit_tap = on ? on_exit : nullptr;
+    open_tap = on ? on_open : nullptr;
+    read_open_tap = on ? on_read_open : nullptr;
+    output_tap = on ? drop_byte : nullptr;
+    input_detached = on;
+}
+
+}  // namespace
+
+const std::vector<std::string>& check_names()
+{
+    static const std::vector<std::string> names = {"undefined-string", "unclosed", "long-line",
+                                                   "long-word", "open-mode", "missing-file",
+                                                   "high-byte", "near-limit"};
+    return names;
+}
+
+Outcome run_check(const std::vector<std::string>& args, const std::set<std::string>& disabled)
+{
+    Checker c;
+    c.disabled = disabled;
+    ck = &c;
+    std::vector<std::string> copy{"kelvo-check"};
+    copy.insert(copy.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : copy) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    set_taps(true);
+    kelvo_run(static_cast<int>(copy.size()), argv.data());
+    set_taps(false);
+    for (auto& m : c.memory) close(m.second);
+    ck = nullptr;
+    return c.out;
+}
+
+}  // namespace kc
