@@ -53,7 +53,7 @@ void put_device_text(const char* s)
     replace_bytes(d, n, SC.s[0] & 0xFF, ' ');
     replace_bytes(d, n, '\n', 0);
     d[n] = 0;
-    devpos = static_cast<int16_t>(devpos + n);
+    devpos = static_cast<int16_t>(devpos + static_cast<int>(n));
 }
 
 // put_device_char(' ') n times.

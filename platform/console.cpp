@@ -184,7 +184,7 @@ static void catch_pause_signals(bool on)
             continue;
         struct sigaction sa = {};
         sa.sa_handler = restore_and_die;
-        sa.sa_flags = SA_RESETHAND;
+        sa.sa_flags = static_cast<int>(SA_RESETHAND);
         sigemptyset(&sa.sa_mask);
         sigaction(pause_signals[i], &sa, nullptr);
     }

@@ -140,7 +140,7 @@ std::string terminal_row(const std::map<int, Slot>& line)
 std::string rule(const std::string& label, int width)
 {
     std::string text = "---- " + label + " ";
-    if (static_cast<int>(text.size()) < width) text.append(width - text.size(), '-');
+    if (static_cast<int>(text.size()) < width) text.append(static_cast<size_t>(width) - text.size(), '-');
     return "\x1b[7m" + text + "\x1b[0m\n";
 }
 

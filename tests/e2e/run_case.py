@@ -3,12 +3,17 @@
 
 A case folder holds:
   cmd          the command-line arguments, one per line (empty file: none)
-  in/          files copied into a fresh, empty working folder
+  in/          files copied into a fresh, empty working folder; a file whose
+               first line is "@prologue NAME" gets the bytes of prologues/NAME
+               in place of that line
   files_from   repository paths (one a line, relative to the repository root)
                copied into the working folder under their last name
-  stdin        bytes given as standard input (absent: empty input)
+  stdin        bytes given as standard input (absent: empty input; a first
+               line "@prologue NAME" as in in/)
   env          NAME=VALUE lines added to the environment
-  expect/stdout, expect/stderr   exact bytes expected (absent: empty)
+  expect/stdout, expect/stderr   exact bytes expected (absent: empty); a first
+                                 line "@sign-on" stands for the three lines
+                                 kelvo opens its messages with
   expect/status                  exit status (absent: 0)
   expect/files/<path>            exact bytes of every file the run created or
                                  changed in the working folder
@@ -34,6 +39,13 @@ TIMEOUT = 10
 REPO_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 MAX_DIFF_LINES = 60
 PASS_THROUGH = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "MSAN_OPTIONS")
+PROLOGUES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "prologues")
+PROLOGUE_MARK = b"@prologue "
+SIGN_ON_MARK = b"@sign-on\n"
+SIGN_ON = (b"KELVO batch text formatter 1.0\n"
+           b"Fills, justifies and pages dot-command source files for a character printer.\n"
+           b"Output: + console, ) printer, &name file; listings -M -D -I -R; glossary -G; "
+           b"-F -S -O<range>.\n")
 
 
 class CaseError(Exception):
@@ -53,6 +65,29 @@ def text_lines(data):
     if text.endswith("\n"):
         text = text[:-1]
     return [] if text == "" else text.split("\n")
+
+
+def input_bytes(path):
+    """Bytes of an input file; a first line "@prologue NAME" becomes prologues/NAME."""
+    data = read_bytes(path)
+    if not data.startswith(PROLOGUE_MARK):
+        return data
+    end = data.find(b"\n")
+    if end < 0:
+        raise CaseError("a prologue line must end with a line feed: " + path)
+    name = data[len(PROLOGUE_MARK):end].decode("utf-8")
+    prologue = os.path.join(PROLOGUES, name)
+    if "/" in name or name.startswith(".") or not os.path.isfile(prologue):
+        raise CaseError("no prologue named %r (in %s)" % (name, path))
+    return read_bytes(prologue) + data[end + 1:]
+
+
+def expected_output(case, name):
+    """Expected stdout or stderr; a first line "@sign-on" stands for the sign-on."""
+    data = read_bytes(os.path.join(case, "expect", name))
+    if data.startswith(SIGN_ON_MARK):
+        return SIGN_ON + data[len(SIGN_ON_MARK):]
+    return data
 
 
 def read_args(case):
@@ -86,12 +121,25 @@ def read_status(case):
 
 
 def copy_tree_into(src, dst):
+    """Copies the tree src into dst as it is."""
     for entry in sorted(os.listdir(src)):
         s, d = os.path.join(src, entry), os.path.join(dst, entry)
         if os.path.isdir(s):
             shutil.copytree(s, d)
         else:
             shutil.copyfile(s, d)
+
+
+def copy_inputs(src, dst):
+    """Copies the tree src into dst, each file with its prologue put in front."""
+    for entry in sorted(os.listdir(src)):
+        s, d = os.path.join(src, entry), os.path.join(dst, entry)
+        if os.path.isdir(s):
+            os.mkdir(d)
+            copy_inputs(s, d)
+        else:
+            with open(d, "wb") as f:
+                f.write(input_bytes(s))
 
 
 def copy_files_from(case, work):
@@ -107,6 +155,14 @@ def copy_files_from(case, work):
             shutil.copytree(src, dst)
         else:
             shutil.copyfile(src, dst)
+
+
+def prepare_case(case, work):
+    """Fills the empty working folder: in/ with its prologues, then files_from."""
+    in_dir = os.path.join(case, "in")
+    if os.path.isdir(in_dir):
+        copy_inputs(in_dir, work)
+    copy_files_from(case, work)
 
 
 def snapshot(root):
@@ -129,7 +185,7 @@ def expected_files(case):
 def run_kelvo(binary, case, work):
     args = read_args(case)
     env = read_env(case, work)
-    stdin = read_bytes(os.path.join(case, "stdin"))
+    stdin = input_bytes(os.path.join(case, "stdin"))
     try:
         p = subprocess.run([binary] + args, cwd=work, env=env, input=stdin,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
@@ -214,9 +270,8 @@ def show_diff(label, expected, actual):
 
 def compare(case, stdout, stderr, status, before, after):
     failures = []
-    exp_dir = os.path.join(case, "expect")
     for label, actual in (("stdout", stdout), ("stderr", stderr)):
-        expected = read_bytes(os.path.join(exp_dir, label))
+        expected = expected_output(case, label)
         if expected != actual:
             failures.append(lambda l=label, e=expected, a=actual: show_diff(l, e, a))
     want = read_status(case)
@@ -252,13 +307,19 @@ def write_or_remove(path, data, empty):
         f.write(data)
 
 
+def with_sign_on_mark(data):
+    if data.startswith(SIGN_ON):
+        return SIGN_ON_MARK + data[len(SIGN_ON):]
+    return data
+
+
 def update(case, stdout, stderr, status, files):
     if status is None:
         print("run timed out after %d s; nothing written" % TIMEOUT)
         return 1
     exp_dir = os.path.join(case, "expect")
-    write_or_remove(os.path.join(exp_dir, "stdout"), stdout, b"")
-    write_or_remove(os.path.join(exp_dir, "stderr"), stderr, b"")
+    write_or_remove(os.path.join(exp_dir, "stdout"), with_sign_on_mark(stdout), b"")
+    write_or_remove(os.path.join(exp_dir, "stderr"), with_sign_on_mark(stderr), b"")
     write_or_remove(os.path.join(exp_dir, "status"), b"%d\n" % status, b"0\n")
     files_dir = os.path.join(exp_dir, "files")
     if os.path.isdir(files_dir):
@@ -279,10 +340,7 @@ def main(argv):
     binary, case = os.path.abspath(args[0]), os.path.abspath(args[1])
     with tempfile.TemporaryDirectory(prefix="kelvo-e2e-") as work:
         try:
-            in_dir = os.path.join(case, "in")
-            if os.path.isdir(in_dir):
-                copy_tree_into(in_dir, work)
-            copy_files_from(case, work)
+            prepare_case(case, work)
             before = snapshot(work)
             stdout, stderr, status = run_kelvo(binary, case, work)
             after = snapshot(work)

@@ -8,11 +8,18 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUNNER = os.path.join(HERE, "run_case.py")
+sys.path.insert(0, HERE)
+from run_case import SIGN_ON  # noqa: E402
+with open(os.path.join(HERE, "prologues", "no-margins"), "rb") as _f:
+    NO_MARGINS = _f.read()
 
 # The stand-in prints its arguments, its standard input and one setting,
 # and writes a file with control bytes when asked.
 FAKE = r'''#!/usr/bin/env python3
 import os, sys
+if "signon" in sys.argv:
+    sys.stderr.buffer.write(SIGN_ON)
+    sys.stderr.flush()
 data = sys.stdin.buffer.read()
 sys.stdout.buffer.write(("|".join(sys.argv[1:]) + "\n").encode() + data)
 sys.stderr.write("X=%s HOME=%s\n" % (os.environ.get("X"), os.environ.get("HOME") == os.getcwd()))
@@ -57,7 +64,7 @@ def main():
 
     with tempfile.TemporaryDirectory() as root:
         fake = os.path.join(root, "fake")
-        put(fake, FAKE.encode())
+        put(fake, FAKE.replace("SIGN_ON", repr(SIGN_ON)).encode())
         os.chmod(fake, 0o755)
 
         good = make_case(root, "good", {
@@ -103,6 +110,30 @@ def main():
                                              "files_from": b"tests/e2e/run_case.py\n"})
         rc, out = runner(fake, from_repo)
         check("files_from copies under the last name", "run_case.py" in out and rc == 1, out)
+
+        # The sign-on mark and a named prologue stand for their bytes, in stdin and in
+        # in/ alike; the full text, the old way, still matches.
+        marked = {"cmd": b"signon\ntouch\ndoc.txt\n",
+                  "stdin": b"@prologue no-margins\ntyped\n",
+                  "in/doc.txt": b"@prologue no-margins\nbody\n",
+                  "expect/stdout": b"signon|touch|doc.txt\n" + NO_MARGINS + b"typed\n",
+                  "expect/stderr": b"@sign-on\nX=None HOME=True\n",
+                  "expect/files/doc.txt": NO_MARGINS + b"body\nmore\n"}
+        rc, out = runner(fake, make_case(root, "marked", marked))
+        check("the sign-on mark and prologues stand for their bytes", rc == 0, out)
+        full = dict(marked, **{"expect/stderr": SIGN_ON + b"X=None HOME=True\n"})
+        rc, out = runner(fake, make_case(root, "full", full))
+        check("the full sign-on still matches", rc == 0, out)
+        wrong = dict(marked, **{"expect/stderr": b"@sign-on\nX=1 HOME=True\n"})
+        rc, out = runner(fake, make_case(root, "wrong-after-mark", wrong))
+        check("text after the mark is still compared", rc == 1 and "line 4" in out, out)
+        unknown = dict(marked, **{"in/doc.txt": b"@prologue ../run_case.py\nbody\n"})
+        rc, out = runner(fake, make_case(root, "unknown", unknown))
+        check("an unknown prologue is a bad case", rc == 1 and "no prologue named" in out, out)
+        fresh = make_case(root, "fresh", {"cmd": b"signon\n"})
+        runner(fake, fresh, "--update")
+        check("--update writes the sign-on mark", open(os.path.join(
+            fresh, "expect/stderr"), "rb").read() == b"@sign-on\nX=None HOME=True\n")
 
     print("run_case self-test: %d passed, %d failed" % (len(checks) - len(failures), len(failures)))
     return 1 if failures else 0

@@ -115,7 +115,7 @@ public:
             sum += k * (y + 0.25);
             n += k;
         }
-        return n ? sum / n : -1;
+        return n != 0 ? sum / n : -1;
     }
 
 private:
