@@ -35,12 +35,17 @@ struct Source {
     bool last_newline = false;
 };
 
-// A macro body or a string value being read from the push-back buffer.
-struct Frame {
+// An expansion named in a note: a macro or a string, and its name.
+struct Origin {
     bool macro;
     std::string name;
-    int base;   // push-back entries below it
-    Place call;
+};
+
+// A macro body or a string value being read from the push-back buffer.
+struct Frame {
+    int base;                    // push-back entries below it
+    Place call;                  // where the outermost call stands
+    std::vector<Origin> chain;   // the expansions it came through, outermost first, itself last
 };
 
 struct Mode {
@@ -57,7 +62,7 @@ struct Checker {
     std::map<std::string, int> memory;                    // diversion files held in memory
     std::map<std::string, std::vector<Place>> diverted;   // where each diverted line came from
     std::string opening_diversion;
-    std::vector<Frame> frames, line_frames;
+    std::vector<Frame> frames, line_frames, begin_frames;
     Place line_place, ref_place;
     bool awaiting_line = false, line_expanded = false, ref_pending = false;
     bool def_open = false, diverting = false;
@@ -103,12 +108,14 @@ int add(const Place& at, const std::string& check, const std::string& message,
     d.place = at;
     d.check = check;
     d.message = message;
-    for (auto f = frames.rbegin(); f != frames.rend(); ++f) {
-        const auto& defs = f->macro ? ck->macro_defs : ck->string_defs;
-        auto def = defs.find(f->name);
+    const std::vector<Origin> none;
+    const std::vector<Origin>& chain = frames.empty() ? none : frames.back().chain;
+    for (auto o = chain.rbegin(); o != chain.rend(); ++o) {
+        const auto& defs = o->macro ? ck->macro_defs : ck->string_defs;
+        auto def = defs.find(o->name);
         if (def == defs.end()) continue;
-        d.notes.push_back({def->second, std::string("in ") + (f->macro ? "macro " : "string ") +
-                                            f->name + " defined here"});
+        d.notes.push_back({def->second, std::string("in ") + (o->macro ? "macro " : "string ") +
+                                            o->name + " defined here"});
     }
     ck->out.diagnostics.push_back(d);
     return static_cast<int>(ck->out.diagnostics.size()) - 1;
@@ -151,8 +158,9 @@ void end_source_line(Source& s)
 {
     if (s.text.size() >= static_cast<size_t>(LINE_BUDGET))
         add_plain(source_place(s, s.line, LINE_BUDGET + 1), "long-line",
-                  "line of " + std::to_string(s.text.size()) + " characters: only " +
-                      std::to_string(LINE_BUDGET) + " are read as one line, the rest as another");
+                  "line of " + std::to_string(s.text.size()) + " characters: the line reader takes " +
+                      std::to_string(LINE_BUDGET) + " as one line and the rest, from column " +
+                      std::to_string(LINE_BUDGET + 1) + " and its line end, as another");
     s.last_text = s.text;
     s.text.clear();
     s.line++;
@@ -230,6 +238,7 @@ void line_begins()
     tell_limits();
     pop_done();
     ck->line_frames = ck->frames;
+    ck->begin_frames = ck->frames;
     ck->ref_pending = false;
     ck->line_expanded = pushback_count > 0 && !ck->frames.empty();
     ck->awaiting_line = !ck->line_expanded;
@@ -391,7 +400,13 @@ void expansion(const char* name)
                          find_name(name, string_list) != NULLPOS;
         if (!is_string) return;
     }
-    Frame f{macro, name, pushback_count, macro ? ck->line_place : ck->ref_place};
+    // A call stands in the text of the expansions its line came from; a
+    // reference in the text of those still being read.
+    const std::vector<Frame>& outer = macro ? ck->begin_frames : ck->frames;
+    bool inside = macro ? ck->line_expanded : pushback_count > 0;
+    Frame f{pushback_count, macro ? ck->line_place : ck->ref_place, {}};
+    if (inside && !outer.empty()) f.chain = outer.back().chain;
+    f.chain.push_back({macro, name});
     ck->frames.push_back(f);
     ck->line_frames.push_back(f);
 }
