@@ -23,6 +23,9 @@ namespace kc {
 
 namespace {
 
+// Most expansions that the notes of one diagnostic name (the innermost ones).
+constexpr size_t CHAIN_MAX = 16;
+
 // A file being read: the name shown for it and where its next byte stands.
 struct Source {
     std::string name;
@@ -62,7 +65,12 @@ struct Checker {
     std::map<std::string, int> memory;                    // diversion files held in memory
     std::map<std::string, std::vector<Place>> diverted;   // where each diverted line came from
     std::string opening_diversion;
-    std::vector<Frame> frames, line_frames, begin_frames;
+    std::vector<Frame> frames;
+    // The expansions of the line being read: those it began in and those
+    // its references started, with the first one's call.
+    bool line_has_frames = false;
+    Place line_first_call;
+    std::vector<Origin> line_chain, begin_chain;
     Place line_place, ref_place;
     bool awaiting_line = false, line_expanded = false, ref_pending = false;
     bool def_open = false, diverting = false;
@@ -101,15 +109,13 @@ Place source_place(const Source& s, int line, int column)
 }
 
 int add(const Place& at, const std::string& check, const std::string& message,
-        const std::vector<Frame>& frames)
+        const std::vector<Origin>& chain)
 {
     if (ck->disabled.count(check)) return -1;
     Diagnostic d;
     d.place = at;
     d.check = check;
     d.message = message;
-    const std::vector<Origin> none;
-    const std::vector<Origin>& chain = frames.empty() ? none : frames.back().chain;
     for (auto o = chain.rbegin(); o != chain.rend(); ++o) {
         const auto& defs = o->macro ? ck->macro_defs : ck->string_defs;
         auto def = defs.find(o->name);
@@ -124,6 +130,12 @@ int add(const Place& at, const std::string& check, const std::string& message,
 int add_plain(const Place& at, const std::string& check, const std::string& message)
 {
     return add(at, check, message, {});
+}
+
+// The expansions that the innermost one being read came through.
+std::vector<Origin> inner_chain()
+{
+    return ck->frames.empty() ? std::vector<Origin>{} : ck->frames.back().chain;
 }
 
 // Expansions whose text has all been read are done.
@@ -205,12 +217,12 @@ void on_fresh(int stream, const unsigned char* bytes, int n)
 // The place of the index-th character of the line just read.
 Place line_column(int index)
 {
-    if (!ck->line_expanded && ck->line_frames.empty()) {
+    if (!ck->line_expanded && !ck->line_has_frames) {
         Place p = ck->line_place;
         p.column = index + 1;
         return p;
     }
-    return ck->line_expanded || ck->line_frames.empty() ? ck->line_place : ck->line_frames.front().call;
+    return ck->line_expanded || !ck->line_has_frames ? ck->line_place : ck->line_first_call;
 }
 
 void tell_limits()
@@ -229,7 +241,7 @@ void tell_limits()
             "the push-back buffer is " + std::to_string(held * 100 / room) + " % full (" +
                 std::to_string(held) + " of " + std::to_string(room) +
                 " characters); KELVO_PUSHBACK=N enlarges it, up to " + std::to_string(PUSHBACK_MAX),
-            ck->frames);
+            inner_chain());
     }
 }
 
@@ -237,8 +249,10 @@ void line_begins()
 {
     tell_limits();
     pop_done();
-    ck->line_frames = ck->frames;
-    ck->begin_frames = ck->frames;
+    ck->line_has_frames = !ck->frames.empty();
+    ck->line_first_call = ck->line_has_frames ? ck->frames.front().call : Place{};
+    ck->line_chain = inner_chain();
+    ck->begin_chain = ck->line_chain;
     ck->ref_pending = false;
     ck->line_expanded = pushback_count > 0 && !ck->frames.empty();
     ck->awaiting_line = !ck->line_expanded;
@@ -318,7 +332,7 @@ void check_words(const char* line)
             add(line_column(start), "long-word",
                 "word of width " + std::to_string(w) + " is wider than the line (" + std::to_string(room) +
                     " columns): it runs past the right margin",
-                ck->line_frames);
+                ck->line_chain);
     }
 }
 
@@ -402,13 +416,15 @@ void expansion(const char* name)
     }
     // A call stands in the text of the expansions its line came from; a
     // reference in the text of those still being read.
-    const std::vector<Frame>& outer = macro ? ck->begin_frames : ck->frames;
     bool inside = macro ? ck->line_expanded : pushback_count > 0;
     Frame f{pushback_count, macro ? ck->line_place : ck->ref_place, {}};
-    if (inside && !outer.empty()) f.chain = outer.back().chain;
+    if (inside) f.chain = macro ? ck->begin_chain : inner_chain();
+    if (f.chain.size() >= CHAIN_MAX) f.chain.erase(f.chain.begin());
     f.chain.push_back({macro, name});
     ck->frames.push_back(f);
-    ck->line_frames.push_back(f);
+    if (!ck->line_has_frames) ck->line_first_call = f.call;
+    ck->line_has_frames = true;
+    ck->line_chain = f.chain;
 }
 
 void on_where(WhereEvent event, const char* text)
@@ -524,18 +540,18 @@ Place word_place(const std::string& word)
 int diagnose(Kind kind, const char* fmt, const std::string& text)
 {
     switch (kind) {
-    case Kind::Word: return add(word_place(bracketed(text)), "formatter", text, ck->line_frames);
+    case Kind::Word: return add(word_place(bracketed(text)), "formatter", text, ck->line_chain);
     case Kind::Reference:
         pop_done();
         return add(ck->ref_place, "undefined-string",
                    "string " + bracketed(text) + " is not defined: kelvo would ask for its value at the console",
-                   ck->frames);
+                   inner_chain());
     case Kind::ArgumentFile:
         return add_plain(Place{bracketed(text), 1, 1}, "missing-file", "cannot open " + bracketed(text));
     case Kind::IncludedFile:
         return add(ck->line_place, "missing-file", "cannot open " + bracketed(text) + " named by .SO",
-                   ck->line_frames);
-    default: return add(ck->line_place, "formatter", text + limit_hint(fmt), ck->line_frames);
+                   ck->line_chain);
+    default: return add(ck->line_place, "formatter", text + limit_hint(fmt), ck->line_chain);
     }
 }
 
@@ -561,7 +577,7 @@ void on_exit(int status)
     ck->out.fatal = true;
     if (ck->last_message < 0)
         ck->last_message = add(ck->line_place, "formatter",
-                               "the run ends here with exit status " + std::to_string(status), ck->line_frames);
+                               "the run ends here with exit status " + std::to_string(status), ck->line_chain);
     if (ck->last_message >= 0) ck->out.diagnostics[static_cast<size_t>(ck->last_message)].level = Level::Error;
 }
 
