@@ -32,7 +32,8 @@ std::string text_lines(const Diagnostic& d)
 std::string json_string(const std::string& s)
 {
     std::string out = "\"";
-    for (unsigned char c : s) {
+    for (char ch : s) {
+        unsigned char c = static_cast<unsigned char>(ch);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
