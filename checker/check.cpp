@@ -89,7 +89,8 @@ Checker* ck = nullptr;
 std::string upper(std::string s)
 {
     for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
 
@@ -101,7 +102,8 @@ Place source_place(const Source& s, int line, int column)
         const std::vector<Place>& from = ck->diverted[s.diversion];
         if (line >= 1 && static_cast<size_t>(line) <= from.size()) {
             Place p = from[static_cast<size_t>(line) - 1];
-            if (p.column == 1) p.column = column;
+            if (p.column == 1)
+                p.column = column;
             return p;
         }
     }
@@ -111,7 +113,8 @@ Place source_place(const Source& s, int line, int column)
 int add(const Place& at, const std::string& check, const std::string& message,
         const std::vector<Origin>& chain)
 {
-    if (ck->disabled.count(check)) return -1;
+    if (ck->disabled.count(check))
+        return -1;
     Diagnostic d;
     d.place = at;
     d.check = check;
@@ -119,9 +122,11 @@ int add(const Place& at, const std::string& check, const std::string& message,
     for (auto o = chain.rbegin(); o != chain.rend(); ++o) {
         const auto& defs = o->macro ? ck->macro_defs : ck->string_defs;
         auto def = defs.find(o->name);
-        if (def == defs.end()) continue;
-        d.notes.push_back({def->second, std::string("in ") + (o->macro ? "macro " : "string ") +
-                                            o->name + " defined here"});
+        if (def == defs.end())
+            continue;
+        d.notes.push_back(
+            {def->second,
+             std::string("in ") + (o->macro ? "macro " : "string ") + o->name + " defined here"});
     }
     ck->out.diagnostics.push_back(d);
     return static_cast<int>(ck->out.diagnostics.size()) - 1;
@@ -141,13 +146,15 @@ std::vector<Origin> inner_chain()
 // Expansions whose text has all been read are done.
 void pop_done()
 {
-    while (!ck->frames.empty() && ck->frames.back().base >= pushback_count) ck->frames.pop_back();
+    while (!ck->frames.empty() && ck->frames.back().base >= pushback_count)
+        ck->frames.pop_back();
 }
 
 Place fresh_place()
 {
     auto it = ck->sources.find(ck->stream);
-    if (it == ck->sources.end()) return ck->line_place;
+    if (it == ck->sources.end())
+        return ck->line_place;
     return source_place(it->second, it->second.last_line, it->second.last_column);
 }
 
@@ -156,7 +163,8 @@ Place fresh_place()
 Place reading_place()
 {
     pop_done();
-    if (pushback_count > 0 && !ck->frames.empty()) return ck->frames.front().call;
+    if (pushback_count > 0 && !ck->frames.empty())
+        return ck->frames.front().call;
     return fresh_place();
 }
 
@@ -170,9 +178,10 @@ void end_source_line(Source& s)
 {
     if (s.text.size() >= static_cast<size_t>(LINE_BUDGET))
         add_plain(source_place(s, s.line, LINE_BUDGET + 1), "long-line",
-                  "line of " + std::to_string(s.text.size()) + " characters: the line reader takes " +
-                      std::to_string(LINE_BUDGET) + " as one line and the rest, from column " +
-                      std::to_string(LINE_BUDGET + 1) + " and its line end, as another");
+                  "line of " + std::to_string(s.text.size()) +
+                      " characters: the line reader takes " + std::to_string(LINE_BUDGET) +
+                      " as one line and the rest, from column " + std::to_string(LINE_BUDGET + 1) +
+                      " and its line end, as another");
     s.last_text = s.text;
     s.text.clear();
     s.line++;
@@ -194,7 +203,8 @@ void take_byte(Source& s, unsigned char b)
         char c = static_cast<char>(b & 0x7F);
         add_plain(source_place(s, s.line, s.column), "high-byte",
                   "byte " + std::to_string(b) + " is read as its low seven bits (" +
-                      (c > 32 && c < 127 ? std::string("\"") + c + "\"" : "code " + std::to_string(c & 0x7F)) +
+                      (c > 32 && c < 127 ? std::string("\"") + c + "\""
+                                         : "code " + std::to_string(c & 0x7F)) +
                       "), so a UTF-8 character becomes two wrong ones; write such characters "
                       "with a translation (.TR) or a printer code (.PC)");
     }
@@ -211,7 +221,8 @@ void on_fresh(int stream, const unsigned char* bytes, int n)
 {
     ck->stream = stream;
     Source& s = ck->sources[stream];
-    for (int i = 0; i < n; ++i) take_byte(s, bytes[i]);
+    for (int i = 0; i < n; ++i)
+        take_byte(s, bytes[i]);
 }
 
 // The place of the index-th character of the line just read.
@@ -231,8 +242,9 @@ void tell_limits()
         ck->pool_told = true;
         add_plain(ck->line_place, "near-limit",
                   "the definition pool is " + std::to_string(trtbl_free * 100L / trtbl_size) +
-                      " % full (" + std::to_string(trtbl_free) + " of " + std::to_string(trtbl_size) +
-                      " bytes); KELVO_POOL=N enlarges it, up to " + std::to_string(TRTBL_MAX));
+                      " % full (" + std::to_string(trtbl_free) + " of " +
+                      std::to_string(trtbl_size) + " bytes); KELVO_POOL=N enlarges it, up to " +
+                      std::to_string(TRTBL_MAX));
     }
     long held = pushback_count, room = pushback_slots - 1L;
     if (!ck->pushback_told && held * 10 > room * 9) {
@@ -256,7 +268,8 @@ void line_begins()
     ck->ref_pending = false;
     ck->line_expanded = pushback_count > 0 && !ck->frames.empty();
     ck->awaiting_line = !ck->line_expanded;
-    if (ck->line_expanded) ck->line_place = ck->frames.front().call;
+    if (ck->line_expanded)
+        ck->line_place = ck->frames.front().call;
 }
 
 // The word behind the command word of a line, up to a blank or, with
@@ -264,11 +277,14 @@ void line_begins()
 std::string first_argument(const char* line, bool name_chars)
 {
     const char* s = line;
-    while (*s != 0 && *s != ' ' && *s != '\t' && *s != '\n') s++;
-    while (*s == ' ' || *s == '\t') s++;
+    while (*s != 0 && *s != ' ' && *s != '\t' && *s != '\n')
+        s++;
+    while (*s == ' ' || *s == '\t')
+        s++;
     std::string word;
     for (; *s != 0 && *s != '\n' && *s != ' ' && *s != '\t'; s++) {
-        if (name_chars && !is_name_char(static_cast<unsigned char>(*s))) break;
+        if (name_chars && !is_name_char(static_cast<unsigned char>(*s)))
+            break;
         word += *s;
     }
     return word;
@@ -278,30 +294,37 @@ std::string first_argument(const char* line, bool name_chars)
 std::string string_name(const char* line)
 {
     const char* s = line;
-    while (*s != 0 && *s != ' ' && *s != '\t' && *s != '\n') s++;
-    while (*s == ' ' || *s == '\t') s++;
+    while (*s != 0 && *s != ' ' && *s != '\t' && *s != '\n')
+        s++;
+    while (*s == ' ' || *s == '\t')
+        s++;
     char delim = *s;
-    if (delim == 0 || delim == '\n') return "";
+    if (delim == 0 || delim == '\n')
+        return "";
     std::string name;
-    for (s++; *s != 0 && *s != delim && *s != '\n'; s++) name += *s;
+    for (s++; *s != 0 && *s != delim && *s != '\n'; s++)
+        name += *s;
     return name;
 }
 
 void command_line(const char* line)
 {
-    if (find_macro(line) != NULLPOS) return;   // a call: its expansion follows
+    if (find_macro(line) != NULLPOS)
+        return;   // a call: its expansion follows
     int cmd = recognise_command(line);
     if (cmd == CMD_DM) {
         ck->def_open = true;
         ck->def_name = first_argument(line, true);
         ck->def_place = ck->line_place;
-        if (!ck->def_name.empty()) ck->macro_defs[ck->def_name] = ck->line_place;
+        if (!ck->def_name.empty())
+            ck->macro_defs[ck->def_name] = ck->line_place;
     } else if (cmd == CMD_DS) {
         ck->string_defs[string_name(line)] = ck->line_place;
     } else if (cmd == CMD_DI) {
         ck->diverting = true;
         ck->div_name = upper(first_argument(line, false));
-        if (ck->div_name.empty()) ck->div_name = "JUNK.$$$";
+        if (ck->div_name.empty())
+            ck->div_name = "JUNK.$$$";
         ck->div_place = ck->line_place;
     }
 }
@@ -320,7 +343,8 @@ int measure(const std::string& word)
 
 void check_words(const char* line)
 {
-    if (fill_mode.s[0] == 0 || centre_count > 0) return;
+    if (fill_mode.s[0] == 0 || centre_count > 0)
+        return;
     long rm = right_margin.s[0];
     long room = std::min<long>(std::max(rm - indent.s[0], rm - next_indent), LINE_BUDGET);
     int at = 0, start = 0;
@@ -330,15 +354,16 @@ void check_words(const char* line)
         int w = plain ? len : measure(std::string(line + start, static_cast<size_t>(len)));
         if (w > room)
             add(line_column(start), "long-word",
-                "word of width " + std::to_string(w) + " is wider than the line (" + std::to_string(room) +
-                    " columns): it runs past the right margin",
+                "word of width " + std::to_string(w) + " is wider than the line (" +
+                    std::to_string(room) + " columns): it runs past the right margin",
                 ck->line_chain);
     }
 }
 
 void switch_mode(Mode* m, bool on, int index)
 {
-    if (on && !m->on) m->since = line_column(index);
+    if (on && !m->on)
+        m->since = line_column(index);
     m->on = on;
 }
 
@@ -347,20 +372,27 @@ void scan_modes(const char* line)
 {
     int cf = CF.s[0];
     for (int i = 0; line[i] != 0 && line[i + 1] != 0; ++i) {
-        if (static_cast<unsigned char>(line[i]) != cf) continue;
+        if (static_cast<unsigned char>(line[i]) != cf)
+            continue;
         char c = line[++i];
-        if (c == 'U' || c == 'u') switch_mode(&ck->underline, c == 'U', i - 1);
-        if (c == 'X' || c == 'x') switch_mode(&ck->strike, c == 'X', i - 1);
-        if ((c == '+' || c == '-') && ck->level == 0) ck->level_since = line_column(i - 1);
-        if (c == '+') ck->level--;
-        if (c == '-') ck->level++;
+        if (c == 'U' || c == 'u')
+            switch_mode(&ck->underline, c == 'U', i - 1);
+        if (c == 'X' || c == 'x')
+            switch_mode(&ck->strike, c == 'X', i - 1);
+        if ((c == '+' || c == '-') && ck->level == 0)
+            ck->level_since = line_column(i - 1);
+        if (c == '+')
+            ck->level--;
+        if (c == '-')
+            ck->level++;
     }
 }
 
 void line_read(const char* line)
 {
     ck->ref_pending = false;
-    if (defining) return;   // a line of a macro body or a code sequence
+    if (defining)
+        return;   // a line of a macro body or a code sequence
     ck->def_open = false;
     if (ck->diverting) {
         if (line[0] == '.' && recognise_command(line) == CMD_ED)
@@ -390,17 +422,20 @@ void input_ends()
     std::string file = it != ck->sources.end() ? it->second.name : "the input";
     if (defining && ck->def_open)
         add_plain(ck->def_place, "unclosed",
-                  "macro " + ck->def_name + " has no .EM: the rest of " + file + " went into its body");
+                  "macro " + ck->def_name + " has no .EM: the rest of " + file +
+                      " went into its body");
     ck->def_open = false;
     if (ck->diverting)
         add_plain(ck->div_place, "unclosed",
-                  "diversion " + ck->div_name + " has no .ED: the rest of " + file + " went into it");
+                  "diversion " + ck->div_name + " has no .ED: the rest of " + file +
+                      " went into it");
     ck->diverting = false;
     tell_mode(&ck->underline, "underlining (^U)", file);
     tell_mode(&ck->strike, "strike-through (^X)", file);
     if (ck->level != 0)
         add_plain(ck->level_since, "open-mode",
-                  std::string(ck->level < 0 ? "raised" : "lowered") + " text (^+ ^-) is not back on the line at the end of " + file);
+                  std::string(ck->level < 0 ? "raised" : "lowered") +
+                      " text (^+ ^-) is not back on the line at the end of " + file);
     ck->level = 0;
 }
 
@@ -411,18 +446,22 @@ void expansion(const char* name)
     if (!macro) {
         ck->ref_pending = false;
         bool is_string = std::strcmp(name, "#") != 0 && find_name(name, register_list) == NULLPOS &&
-                         find_name(name, string_list) != NULLPOS;
-        if (!is_string) return;
+            find_name(name, string_list) != NULLPOS;
+        if (!is_string)
+            return;
     }
     // A call stands in the text of the expansions its line came from; a
     // reference in the text of those still being read.
     bool inside = macro ? ck->line_expanded : pushback_count > 0;
     Frame f{pushback_count, macro ? ck->line_place : ck->ref_place, {}};
-    if (inside) f.chain = macro ? ck->begin_chain : inner_chain();
-    if (f.chain.size() >= CHAIN_MAX) f.chain.erase(f.chain.begin());
+    if (inside)
+        f.chain = macro ? ck->begin_chain : inner_chain();
+    if (f.chain.size() >= CHAIN_MAX)
+        f.chain.erase(f.chain.begin());
     f.chain.push_back({macro, name});
     ck->frames.push_back(f);
-    if (!ck->line_has_frames) ck->line_first_call = f.call;
+    if (!ck->line_has_frames)
+        ck->line_first_call = f.call;
     ck->line_has_frames = true;
     ck->line_chain = f.chain;
 }
@@ -450,7 +489,8 @@ struct Rule {
 
 const Rule rules[] = {
     {"KELVO batch text formatter 1.0\n", Kind::Ignore},
-    {"Fills, justifies and pages dot-command source files for a character printer.\n", Kind::Ignore},
+    {"Fills, justifies and pages dot-command source files for a character printer.\n",
+     Kind::Ignore},
     {"Output: + console, ) printer, &name file; listings -M -D -I -R; glossary -G; -F -S -O<range>.\n",
      Kind::Ignore},
     {"Now processing <%s>\n", Kind::Ignore},
@@ -488,7 +528,8 @@ const Rule rules[] = {
 Kind kind_of(const char* fmt)
 {
     for (const Rule& r : rules)
-        if (std::strcmp(r.fmt, fmt) == 0) return r.kind;
+        if (std::strcmp(r.fmt, fmt) == 0)
+            return r.kind;
     return Kind::Line;
 }
 
@@ -497,14 +538,17 @@ std::string clean(const char* text)
 {
     std::string s;
     for (const char* p = text; *p != 0; ++p) {
-        if (*p == 7) continue;
+        if (*p == 7)
+            continue;
         if (*p == '\n' || *p == '\r') {
-            if (!s.empty() && s.back() != ' ' && p[1] != '>') s += ' ';
+            if (!s.empty() && s.back() != ' ' && p[1] != '>')
+                s += ' ';
             continue;
         }
         s += *p;
     }
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
     return s;
 }
 
@@ -512,17 +556,19 @@ std::string clean(const char* text)
 std::string bracketed(const std::string& s)
 {
     size_t a = s.find('<'), b = s.rfind('>');
-    return a != std::string::npos && b != std::string::npos && b > a ? s.substr(a + 1, b - a - 1) : s;
+    return a != std::string::npos && b != std::string::npos && b > a ? s.substr(a + 1, b - a - 1)
+                                                                     : s;
 }
 
 std::string limit_hint(const char* fmt)
 {
     if (std::strcmp(fmt, "\nTRTBL overflow\n") == 0 || std::strcmp(fmt, "\nTR table full\n") == 0)
         return " (the definition pool holds " + std::to_string(trtbl_size) +
-               " bytes; KELVO_POOL=N enlarges it, up to " + std::to_string(TRTBL_MAX) + ")";
+            " bytes; KELVO_POOL=N enlarges it, up to " + std::to_string(TRTBL_MAX) + ")";
     if (std::strcmp(fmt, "Too many characters pushed back\n") == 0)
         return " (the push-back buffer holds " + std::to_string(pushback_slots - 1) +
-               " characters; KELVO_PUSHBACK=N enlarges it, up to " + std::to_string(PUSHBACK_MAX) + ")";
+            " characters; KELVO_PUSHBACK=N enlarges it, up to " + std::to_string(PUSHBACK_MAX) +
+            ")";
     return "";
 }
 
@@ -530,7 +576,8 @@ std::string limit_hint(const char* fmt)
 Place word_place(const std::string& word)
 {
     size_t at = ck->line_expanded ? std::string::npos : source_line_text().find(word);
-    if (at == std::string::npos) return line_column(0);
+    if (at == std::string::npos)
+        return line_column(0);
     size_t pair = word.find(static_cast<char>(CF.s[0]));
     Place p = ck->line_place;
     p.column = static_cast<int>(at + (pair == std::string::npos ? 0 : pair)) + 1;
@@ -544,20 +591,23 @@ int diagnose(Kind kind, const char* fmt, const std::string& text)
     case Kind::Reference:
         pop_done();
         return add(ck->ref_place, "undefined-string",
-                   "string " + bracketed(text) + " is not defined: kelvo would ask for its value at the console",
+                   "string " + bracketed(text) +
+                       " is not defined: kelvo would ask for its value at the console",
                    inner_chain());
     case Kind::ArgumentFile:
-        return add_plain(Place{bracketed(text), 1, 1}, "missing-file", "cannot open " + bracketed(text));
+        return add_plain(Place{bracketed(text), 1, 1}, "missing-file",
+                         "cannot open " + bracketed(text));
     case Kind::IncludedFile:
-        return add(ck->line_place, "missing-file", "cannot open " + bracketed(text) + " named by .SO",
-                   ck->line_chain);
+        return add(ck->line_place, "missing-file",
+                   "cannot open " + bracketed(text) + " named by .SO", ck->line_chain);
     default: return add(ck->line_place, "formatter", text + limit_hint(fmt), ck->line_chain);
     }
 }
 
 void on_message(const char* fmt, const char* text)
 {
-    if (ck->muted) return;
+    if (ck->muted)
+        return;
     Kind kind = kind_of(fmt);
     std::string s = clean(text);
     if (kind == Kind::Ignore) {
@@ -565,7 +615,8 @@ void on_message(const char* fmt, const char* text)
     } else if (kind == Kind::Setup) {
         ck->out.setup_error = "kelvo-check: " + s.substr(std::strlen("kelvo: "));
     } else if (kind == Kind::Join) {
-        if (ck->last_message >= 0) ck->out.diagnostics[static_cast<size_t>(ck->last_message)].message += " " + s;
+        if (ck->last_message >= 0)
+            ck->out.diagnostics[static_cast<size_t>(ck->last_message)].message += " " + s;
     } else {
         ck->last_message = diagnose(kind, fmt, s);
     }
@@ -573,22 +624,27 @@ void on_message(const char* fmt, const char* text)
 
 void on_exit(int status)
 {
-    if (status == 0 || !ck->out.setup_error.empty()) return;
+    if (status == 0 || !ck->out.setup_error.empty())
+        return;
     ck->out.fatal = true;
     if (ck->last_message < 0)
         ck->last_message = add(ck->line_place, "formatter",
-                               "the run ends here with exit status " + std::to_string(status), ck->line_chain);
-    if (ck->last_message >= 0) ck->out.diagnostics[static_cast<size_t>(ck->last_message)].level = Level::Error;
+                               "the run ends here with exit status " + std::to_string(status),
+                               ck->line_chain);
+    if (ck->last_message >= 0)
+        ck->out.diagnostics[static_cast<size_t>(ck->last_message)].level = Level::Error;
 }
 
 // The name of a file as shown: as written when it exists so, else the
 // file that the case-ignoring lookup finds.
 std::string shown_name(const char* name)
 {
-    if (access(name, F_OK) == 0) return name;
+    if (access(name, F_OK) == 0)
+        return name;
     static char path[PATH_BUF_SIZE];
     bool last_missing = false;
-    if (resolve_name(name, path, sizeof path, &last_missing) && !last_missing) return path;
+    if (resolve_name(name, path, sizeof path, &last_missing) && !last_missing)
+        return path;
     return name;
 }
 
@@ -600,13 +656,16 @@ int on_open(const char* name, bool writing)
     auto held = ck->memory.find(key);
     if (writing) {
         int fd = memfd_create(key.c_str(), MFD_CLOEXEC);
-        if (fd < 0) return -1;
-        if (held != ck->memory.end()) close(held->second);
+        if (fd < 0)
+            return -1;
+        if (held != ck->memory.end())
+            close(held->second);
         ck->memory[key] = fcntl(fd, F_DUPFD_CLOEXEC, 0);
         ck->diverted[key].clear();
         return fd;
     }
-    if (held == ck->memory.end()) return OPEN_NOT_TAKEN;
+    if (held == ck->memory.end())
+        return OPEN_NOT_TAKEN;
     ck->opening_diversion = key;
     return open(("/proc/self/fd/" + std::to_string(held->second)).c_str(), O_RDONLY | O_CLOEXEC);
 }
@@ -634,13 +693,13 @@ void set_taps(bool on)
     input_detached = on;
 }
 
-}  // namespace
+}   // namespace
 
 const std::vector<std::string>& check_names()
 {
-    static const std::vector<std::string> names = {"undefined-string", "unclosed", "long-line",
-                                                   "long-word", "open-mode", "missing-file",
-                                                   "high-byte", "near-limit"};
+    static const std::vector<std::string> names = {"undefined-string", "unclosed",  "long-line",
+                                                   "long-word",        "open-mode", "missing-file",
+                                                   "high-byte",        "near-limit"};
     return names;
 }
 
@@ -652,14 +711,16 @@ Outcome run_check(const std::vector<std::string>& args, const std::set<std::stri
     std::vector<std::string> copy{"kelvo-check"};
     copy.insert(copy.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (std::string& a : copy) argv.push_back(&a[0]);
+    for (std::string& a : copy)
+        argv.push_back(&a[0]);
     argv.push_back(nullptr);
     set_taps(true);
     kelvo_run(static_cast<int>(copy.size()), argv.data());
     set_taps(false);
-    for (auto& m : c.memory) close(m.second);
+    for (auto& m : c.memory)
+        close(m.second);
     ck = nullptr;
     return c.out;
 }
 
-}  // namespace kc
+}   // namespace kc

@@ -25,7 +25,7 @@ enum class Level { Warning, Error };
 struct Diagnostic {
     Place place;
     Level level = Level::Warning;
-    std::string check;    // a check name, or "formatter" for the formatter's own message
+    std::string check;   // a check name, or "formatter" for the formatter's own message
     std::string message;
     std::vector<Note> notes;
 };
@@ -35,8 +35,8 @@ const std::vector<std::string>& check_names();
 
 struct Outcome {
     std::vector<Diagnostic> diagnostics;
-    bool fatal = false;          // the run would have ended fatally
-    std::string setup_error;     // a setting that kept the run from starting
+    bool fatal = false;        // the run would have ended fatally
+    std::string setup_error;   // a setting that kept the run from starting
 };
 
 // One checking run over the arguments that kelvo takes (without the
@@ -44,7 +44,7 @@ struct Outcome {
 // disabled are not reported.
 Outcome run_check(const std::vector<std::string>& args, const std::set<std::string>& disabled);
 
-}  // namespace kc
+}   // namespace kc
 
 namespace kc {
 
@@ -57,4 +57,4 @@ std::string text_summary(int errors, int warnings);
 // A JSON string literal of s.
 std::string json_string(const std::string& s);
 
-}  // namespace kc
+}   // namespace kc

@@ -42,7 +42,8 @@ struct Options {
 
 void set_format(const std::string& form, Options* o)
 {
-    if (form != "text" && form != "json") fail_usage("unknown form \"" + form + "\" (text or json)");
+    if (form != "text" && form != "json")
+        fail_usage("unknown form \"" + form + "\" (text or json)");
     o->json = form == "json";
 }
 
@@ -51,8 +52,10 @@ void disable(const std::string& value, Options* o)
     const std::vector<std::string>& names = kc::check_names();
     std::string name = value.compare(0, 3, "no-") == 0 ? value.substr(3) : "";
     bool known = false;
-    for (const std::string& n : names) known = known || n == name;
-    if (!known) fail_usage("-W takes no-NAME with the name of a check, not \"" + value + "\"");
+    for (const std::string& n : names)
+        known = known || n == name;
+    if (!known)
+        fail_usage("-W takes no-NAME with the name of a check, not \"" + value + "\"");
     o->disabled.insert(name);
 }
 
@@ -61,7 +64,8 @@ bool take_option(int argc, char** argv, int* i, Options* o)
 {
     std::string arg = argv[*i];
     auto value = [&](const std::string& name) {
-        if (*i + 1 >= argc) fail_usage(name + " needs a value");
+        if (*i + 1 >= argc)
+            fail_usage(name + " needs a value");
         return std::string(argv[++*i]);
     };
     if (arg == "--help") {
@@ -72,12 +76,18 @@ bool take_option(int argc, char** argv, int* i, Options* o)
         std::fputs("kelvo-check 1.0\n", stdout);
         std::exit(0);
     }
-    if (arg == "--format") set_format(value(arg), o);
-    else if (arg.compare(0, 9, "--format=") == 0) set_format(arg.substr(9), o);
-    else if (arg == "-W") disable(value(arg), o);
-    else if (arg.compare(0, 2, "-W") == 0) disable(arg.substr(2), o);
-    else if (arg.compare(0, 2, "--") == 0) fail_usage("unknown option \"" + arg + "\"");
-    else return false;
+    if (arg == "--format")
+        set_format(value(arg), o);
+    else if (arg.compare(0, 9, "--format=") == 0)
+        set_format(arg.substr(9), o);
+    else if (arg == "-W")
+        disable(value(arg), o);
+    else if (arg.compare(0, 2, "-W") == 0)
+        disable(arg.substr(2), o);
+    else if (arg.compare(0, 2, "--") == 0)
+        fail_usage("unknown option \"" + arg + "\"");
+    else
+        return false;
     return true;
 }
 
@@ -95,18 +105,21 @@ Options parse_options(int argc, char** argv)
             ++i;
             break;
         }
-        if (!take_option(argc, argv, &i, &o)) break;
+        if (!take_option(argc, argv, &i, &o))
+            break;
     }
     for (; i < argc && !is_mark(argv[i][0]); ++i) {
         if (std::string(argv[i]).compare(0, 2, "--") == 0)
-            fail_usage("\"" + std::string(argv[i]) + "\" is a long option of kelvo, which a check does not take");
+            fail_usage("\"" + std::string(argv[i]) +
+                       "\" is a long option of kelvo, which a check does not take");
         o.args.push_back(argv[i]);
     }
-    if (o.args.empty()) fail_usage("no file or option to check");
+    if (o.args.empty())
+        fail_usage("no file or option to check");
     return o;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -122,7 +135,9 @@ int main(int argc, char** argv)
         std::fputs(o.json ? (kc::json_line(d) + "\n").c_str() : kc::text_lines(d).c_str(), stdout);
     }
     std::fputs(o.json ? (kc::json_summary(errors, warnings) + "\n").c_str()
-                      : kc::text_summary(errors, warnings).c_str(), stdout);
-    if (errors > 0 || out.fatal) return 2;
+                      : kc::text_summary(errors, warnings).c_str(),
+               stdout);
+    if (errors > 0 || out.fatal)
+        return 2;
     return warnings > 0 ? 1 : 0;
 }

@@ -9,9 +9,9 @@ extern void (*fresh_tap)(int stream, const unsigned char* bytes, int n);
 
 // Steps of the line reader and the expansions.
 enum WhereEvent {
-    WHERE_LINE_BEGINS,  // get_line starts a line (text: null)
-    WHERE_LINE_READ,    // get_line has read a line (text: it; null at the end of input)
-    WHERE_REFERENCE,    // a reference character was read; its name follows (text: null)
-    WHERE_EXPANSION,    // a macro call or a reference is expanded (text: its name)
+    WHERE_LINE_BEGINS,   // get_line starts a line (text: null)
+    WHERE_LINE_READ,     // get_line has read a line (text: it; null at the end of input)
+    WHERE_REFERENCE,     // a reference character was read; its name follows (text: null)
+    WHERE_EXPANSION,     // a macro call or a reference is expanded (text: its name)
 };
 extern void (*where_tap)(WhereEvent event, const char* text);

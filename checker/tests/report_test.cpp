@@ -38,11 +38,12 @@ TEST(Report, TextFormHasNoteLinesWithoutColumns)
 
 TEST(Report, JsonFormIsOneLineWithNotes)
 {
-    EXPECT_EQ(kc::json_line(with_notes()),
-              "{\"file\": \"doc.txt\", \"line\": 12, \"column\": 3, \"level\": \"error\", "
-              "\"check\": \"formatter\", \"message\": \"TRTBL overflow\", \"notes\": ["
-              "{\"file\": \"defs.txt\", \"line\": 4, \"message\": \"in macro inner defined here\"}, "
-              "{\"file\": \"doc.txt\", \"line\": 2, \"message\": \"in macro outer defined here\"}]}");
+    EXPECT_EQ(
+        kc::json_line(with_notes()),
+        "{\"file\": \"doc.txt\", \"line\": 12, \"column\": 3, \"level\": \"error\", "
+        "\"check\": \"formatter\", \"message\": \"TRTBL overflow\", \"notes\": ["
+        "{\"file\": \"defs.txt\", \"line\": 4, \"message\": \"in macro inner defined here\"}, "
+        "{\"file\": \"doc.txt\", \"line\": 2, \"message\": \"in macro outer defined here\"}]}");
 }
 
 TEST(Report, JsonStringsEscapeQuotesBackslashesAndControlBytes)
@@ -53,11 +54,15 @@ TEST(Report, JsonStringsEscapeQuotesBackslashesAndControlBytes)
         {"plain", "\"plain\""},
         {"a \"b\" c", "\"a \\\"b\\\" c\""},
         {"back\\slash", "\"back\\\\slash\""},
-        {std::string("bell\x07" "tab\t", 9), "\"bell\\u0007tab\\u0009\""},
+        {std::string("bell\x07"
+                     "tab\t",
+                     9),
+         "\"bell\\u0007tab\\u0009\""},
         {"del\x7f", "\"del\\u007f\""},
         {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
     };
-    for (const auto& c : cases) EXPECT_EQ(kc::json_string(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(kc::json_string(c.in), c.out) << c.in;
 }
 
 TEST(Report, SummaryCountsTakeTheSingularForOne)
@@ -67,4 +72,4 @@ TEST(Report, SummaryCountsTakeTheSingularForOne)
     EXPECT_EQ(kc::json_summary(0, 3), "{\"summary\": {\"errors\": 0, \"warnings\": 3}}");
 }
 
-}  // namespace
+}   // namespace
