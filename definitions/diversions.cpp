@@ -34,13 +34,15 @@ void program_reset_definitions()
     }
 }
 
-// Opens name for writing in a free slot; returns the slot or NULLPOS.
+// Opens name for writing in a free slot; returns the slot or NULLPOS. A
+// file that is being read is not emptied under its reader: a new file is
+// written beside it and takes its name when the diversion is closed.
 static pos_t open_slot(const char* name)
 {
     for (int i = 0; i < DIVERSION_SLOTS; i++) {
         if (slots[i].used)
             continue;
-        int h = file_open_write(name);
+        int h = file_is_being_read(name) ? file_open_write_beside(name) : file_open_write(name);
         if (h == -1)
             return NULLPOS;
         slots[i].used = true;

@@ -11,6 +11,9 @@
 #include "translate/translate.h"
 
 static bool run_failed = false;
+// The arguments up to the destination marks: the sources (and options).
+static char** source_args = nullptr;
+static int source_count = 0;
 
 void note_failure()
 {
@@ -43,6 +46,33 @@ static void select_file(const char* name)
     dest_file = true;
 }
 
+// Ends the run, before anything is created or emptied, when a destination
+// would write a source named on the command line.
+static void refuse_source(const char* what, const char* name)
+{
+    for (int i = 1; i < source_count; i++) {
+        if (source_args[i][0] != '-' && same_file(name, source_args[i])) {
+            msg("%s <%s> is the source <%s>; nothing written\n", what, name, source_args[i]);
+            plat_exit(1);
+        }
+    }
+}
+
+// Checks every destination of the marks against the sources.
+static void check_marks(const char* arg)
+{
+    for (const char* p = arg;; p++) {
+        if (*p == ')') {
+            refuse_source("Printer", printer_name());
+        } else if (*p == '&') {
+            refuse_source("Output file", p + 1);
+            return;
+        } else if (*p != '+') {
+            return;
+        }
+    }
+}
+
 // Reads the marks of one argument, up to a character that is no mark.
 static void read_marks(const char* arg)
 {
@@ -71,8 +101,12 @@ void scan_destinations(int* argc, char** argv)
     int kept = *argc < 1 ? *argc : 1;
     while (kept < *argc && !is_mark(argv[kept][0]))
         kept++;
-    if (kept < *argc)
+    source_args = argv;
+    source_count = kept;
+    if (kept < *argc) {
+        check_marks(argv[kept]);
         read_marks(argv[kept]);
+    }
     *argc = kept;
     argv[kept] = nullptr;
 }
@@ -167,6 +201,7 @@ static void source(const char* name)
     }
     infile = h;
     main_loop();
+    report_read_error(infile, name);
     end_page();
     msg("Done processing <%s>\n", name);
     file_close(infile);

@@ -57,13 +57,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+// Writes the whole document (of any length) in pieces of one buffer full.
 static bool write_document(const uint8_t* data, size_t size) {
     int fd = open("doc.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) return false;
     static uint8_t buf[1 << 16];
-    size_t n = size < sizeof buf ? size : sizeof buf;
-    for (size_t i = 0; i < n; i++) buf[i] = (data[i] & 0x7f) == '/' ? '_' : data[i];
-    bool ok = write(fd, buf, n) == (ssize_t)n;
+    bool ok = true;
+    for (size_t done = 0; ok && done < size;) {
+        size_t n = size - done < sizeof buf ? size - done : sizeof buf;
+        for (size_t i = 0; i < n; i++)
+            buf[i] = (data[done + i] & 0x7f) == '/' ? '_' : data[done + i];
+        ok = write(fd, buf, n) == (ssize_t)n;
+        done += n;
+    }
     close(fd);
     return ok;
 }

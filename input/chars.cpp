@@ -180,23 +180,37 @@ int next_plain_chars(int stream, char* buf, int max, int stop)
     return k;
 }
 
+// One character as the source holds it: pushed back first, else fresh.
+static int take_char(int stream)
+{
+    if (pushback_count == 0)
+        return fresh_char(stream);
+    int c = pushback[pushback_count];
+    if (c != EOF)
+        pushback_count = w16(pushback_count - 1);
+    return c;
+}
+
+// A carriage return followed by a line feed reads as the line feed. A run of
+// carriage returns is walked in a loop: when a line feed ends it, the whole
+// run reads as that line feed; otherwise the first carriage return is handed
+// out, and the byte behind the run (unless it is the end) and the rest of the
+// run's carriage returns go back into the push-back buffer.
 int next_char(int stream)
 {
-    int c;
-    if (pushback_count > 0) {
-        c = pushback[pushback_count];
-        if (c != EOF)
-            pushback_count = w16(pushback_count - 1);
-    } else {
-        c = fresh_char(stream);
-    }
-    if (c == '\r') {
-        int d = next_char(stream);
-        if (d == '\n')
-            return '\n';
-        if (d != EOF)   // the end-of-input mark is on top already
-            push_back(d);
-    }
+    int c = take_char(stream);
+    if (c != '\r')
+        return c;
+    long returns = 1;
+    int d;
+    while ((d = take_char(stream)) == '\r')
+        returns++;
+    if (d == '\n')
+        return '\n';
+    if (d != EOF)   // the end-of-input mark is on top already
+        push_back(d);
+    for (long i = 1; i < returns; i++)
+        push_back('\r');
     return c;
 }
 

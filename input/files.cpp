@@ -2,6 +2,8 @@
 // an included file goes back to the file that named it.
 #include "input/input.h"
 
+#include <cstring>
+
 #include "commands/commands.h"
 #include "definitions/definitions.h"
 #include "driver/driver.h"
@@ -14,6 +16,17 @@ int16_t fstack_depth;
 // The streams that wait for an included file to end; the bottom one is the
 // file named on the command line.
 static int FSTACK[FSTACK_DEPTH];
+// The name of each included file being read, by its depth (1 and on).
+static char include_names[FSTACK_DEPTH + 1][LINE_SIZE];
+
+void report_read_error(int h, const char* name)
+{
+    int error = file_read_error(h);
+    if (error == 0)
+        return;
+    msg("Read error on <%s>: %s\n", name, std::strerror(error));
+    note_failure();
+}
 
 void upcase(char* s)
 {
@@ -25,8 +38,10 @@ void upcase(char* s)
 void pop_file()
 {
     if (fstack_depth > 0) {
-        if (infile >= 0)
+        if (infile >= 0) {
+            report_read_error(infile, include_names[fstack_depth]);
             file_close(infile);
+        }
         fstack_depth = w16(fstack_depth - 1);
         infile = FSTACK[fstack_depth];
     }
@@ -52,6 +67,7 @@ void source_file()
     FSTACK[fstack_depth] = infile;
     fstack_depth = w16(fstack_depth + 1);
     infile = file_open_read(name);
+    std::strcpy(include_names[fstack_depth], name);
     if (infile < 0) {
         msg("Can't open <%s>\n", name);
         note_failure();

@@ -43,6 +43,9 @@ extern int16_t fstack_depth;
 void source_file();            // .SO
 void pop_file();
 void upcase(char* s);
+// When reading the source stream h (named name) met a read error: says so,
+// naming the file and the error, and makes the run end with status 1.
+void report_read_error(int h, const char* name);
 
 void init_input();             // step 7 of init_formatter
 void program_reset_input();

@@ -3,42 +3,82 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "driver/limits.h"
 #include "platform/taps.h"
 
-// A buffered byte sink whose write errors are not reported.
+// A buffered byte sink. A write error ends the run with a message naming
+// the sink; a failed sink drops what it is given until it is reset.
 struct Sink {
     int fd;
+    bool failed;
+    const char* what;   // "Console" or "Printer"
     int len;
     unsigned char buf[CONSOLE_BUF_SIZE];
 };
 
-static Sink console = {1, 0, {}};
-static Sink printer = {-1, 0, {}};
+static Sink console = {1, false, "Console", 0, {}};
+static Sink printer = {-1, false, "Printer", 0, {}};
 
-static void sink_flush(Sink* s)
+// Waits until fd takes more bytes (a non-blocking descriptor that is full).
+static void wait_writable(int fd)
 {
-    int done = 0;
-    while (s->fd >= 0 && done < s->len) {
+    struct pollfd p = {fd, POLLOUT, 0};
+    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+// Writes out what the buffer holds: a short write is continued, EINTR
+// retried, EAGAIN waited out. Returns 0, or the errno of a write error.
+static int sink_write(Sink* s)
+{
+    int done = 0, error = 0;
+    while (s->fd >= 0 && !s->failed && done < s->len && error == 0) {
         ssize_t n = write(s->fd, s->buf + done, static_cast<size_t>(s->len - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<int>(n);
+        if (n > 0)
+            done += static_cast<int>(n);
+        else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            wait_writable(s->fd);
+        else if (n == 0 || errno != EINTR)
+            error = n == 0 ? EIO : errno;
     }
     s->len = 0;
+    return error;
+}
+
+// Writes out the buffer; on a write error says so and returns false.
+static bool sink_flush_reporting(Sink* s)
+{
+    int error = sink_write(s);
+    if (error == 0)
+        return true;
+    s->failed = true;
+    if (s == &printer)
+        msg("%s output error <%s>: %s\n", s->what, printer_name(), std::strerror(error));
+    else
+        msg("%s output error: %s\n", s->what, std::strerror(error));
+    return false;
+}
+
+// Writes out the buffer; a write error ends the run.
+static void sink_flush(Sink* s)
+{
+    if (!sink_flush_reporting(s))
+        plat_exit(1);
 }
 
 static void sink_put(Sink* s, unsigned char b)
 {
+    if (s->failed)
+        return;
     if (s->len >= CONSOLE_BUF_SIZE)
         sink_flush(s);
     s->buf[s->len++] = b;
@@ -225,15 +265,33 @@ void pause_for_key()
     console_flush();
 }
 
-void console_reset()
+bool console_reset()
 {
-    console_flush();
-    printer_flush();
+    bool ok = sink_flush_reporting(&console);
+    ok = sink_flush_reporting(&printer) && ok;
     if (printer.fd >= 0)
         close(printer.fd);
     printer.fd = -1;
     printer.len = 0;
+    console.failed = printer.failed = false;
     in_pos = in_len = 0;
     in_at_end = in_eof_byte = false;
     in_tty = isatty(0) != 0;
+    return ok;
+}
+
+// A descriptor of 0, 1 and 2 that is closed is opened on /dev/null, so that
+// no file the run opens takes its place. Standard input is opened for writing
+// and the others for reading: any use of them fails as on a closed one.
+void guard_standard_fds()
+{
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        int got = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (got >= 0 && got != fd) {
+            dup2(got, fd);
+            close(got);
+        }
+    }
 }

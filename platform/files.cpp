@@ -5,13 +5,20 @@
 // return (the last byte written to the same stream) as carriage return +
 // line feed. A written stream is buffered with the file's block size (at
 // most STREAM_BUF_SIZE), so a write error shows at a buffer flush or at
-// the close, as with a buffered stream of the C library.
+// the close, as with a buffered stream of the C library. A read error ends
+// the reading like the end of the file and is kept for file_read_error. A
+// stream written beside a file writes a new file in the same folder, which
+// takes the file's name when the stream is closed without an error.
 #include "platform/platform.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include "driver/limits.h"
 #include "platform/taps.h"
@@ -24,12 +31,18 @@ struct Stream {
     bool writing;
     bool at_end;          // reading: the file has no more bytes
     bool failed;          // writing: a write has failed
+    bool beside;          // writing: to temp, renamed onto target at the close
+    int read_error;       // reading: the errno of a failed read, or 0
+    FileId id;            // reading: the file's device and inode
     unsigned char last;   // writing: the last byte written
     int pos, len, cap;    // buffer: next byte to read, bytes held, size used
     unsigned char buf[STREAM_BUF_SIZE];
 };
 
 static Stream streams[STREAM_SLOTS];
+// The two names of each stream written beside a file.
+static char beside_target[STREAM_SLOTS][BESIDE_PATH_SIZE];
+static char beside_temp[STREAM_SLOTS][BESIDE_PATH_SIZE];
 static bool streams_ready = false;
 PutRoom put_rooms[STREAM_SLOTS];
 
@@ -58,7 +71,9 @@ static void offer_room(Stream* s)
 static void clear_slot(Stream* s)
 {
     s->fd = -1;
-    s->writing = s->at_end = s->failed = false;
+    s->writing = s->at_end = s->failed = s->beside = false;
+    s->read_error = 0;
+    s->id = FileId{0, 0};
     s->last = 0;
     s->pos = s->len = s->cap = 0;
 }
@@ -102,12 +117,6 @@ static int take_slot(int fd, bool writing)
     return -1;
 }
 
-static bool is_folder(int fd)
-{
-    struct stat st;
-    return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Takes a slot for a descriptor opened for reading and tells the read-open tap.
 static int take_read_slot(const char* name, int fd)
 {
@@ -132,11 +141,16 @@ int file_open_read(const char* name)
     }
     if (fd < 0)
         return -1;
-    if (is_folder(fd)) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         close(fd);
         return -1;
     }
-    return take_read_slot(name, fd);
+    int h = take_read_slot(name, fd);
+    if (h >= 0)
+        streams[h].id = FileId{static_cast<unsigned long long>(st.st_dev),
+                               static_cast<unsigned long long>(st.st_ino)};
+    return h;
 }
 
 int file_open_write(const char* name)
@@ -159,6 +173,7 @@ static bool refill(Stream* s)
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
         s->at_end = true;
+        s->read_error = n < 0 ? errno : 0;
         return false;
     }
     s->pos = 0;
@@ -263,6 +278,73 @@ bool file_putc_slow(int h, unsigned char b)
     return ok;
 }
 
+int file_read_error(int h)
+{
+    Stream* s = stream_of(h);
+    return s != nullptr && !s->writing ? s->read_error : 0;
+}
+
+bool file_is_being_read(const char* name)
+{
+    FileId id;
+    if (!write_name_id(name, &id))
+        return false;
+    for (int i = 0; streams_ready && i < STREAM_SLOTS; i++) {
+        const Stream& s = streams[i];
+        if (s.fd >= 0 && !s.writing && s.id.dev == id.dev && s.id.ino == id.ino)
+            return true;
+    }
+    return false;
+}
+
+// Makes the new file beside target (in its folder, with its permissions)
+// and returns its descriptor, or -1.
+static int make_beside(const char* target, char* temp)
+{
+    struct stat st;
+    if (stat(target, &st) != 0)
+        return -1;
+    std::snprintf(temp, BESIDE_PATH_SIZE, "%s.XXXXXX", target);
+    int fd = mkostemp(temp, O_CLOEXEC);
+    if (fd >= 0)
+        fchmod(fd, st.st_mode & 07777);
+    return fd;
+}
+
+int file_open_write_beside(const char* name)
+{
+    int taken = open_tap ? open_tap(name, true) : OPEN_NOT_TAKEN;
+    if (taken != OPEN_NOT_TAKEN)
+        return taken < 0 ? -1 : take_slot(taken, true);
+    static char target[BESIDE_PATH_SIZE];
+    if (!written_name(name, target, sizeof target) ||
+        std::strlen(target) + 8 > sizeof target)
+        return -1;
+    static char temp[BESIDE_PATH_SIZE];
+    int fd = make_beside(target, temp);
+    if (fd < 0)
+        return -1;
+    int h = take_slot(fd, true);
+    if (h < 0) {
+        unlink(temp);
+        return -1;
+    }
+    streams[h].beside = true;
+    std::memcpy(beside_target[h], target, sizeof target);
+    std::memcpy(beside_temp[h], temp, sizeof temp);
+    return h;
+}
+
+// The new file of a stream written beside a file takes the file's name,
+// or is removed when the stream failed.
+static bool finish_beside(int h, bool ok)
+{
+    if (ok && rename(beside_temp[h], beside_target[h]) == 0)
+        return true;
+    unlink(beside_temp[h]);
+    return false;
+}
+
 bool file_close(int h)
 {
     Stream* s = stream_of(h);
@@ -275,6 +357,8 @@ bool file_close(int h)
     }
     if (close(s->fd) != 0)
         ok = false;
+    if (s->beside)
+        ok = finish_beside(h, ok);
     clear_slot(s);
     offer_room(s);
     return ok;

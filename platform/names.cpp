@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,16 +105,59 @@ bool resolve_name(const char* name, char* out, int size, bool* last_missing)
     return len > 0;
 }
 
+bool written_name(const char* name, char* out, int size)
+{
+    if (name[0] == 0)
+        return false;
+    if (exists(name)) {
+        if (std::strlen(name) >= static_cast<size_t>(size))
+            return false;
+        std::strcpy(out, name);
+        return true;
+    }
+    bool last_missing;
+    return resolve_name(name, out, size, &last_missing);
+}
+
 int open_write_fd(const char* name)
 {
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-    if (name[0] == 0)
+    static char path[PATH_BUF_SIZE];
+    if (!written_name(name, path, sizeof path))
         return -1;
-    if (exists(name))
-        return open(name, flags, 0666);
+    return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+static bool id_of(const char* path, FileId* id)
+{
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return false;
+    *id = FileId{static_cast<unsigned long long>(st.st_dev),
+                 static_cast<unsigned long long>(st.st_ino)};
+    return true;
+}
+
+bool write_name_id(const char* name, FileId* id)
+{
+    static char path[PATH_BUF_SIZE];
+    return written_name(name, path, sizeof path) && id_of(path, id);
+}
+
+bool read_name_id(const char* name, FileId* id)
+{
+    if (name[0] == 0)
+        return false;
+    if (id_of(name, id))
+        return true;
     static char path[PATH_BUF_SIZE];
     bool last_missing;
-    if (!resolve_name(name, path, sizeof path, &last_missing))
-        return -1;
-    return open(path, flags, 0666);
+    return errno == ENOENT && resolve_name(name, path, sizeof path, &last_missing) &&
+           !last_missing && id_of(path, id);
+}
+
+bool same_file(const char* written, const char* read)
+{
+    FileId a, b;
+    return write_name_id(written, &a) && read_name_id(read, &b) && a.dev == b.dev &&
+           a.ino == b.ino;
 }

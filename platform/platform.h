@@ -17,13 +17,16 @@
 // flushed first so that output and messages keep their order.
 void msg(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// Console destination: standard output, raw bytes, buffered.
+// Console destination: standard output, raw bytes, buffered. A short write
+// is continued and a descriptor that is not ready is waited for; a write
+// error on the console or the printer ends the run with a message (exit
+// status 1), and a failed sink takes nothing more until the next run.
 void console_put(unsigned char b);
 void console_flush();
 
 // Printer destination: KELVO_PRINTER, or /dev/lp0 when it is not set.
 // printer_open returns false when it cannot be opened; printer_name gives
-// the name that was tried. Write and close errors are not reported.
+// the name that was tried.
 bool printer_open();
 const char* printer_name();
 void printer_put(unsigned char b);
@@ -59,6 +62,28 @@ inline bool file_putc(int h, unsigned char b);  // below
 int file_peek(int h, const unsigned char** bytes);
 void file_skip(int h, int n);
 bool file_close(int h);
+// The errno of a read that failed on a stream being read (the stream then
+// reads as ended), or 0.
+int file_read_error(int h);
+
+// A file's identity: its device and inode.
+struct FileId {
+    unsigned long long dev;
+    unsigned long long ino;
+};
+// read_name_id: the file that file_open_read would open; write_name_id: the
+// existing file that file_open_write would empty. false when there is none.
+bool read_name_id(const char* name, FileId* id);
+bool write_name_id(const char* name, FileId* id);
+// Whether writing name would write the file that reading read would read.
+bool same_file(const char* written, const char* read);
+// Whether name (resolved for writing) is a file that a stream is reading.
+bool file_is_being_read(const char* name);
+// Opens a stream that writes a new file in the folder of the existing file
+// name (resolved for writing), which takes the place of that file when the
+// stream is closed without an error; on an error it is removed and the file
+// stays as it was. Streams reading the old file go on reading what it held.
+int file_open_write_beside(const char* name);
 
 // file_putc stores a byte other than a line feed straight into the room
 // left in the stream's buffer; everything else (a line feed, a full buffer,
@@ -107,10 +132,18 @@ inline int file_put_run(int h, const unsigned char* p, int n)
 // resolution and returns a descriptor, or -1.
 bool resolve_name(const char* name, char* out, int size, bool* last_missing);
 int open_write_fd(const char* name);
+// Within the layer: the path that open_write_fd would open for name, into
+// out (size bytes); false when there is none or it does not fit.
+bool written_name(const char* name, char* out, int size);
 // Within the layer: close every file stream, and reset console, printer
 // and standard input (plat_run uses them at its start and its end).
+// console_reset reports a write error of what was left in a buffer and then
+// returns false. guard_standard_fds opens each of the descriptors 0, 1 and 2
+// that is closed on /dev/null (0 for writing, 1 and 2 for reading, so that
+// any use fails as on a closed descriptor) before the run opens anything.
 void files_reset();
-void console_reset();
+bool console_reset();
+void guard_standard_fds();
 
 // The value of an environment variable, nullptr when it is not set.
 const char* env_value(const char* name);

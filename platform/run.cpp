@@ -13,22 +13,26 @@ static int exit_status = 0;
 
 void (*exit_tap)(int status) = nullptr;
 
-// Flushes and closes every stream and makes the layer ready for a new run.
-static void reset_layer()
+// Flushes and closes every stream and makes the layer ready for a new run;
+// false when the console or the printer could not take what was left.
+static bool reset_layer()
 {
-    console_reset();
+    bool ok = console_reset();
     files_reset();
+    return ok;
 }
 
 int plat_run(int (*body)(int, char**), int argc, char** argv)
 {
+    guard_standard_fds();
     reset_layer();
     exit_status = 0;
     in_run = true;
     if (setjmp(run_end) == 0)
         exit_status = body(argc, argv);
     in_run = false;
-    reset_layer();
+    if (!reset_layer())
+        exit_status = 1;
     return exit_status;
 }
 

@@ -1,50 +1,16 @@
 // The printer model: reads the byte stream as a character printer would and
-// keeps every strike at its column and vertical position.
+// keeps every strike at its position, with the style it was printed in.
 #include "viewer/model.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
 
+#include "viewer/charsets.h"
+
 namespace kv {
 
 namespace {
-
-// Code page 437, bytes 128 to 255, as Unicode code points.
-const unsigned short cp437_high[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
-
-std::string utf8(unsigned cp)
-{
-    std::string s;
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xC0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        s += static_cast<char>(0xE0 | (cp >> 12));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return s;
-}
 
 bool is_struck(unsigned char b)
 {
@@ -61,14 +27,14 @@ bool is_plain_text(const std::vector<unsigned char>& bytes)
     return true;
 }
 
-void remove_glyph(std::vector<Strike>& glyphs, unsigned char ch)
+void remove_glyph(std::vector<Strike>& glyphs, char32_t ch)
 {
     glyphs.erase(std::remove_if(glyphs.begin(), glyphs.end(),
                                 [ch](const Strike& s) { return s.ch == ch; }),
                  glyphs.end());
 }
 
-bool has_glyph(const std::vector<Strike>& glyphs, unsigned char ch)
+bool has_glyph(const std::vector<Strike>& glyphs, char32_t ch)
 {
     for (const Strike& s : glyphs) {
         if (s.ch == ch) return true;
@@ -94,26 +60,45 @@ std::string kind_name(const Unknown& u)
     switch (u.kind) {
     case CodeKind::Translation: return "translation of '" + c + "'";
     case CodeKind::PrinterCode: return "printer code of '" + c + "'";
+    case CodeKind::Fractional: return "fractional line-feed code";
+    case CodeKind::Whole: return "whole line-feed code";
     default: return "output code";
     }
 }
 
-}  // namespace
-
-std::string glyph_utf8(unsigned char ch)
+std::string fraction(int v, int per)
 {
-    if (ch >= 128) return utf8(cp437_high[ch - 128]);
-    return std::string(1, static_cast<char>(ch));
+    int whole = v / per, rest = v % per;
+    std::string s = std::to_string(whole);
+    if (rest == 0) return s;
+    int g = std::gcd(rest, per);
+    return s + "+" + std::to_string(rest / g) + "/" + std::to_string(per / g);
 }
+
+std::string style_words(const Reading& r)
+{
+    std::string s;
+    if (r.bold) s += " bold";
+    if (r.style.italic) s += " italic";
+    if (r.underline) s += " underline";
+    if (r.strike) s += " strike";
+    if (r.style.width != COLUMN_UNITS) s += " width " + format_column(r.style.width);
+    if (r.style.tall) s += " tall";
+    if (r.style.script > 0) s += " raised";
+    if (r.style.script < 0) s += " lowered";
+    return s;
+}
+
+}  // namespace
 
 std::string format_position(int y)
 {
-    int whole = y / UNITS_PER_LINE;
-    int rest = y % UNITS_PER_LINE;
-    std::string s = std::to_string(whole);
-    if (rest == 0) return s;
-    int g = std::gcd(rest, UNITS_PER_LINE);
-    return s + "+" + std::to_string(rest / g) + "/" + std::to_string(UNITS_PER_LINE / g);
+    return fraction(y, UNITS_PER_LINE);
+}
+
+std::string format_column(int x)
+{
+    return fraction(x, COLUMN_UNITS);
 }
 
 Reading read_cell(const Cell& cell)
@@ -128,29 +113,39 @@ Reading read_cell(const Cell& cell)
         r.strike = true;
         remove_glyph(r.glyphs, '-');
     }
+    const Strike* main = nullptr;
     for (const Strike& s : r.glyphs) {
-        if (s.count >= 2) r.bold = true;
+        if (s.count >= 2 || s.style.bold) r.bold = true;
+        if (!main || (is_letter(s.ch) && !is_letter(main->ch))) main = &s;
     }
+    if (main) r.style = main->style;
+    if (r.style.underline) r.underline = true;
     return r;
 }
 
-int Sheet::last_column() const
+int Sheet::right_units() const
 {
-    int last = -1;
-    for (const auto& kv : cells) last = std::max(last, kv.first.second);
-    return last;
+    int right = 0;
+    for (const auto& kv : cells) {
+        int width = kv.second.strikes.empty() ? COLUMN_UNITS : kv.second.strikes[0].style.width;
+        right = std::max(right, kv.first.second + width);
+    }
+    for (const Dot& d : dots) right = std::max(right, d.x + d.w);
+    return right;
 }
 
 int Sheet::extent_units() const
 {
-    int h = lines * UNITS_PER_LINE;
+    int h = length;
     for (const auto& kv : cells) h = std::max(h, kv.first.first + UNITS_PER_LINE);
+    for (const Dot& d : dots) h = std::max(h, d.y + d.h);
     return h;
 }
 
-Printer::Printer()
+Printer::Printer(const Setup& setup) : setup_(setup)
 {
     sheets_.emplace_back();
+    escp_.right = setup_.carriage;
 }
 
 void Printer::set_page_length(int lines)
@@ -166,52 +161,83 @@ void Printer::set_page_number(int page)
 void Printer::put(unsigned char b)
 {
     if (finished_) return;
+    if (setup_.model == Model::Escp) {
+        put_escp(b);
+        return;
+    }
     if (in_code_) {
         code_bytes_.push_back(b);
         return;
     }
+    put_generic(b);
+}
+
+void Printer::put_generic(unsigned char b)
+{
     switch (b) {
-    case 13: column_ = 0; break;
+    case 13: x_ = 0; break;
     case 10: line_feed(); break;
-    case 12: next_sheet(); y_ = 0; column_ = 0; break;
-    case 8: if (column_ > 0) --column_; break;
-    case 32: ++column_; break;
+    case 12: form_feed(); break;
+    case 8: x_ = std::max(0, x_ - COLUMN_UNITS); break;
+    case 32: x_ += COLUMN_UNITS; break;
     default:
         if (is_struck(b)) {
-            strike(b);
-            ++column_;
+            strike(cp437(b), Style());
+            x_ += COLUMN_UNITS;
         } else {
-            note_unknown(CodeKind::Output, 0, true, {b});
+            note_unknown_as(CodeKind::Output, 0, true, false, {b});
         }
     }
 }
 
-void Printer::strike(unsigned char ch)
+void Printer::strike(char32_t ch, const Style& style)
 {
     Sheet& sheet = sheets_.back();
-    if (sheet.cells.empty()) sheet.page = page_;
-    Cell& cell = sheet.cells[CellKey(y_, column_)];
+    if (sheet.cells.empty() && sheet.dots.empty()) sheet.page = page_;
+    Cell& cell = sheet.cells[CellKey(y_, x_)];
     for (Strike& s : cell.strikes) {
         if (s.ch == ch) {
             ++s.count;
+            s.style.bold = s.style.bold || style.bold;
             return;
         }
     }
-    cell.strikes.push_back(Strike{ch, 1});
+    cell.strikes.push_back(Strike{ch, 1, style});
 }
 
-void Printer::line_feed()
+int Printer::form_length() const
 {
-    y_ += fractional_ ? step_ : UNITS_PER_LINE;
-    while (y_ >= page_length_ * UNITS_PER_LINE) {
-        y_ -= page_length_ * UNITS_PER_LINE;
+    if (setup_.model == Model::Escp && escp_.form > 0) return escp_.form;
+    return page_length_ * UNITS_PER_LINE;
+}
+
+// Moves the paper on by units; past the form's length it goes on to the
+// next sheet.
+void Printer::feed(int units)
+{
+    y_ += units;
+    int length = form_length();
+    while (y_ >= length) {
+        y_ -= length;
         next_sheet();
     }
 }
 
+void Printer::line_feed()
+{
+    feed(fractional_ ? step_ : UNITS_PER_LINE);
+}
+
+void Printer::form_feed()
+{
+    next_sheet();
+    y_ = 0;
+    x_ = setup_.model == Model::Escp ? escp_.left : 0;
+}
+
 void Printer::next_sheet()
 {
-    sheets_.back().lines = page_length_;
+    sheets_.back().length = form_length();
     sheets_.emplace_back();
 }
 
@@ -227,8 +253,8 @@ void Printer::code_begin(const CodeInfo& info)
 void Printer::code_end()
 {
     if (!in_code_) return;
+    if (setup_.model == Model::Generic) interpret_code();
     in_code_ = false;
-    interpret_code();
 }
 
 // A sequence that never reached the printer does nothing. The two switches
@@ -247,23 +273,55 @@ void Printer::interpret_code()
         return;
     }
     if (is_plain_text(code_bytes_)) {
-        for (unsigned char b : code_bytes_) put(b);
+        for (unsigned char b : code_bytes_) put_generic(b);
         return;
     }
-    if (code_.kind == CodeKind::Translation) ++column_;
-    note_unknown(code_.kind, code_.ch, false, code_bytes_);
+    if (code_.kind == CodeKind::Translation) x_ += COLUMN_UNITS;
+    note_unknown(code_bytes_);
 }
 
-void Printer::note_unknown(CodeKind kind, unsigned char ch, bool control,
-                           const std::vector<unsigned char>& bytes)
+// Bytes not interpreted, listed under the code sequence they came in, or
+// as control bytes of the text.
+void Printer::note_unknown(const std::vector<unsigned char>& bytes, bool cut_off)
+{
+    bool in_code = setup_.model == Model::Escp ? escape_in_code_ : in_code_;
+    const CodeInfo& code = setup_.model == Model::Escp ? escape_code_ : code_;
+    if (in_code) note_unknown_as(code.kind, code.ch, false, cut_off, bytes);
+    else note_unknown_as(CodeKind::Output, 0, true, cut_off, bytes);
+}
+
+void Printer::note_unknown_as(CodeKind kind, unsigned char ch, bool control, bool cut_off,
+                              const std::vector<unsigned char>& bytes)
 {
     for (Unknown& u : unknowns_) {
-        if (u.kind == kind && u.ch == ch && u.control_byte == control && u.bytes == bytes) {
+        if (u.kind == kind && u.ch == ch && u.control_byte == control && u.cut_off == cut_off &&
+            u.bytes == bytes) {
             ++u.times;
             return;
         }
     }
-    unknowns_.push_back(Unknown{kind, ch, control, bytes, 1});
+    unknowns_.push_back(Unknown{kind, ch, control, cut_off, bytes, 1});
+}
+
+// A letter with one accent mark struck over it becomes the one letter.
+void Printer::compose_accents()
+{
+    for (Sheet& sheet : sheets_) {
+        for (auto& kv : sheet.cells) {
+            std::vector<Strike>& s = kv.second.strikes;
+            std::vector<size_t> shown;
+            for (size_t i = 0; i < s.size(); ++i) {
+                if (s[i].ch != '_' && s[i].ch != '-') shown.push_back(i);
+            }
+            if (shown.size() != 2) continue;
+            size_t a = shown[0], b = shown[1];
+            if (is_accent_mark(s[a].ch) && !is_accent_mark(s[b].ch)) std::swap(a, b);
+            char32_t c = compose(s[a].ch, s[b].ch);
+            if (c == 0) continue;
+            s[a].ch = c;
+            s.erase(s.begin() + static_cast<long>(b));
+        }
+    }
 }
 
 // The sheet in progress is kept when anything was struck on it or the paper
@@ -273,10 +331,15 @@ void Printer::finish()
 {
     if (finished_) return;
     code_end();
+    if (!escape_.empty()) {
+        note_unknown(escape_, true);
+        escape_.clear();
+    }
     finished_ = true;
     Sheet& last = sheets_.back();
-    last.lines = page_length_;
-    if (last.cells.empty() && y_ == 0) sheets_.pop_back();
+    last.length = form_length();
+    if (last.cells.empty() && last.dots.empty() && y_ == 0) sheets_.pop_back();
+    if (setup_.compose) compose_accents();
 }
 
 std::string Printer::dump() const
@@ -285,19 +348,18 @@ std::string Printer::dump() const
     int n = 0;
     for (const Sheet& sheet : sheets_) {
         out += "sheet " + std::to_string(++n) + " page " + std::to_string(sheet.page) +
-               " lines " + std::to_string(sheet.lines) + "\n";
+               " lines " + format_position(sheet.length) + "\n";
         for (const auto& kv : sheet.cells) {
             Reading r = read_cell(kv.second);
-            out += format_position(kv.first.first) + " " + std::to_string(kv.first.second) + " ";
+            out += format_position(kv.first.first) + " " + format_column(kv.first.second) + " ";
             for (const Strike& s : r.glyphs) {
-                out += glyph_utf8(s.ch);
+                out += utf8(s.ch);
                 if (s.count > 1) out += "*" + std::to_string(s.count);
             }
-            if (r.bold) out += " bold";
-            if (r.underline) out += " underline";
-            if (r.strike) out += " strike";
-            out += "\n";
+            out += style_words(r) + "\n";
         }
+        for (const Dot& d : sheet.dots)
+            out += "dot " + format_position(d.y) + " " + format_column(d.x) + "\n";
     }
     return out;
 }
@@ -307,7 +369,9 @@ std::string Printer::summary() const
     if (unknowns_.empty()) return "";
     std::string out = "kelvo-view: not shown, since the preview cannot interpret them:\n";
     for (const Unknown& u : unknowns_) {
-        std::string what = u.control_byte ? "control byte" : kind_name(u) + ":";
+        std::string what = u.control_byte ? (u.bytes.size() > 1 ? "control bytes" : "control byte")
+                                          : kind_name(u) + ":";
+        if (u.cut_off) what = "cut off by the end, " + what;
         out += "  " + what + " " + hex_bytes(u.bytes) + " (" + std::to_string(u.times) +
                (u.times == 1 ? " time)\n" : " times)\n");
     }

@@ -1,5 +1,5 @@
-// A model of the character printer: a head that moves over the paper by
-// columns and by fractional line steps, and the sheets it has struck.
+// A model of the character printer: a head that moves over the paper in fine
+// steps, the faces and pitches it prints in, and the sheets it has struck.
 //
 // Protocol: the byte stream goes in through put(). A user code sequence is
 // bracketed by code_begin() and code_end(), so the model knows which bytes
@@ -7,6 +7,13 @@
 // formatter's page length (for form feeds and the sheet's end) and the number
 // of the page being printed. finish() closes the sheet in progress; the
 // model takes nothing after it.
+//
+// Two models read the stream. The generic one knows only what every
+// character printer does (characters, blanks, backspace, carriage return,
+// line and form feed) and the formatter's two line-feed switches. The escp
+// one reads the stream and the code sequences as a dot-matrix printer of the
+// common escape-code language does: pitches, faces, character sets, line
+// spacing, feeds, margins, tabs and bit images.
 #pragma once
 
 #include <cstdint>
@@ -17,42 +24,74 @@
 
 namespace kv {
 
-// Vertical positions are counted in twelfths of a line, so that one, two,
-// three or four fractional steps make a line without remainder. At six lines
-// per inch one unit is one point (1/72 inch).
-constexpr int UNITS_PER_LINE = 12;
+// Vertical positions are counted in 1/1080 inch, which holds the printer's
+// 1/216 and 1/360 inch steps and the formatter's halves, thirds and quarters
+// of a line at six lines per inch without remainder.
+constexpr int V_UNITS_PER_INCH = 1080;
+constexpr int UNITS_PER_LINE = V_UNITS_PER_INCH / 6;
+// Horizontal positions in 1/720 inch: every pitch and every bit-image
+// density of the printer is a whole number of them.
+constexpr int H_UNITS_PER_INCH = 720;
+constexpr int COLUMN_UNITS = H_UNITS_PER_INCH / 10;  // ten characters per inch
 
-// One character struck into a cell, and how often.
-struct Strike {
-    unsigned char ch;
-    int count;
+enum class Model { Generic, Escp };
+
+// How a character was printed.
+struct Style {
+    int width = COLUMN_UNITS;  // advance: pitch, condensed, double width
+    bool bold = false;         // emphasised or double-strike mode
+    bool italic = false;
+    bool underline = false;    // the printer's own underline mode
+    bool tall = false;         // double height
+    int script = 0;            // 1 superscript, -1 subscript
+    bool operator==(const Style& o) const
+    {
+        return width == o.width && bold == o.bold && italic == o.italic &&
+               underline == o.underline && tall == o.tall && script == o.script;
+    }
+    bool operator!=(const Style& o) const { return !(*this == o); }
 };
 
-// Everything struck at one column and vertical position, in the order in
-// which the characters were first struck.
+// One character (a Unicode code point) struck into a cell, and how often.
+struct Strike {
+    char32_t ch;
+    int count;
+    Style style;
+};
+
+// Everything struck at one position, in the order in which the characters
+// were first struck.
 struct Cell {
     std::vector<Strike> strikes;
 };
 
-// What a cell shows: the characters drawn (overprinted when more than one)
-// and the effects that the underscore, the hyphen and restrikes make.
+// What a cell shows: the characters drawn (overprinted when more than one),
+// the style of its main character and the effects that the underscore, the
+// hyphen and restrikes make.
 struct Reading {
     std::vector<Strike> glyphs;
+    Style style;
     bool bold = false;
     bool underline = false;
     bool strike = false;
 };
 Reading read_cell(const Cell& cell);
 
-// Key of a cell: vertical position in units, then column.
+// Key of a cell: vertical position, then horizontal position, in units.
 typedef std::pair<int, int> CellKey;
 
+// A dot of a bit image: its top left corner and size, in units.
+struct Dot {
+    int y, x, w, h;
+};
+
 struct Sheet {
-    int page = 0;        // page number the formatter gave it; 0 when none
-    int lines = 66;      // page length in lines
+    int page = 0;                        // page number the formatter gave it; 0 when none
+    int length = 66 * UNITS_PER_LINE;    // form length in vertical units
     std::map<CellKey, Cell> cells;
-    int last_column() const;    // highest column struck, -1 when blank
-    int extent_units() const;   // height in units, ink below the page included
+    std::vector<Dot> dots;
+    int right_units() const;    // right edge of the rightmost ink, 0 when blank
+    int extent_units() const;   // height in units, ink below the form included
 };
 
 enum class CodeKind { Translation, PrinterCode, Output, Fractional, Whole };
@@ -64,18 +103,26 @@ struct CodeInfo {
     int steps = 1;         // fractional steps per line, for Fractional
 };
 
-// A code sequence or control byte that the model did not interpret.
+// A code sequence, escape sequence or control byte that the model did not
+// interpret.
 struct Unknown {
     CodeKind kind;
     unsigned char ch;
-    bool control_byte;     // a control byte outside any code sequence
+    bool control_byte;     // bytes outside any code sequence
+    bool cut_off;          // an escape sequence the stream ended in
     std::vector<unsigned char> bytes;
     int times;
 };
 
+struct Setup {
+    Model model = Model::Generic;
+    bool compose = true;                   // accents struck over letters become one letter
+    int carriage = 8 * H_UNITS_PER_INCH;   // printable width of the carriage
+};
+
 class Printer {
 public:
-    Printer();
+    explicit Printer(const Setup& setup = Setup());
     void set_page_length(int lines);
     void set_page_number(int page);
     void put(unsigned char b);
@@ -91,17 +138,53 @@ public:
     std::string summary() const;
 
 private:
-    void strike(unsigned char ch);
-    void line_feed();
-    void next_sheet();
-    void interpret_code();
-    void note_unknown(CodeKind kind, unsigned char ch, bool control,
-                      const std::vector<unsigned char>& bytes);
+    struct Escp {
+        int pitch = 10;
+        bool condensed = false, wide = false, wide_line = false, tall = false;
+        bool emphasised = false, double_strike = false, italic = false, underline = false;
+        int script = 0;
+        int charset = 0;
+        bool graphics_table = true;
+        int spacing = UNITS_PER_LINE;
+        int form = 0;              // form length set by the codes, 0 when none
+        int left = 0, right = 0;   // margins in horizontal units
+        std::vector<int> htabs, vtabs;
+        bool htabs_set = false, vtabs_set = false;
+    };
 
+    void put_generic(unsigned char b);
+    void put_escp(unsigned char b);
+    void control_escp(unsigned char b);
+    void print_escp(unsigned char b);
+    void escape_byte(unsigned char b);
+    void run_escape();
+    bool run_escape_mode(unsigned char c, int n);
+    void master_select(int n);
+    bool run_escape_motion(unsigned char c, const std::vector<unsigned char>& s);
+    bool run_escape_layout(unsigned char c, const std::vector<unsigned char>& s);
+    void bit_image(int dx, int pins, size_t at);
+    void set_tabs(std::vector<int>& stops, bool& set, size_t at, int unit);
+    void horizontal_tab();
+    void vertical_tab();
+    int char_width() const;
+    Style escp_style() const;
+    void strike(char32_t ch, const Style& style);
+    void feed(int units);
+    void line_feed();
+    void form_feed();
+    void next_sheet();
+    int form_length() const;
+    void interpret_code();
+    void compose_accents();
+    void note_unknown(const std::vector<unsigned char>& bytes, bool cut_off = false);
+    void note_unknown_as(CodeKind kind, unsigned char ch, bool control, bool cut_off,
+                         const std::vector<unsigned char>& bytes);
+
+    Setup setup_;
     std::vector<Sheet> sheets_;
     std::vector<Unknown> unknowns_;
     bool finished_ = false;
-    int column_ = 0;
+    int x_ = 0;                // units from column 0
     int y_ = 0;                // units from the top of the sheet
     bool fractional_ = false;
     int step_ = UNITS_PER_LINE;
@@ -110,11 +193,25 @@ private:
     bool in_code_ = false;
     CodeInfo code_;
     std::vector<unsigned char> code_bytes_;
+    Escp escp_;
+    std::vector<unsigned char> escape_;   // an escape sequence being read
+    bool escape_in_code_ = false;
+    CodeInfo escape_code_;
 };
 
-// The vertical position y (units) written as lines and a fraction: "4", "4+1/2".
+// A vertical position (units) written as lines and a fraction: "4", "4+1/2".
 std::string format_position(int y);
+// A horizontal position (units) written as columns of ten to the inch.
+std::string format_column(int x);
+// A code point as UTF-8.
+std::string utf8(char32_t cp);
 // A byte of the printer's character set as UTF-8 (code page 437 above 127).
 std::string glyph_utf8(unsigned char ch);
+// The code point that a byte prints as in code page 437.
+char32_t cp437(unsigned char ch);
+// A letter or digit (the main character of an overprinted cell).
+bool is_letter(char32_t ch);
+// The letter that a letter struck over with an accent mark makes, 0 if none.
+char32_t compose(char32_t letter, char32_t mark);
 
 }  // namespace kv

@@ -18,8 +18,13 @@ namespace {
 // glyph grows heavier, which is how double strikes look on paper.
 constexpr double RESTRIKE_SHIFT_PT = 0.5;
 constexpr int RESTRIKES_DRAWN = 3;
+// The printer's underline, below the baseline of the line.
+constexpr double UNDERLINE_PT = 10.5;
+constexpr double UNDERLINE_THICKNESS_PT = 0.6;
 
-void setup_font(cairo_t* cr)
+// The size at which the monospace font's characters are a tenth of an
+// inch wide; the faces of other pitches and heights are scaled from it.
+double base_font_size(cairo_t* cr)
 {
     cairo_select_font_face(cr, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_font_options_t* options = cairo_font_options_create();
@@ -30,70 +35,112 @@ void setup_font(cairo_t* cr)
     cairo_set_font_size(cr, 12.0);
     cairo_text_extents_t e;
     cairo_text_extents(cr, "M", &e);
-    if (e.x_advance > 0) cairo_set_font_size(cr, 12.0 * COLUMN_PT / e.x_advance);
+    return e.x_advance > 0 ? 12.0 * COLUMN_PT / e.x_advance : 12.0;
 }
 
-double column_x(int col)
+// Italic, bold and bold italic of the same family, at the width of the
+// pitch, the height of the print and the size of raised and lowered text.
+void set_face(cairo_t* cr, double base, const Style& st)
 {
-    return LEFT_PT + col * COLUMN_PT;
+    cairo_select_font_face(cr, "monospace",
+                           st.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                           st.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    double size = st.script != 0 ? base * 2 / 3 : base;
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, size * st.width / COLUMN_UNITS, size * (st.tall ? 2 : 1));
+    cairo_set_font_matrix(cr, &m);
+}
+
+// The baseline of print in the style on the line whose top is at y: raised
+// text stands higher, lowered text lower, double-height text takes this
+// line and the one below.
+double baseline(int y, const Style& st)
+{
+    double b = y_pt(y) + BASELINE_PT;
+    if (st.script > 0) b -= 3;
+    if (st.script < 0) b += 2;
+    if (st.tall) b += 12;
+    return b;
 }
 
 // The first strike of each cell's base character is drawn as text, in
 // runs along a line, so that the page's text can be searched and copied.
-void draw_text(cairo_t* cr, const Sheet& sheet)
+void draw_text(cairo_t* cr, double base, const Sheet& sheet)
 {
     std::string run;
-    int run_y = -1, run_col = 0, next_col = -1;
+    int run_y = -1, run_x = 0, next_x = -1;
+    Style run_style;
     auto flush = [&]() {
         if (run.empty()) return;
-        cairo_move_to(cr, column_x(run_col), run_y + BASELINE_PT);
+        set_face(cr, base, run_style);
+        cairo_move_to(cr, x_pt(run_x), baseline(run_y, run_style));
         cairo_show_text(cr, run.c_str());
         run.clear();
     };
     for (const auto& kv : sheet.cells) {
-        int y = kv.first.first, col = kv.first.second;
+        int y = kv.first.first, x = kv.first.second;
         Reading reading = read_cell(kv.second);
-        const Strike* base = base_glyph(reading);
-        if (run.empty() || y != run_y || col != next_col) {
+        const Strike* main = base_glyph(reading);
+        if (!main) continue;
+        if (run.empty() || y != run_y || x != next_x || main->style != run_style) {
             flush();
-            run_y = y, run_col = col;
+            run_y = y, run_x = x, run_style = main->style;
         }
-        run += glyph_utf8(base->ch);
-        next_col = col + 1;
+        run += utf8(main->ch);
+        next_x = x + main->style.width;
     }
     flush();
 }
 
-void draw_glyph_path(cairo_t* cr, double x, int y, unsigned char ch)
+void draw_glyph_path(cairo_t* cr, double base, double x, int y, const Strike& s)
 {
-    cairo_move_to(cr, x, y + BASELINE_PT);
-    cairo_text_path(cr, glyph_utf8(ch).c_str());
+    set_face(cr, base, s.style);
+    cairo_move_to(cr, x, baseline(y, s.style));
+    cairo_text_path(cr, utf8(s.ch).c_str());
     cairo_fill(cr);
 }
 
 // Every other strike: restrikes, the underscores and hyphens struck over
-// characters, and other characters overprinted in the same cell.
-void draw_overstrikes(cairo_t* cr, const Sheet& sheet)
+// characters, other characters overprinted in the same cell, and the
+// printer's own underline.
+void draw_overstrikes(cairo_t* cr, double base, const Sheet& sheet)
 {
     for (const auto& kv : sheet.cells) {
         int y = kv.first.first;
-        double x = column_x(kv.first.second);
+        double x = x_pt(kv.first.second);
         Reading reading = read_cell(kv.second);
-        unsigned char base = base_glyph(reading)->ch;
+        const Strike* main = base_glyph(reading);
         for (const Strike& s : kv.second.strikes) {
             int drawn = std::min(s.count, RESTRIKES_DRAWN + 1);
-            for (int k = s.ch == base ? 1 : 0; k < drawn; ++k)
-                draw_glyph_path(cr, x + k * RESTRIKE_SHIFT_PT, y, s.ch);
+            for (int k = main && s.ch == main->ch ? 1 : 0; k < drawn; ++k)
+                draw_glyph_path(cr, base, x + k * RESTRIKE_SHIFT_PT, y, s);
+        }
+        if (reading.style.underline) {
+            cairo_rectangle(cr, x, y_pt(y) + UNDERLINE_PT, reading.style.width / 10.0,
+                            UNDERLINE_THICKNESS_PT);
+            cairo_fill(cr);
         }
     }
+}
+
+// The dots of bit images, round as the pins strike them.
+void draw_dots(cairo_t* cr, const Sheet& sheet)
+{
+    for (const Dot& d : sheet.dots) {
+        double r = std::max(y_pt(d.h), d.w / 10.0) * 0.6;
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x_pt(d.x) + d.w / 20.0, y_pt(d.y) + y_pt(d.h) / 2, r, 0, 2 * M_PI);
+    }
+    cairo_fill(cr);
 }
 
 void draw_sheet(cairo_t* cr, const Sheet& sheet)
 {
     cairo_set_source_rgb(cr, 0, 0, 0);
-    setup_font(cr);
-    draw_text(cr, sheet);
-    draw_overstrikes(cr, sheet);
+    double base = base_font_size(cr);
+    draw_text(cr, base, sheet);
+    draw_overstrikes(cr, base, sheet);
+    draw_dots(cr, sheet);
 }
 
 cairo_status_t write_stdout(void*, const unsigned char* data, unsigned int length)
@@ -109,17 +156,18 @@ std::string cairo_problem(cairo_status_t status, const std::string& name)
 
 }  // namespace
 
-std::string render_pdf(const std::vector<Sheet>& sheets, const std::string& path)
+std::string render_pdf(const std::vector<Sheet>& sheets, const std::string& path,
+                       const Paper& paper)
 {
-    double width = paper_width_pt(sheets);
-    double first = sheets.empty() ? 792.0 : sheet_height_pt(sheets[0]);
+    double width = paper_width_pt(sheets, paper);
+    double first = sheets.empty() ? 792.0 : sheet_height_pt(sheets[0], paper);
     cairo_surface_t* surface =
         path == "-" ? cairo_pdf_surface_create_for_stream(write_stdout, nullptr, width, first)
                     : cairo_pdf_surface_create(path.c_str(), width, first);
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "kelvo-view");
     cairo_t* cr = cairo_create(surface);
     for (const Sheet& sheet : sheets) {
-        cairo_pdf_surface_set_size(surface, width, sheet_height_pt(sheet));
+        cairo_pdf_surface_set_size(surface, width, sheet_height_pt(sheet, paper));
         draw_sheet(cr, sheet);
         cairo_show_page(cr);
     }
@@ -146,15 +194,15 @@ std::string png_name(const std::string& pattern, int index, int count)
 }
 
 std::string render_png(const std::vector<Sheet>& sheets, const std::string& pattern,
-                       double dpi, std::vector<std::string>* written)
+                       double dpi, std::vector<std::string>* written, const Paper& paper)
 {
     double scale = dpi / 72.0;
-    double width = paper_width_pt(sheets);
+    double width = paper_width_pt(sheets, paper);
     int index = 0;
     for (const Sheet& sheet : sheets) {
         std::string name = png_name(pattern, ++index, static_cast<int>(sheets.size()));
         int w = static_cast<int>(std::ceil(width * scale));
-        int h = static_cast<int>(std::ceil(sheet_height_pt(sheet) * scale));
+        int h = static_cast<int>(std::ceil(sheet_height_pt(sheet, paper) * scale));
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
         cairo_t* cr = cairo_create(surface);
         cairo_set_source_rgb(cr, 1, 1, 1);

@@ -1,4 +1,4 @@
-// Terminal and HTML renderers of the printed sheets.
+// Terminal, plain-text and HTML renderers of the printed sheets.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -12,8 +12,8 @@ namespace kv {
 namespace {
 
 // Accents that a printer makes by striking a mark over a letter, and the
-// combining characters that show them on a terminal.
-unsigned combining_mark(unsigned char ch)
+// combining characters that show them where no one letter does.
+unsigned combining_mark(char32_t ch)
 {
     switch (ch) {
     case '"': return 0x0308;
@@ -27,14 +27,6 @@ unsigned combining_mark(unsigned char ch)
     }
 }
 
-std::string utf8_mark(unsigned cp)
-{
-    std::string s;
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-    return s;
-}
-
 // A cell on one row of the terminal, and how far it was moved there.
 struct Slot {
     const Cell* cell;
@@ -42,34 +34,34 @@ struct Slot {
 };
 typedef std::map<int, std::map<int, Slot>> Rows;
 
-void place(Rows& rows, int row, int col, const Cell* cell, int distance)
+void place(Rows& rows, int row, int x, const Cell* cell, int distance)
 {
     auto& line = rows[row];
-    auto it = line.find(col);
-    if (it == line.end() || distance < it->second.distance) line[col] = Slot{cell, distance};
+    auto it = line.find(x);
+    if (it == line.end() || distance < it->second.distance) line[x] = Slot{cell, distance};
 }
 
-bool taken(Rows& rows, int row, int col)
+bool taken(Rows& rows, int row, int x)
 {
-    return rows[row].count(col) != 0;
+    return rows[row].count(x) != 0;
 }
 
-// Text beside the column on the row: none, or how many of the two neighbours.
-int beside(Rows& rows, int row, int col)
+// Text beside the cell on the row: none, or how many of the two neighbours.
+int beside(Rows& rows, int row, int x)
 {
-    int n = taken(rows, row, col - 1) + taken(rows, row, col + 1);
+    int n = taken(rows, row, x - COLUMN_UNITS) + taken(rows, row, x + COLUMN_UNITS);
     return n == 0 ? 3 : n;
 }
 
 // Of the two rows that a cell half a line off stands between: the one whose
-// column is free; when both or neither are, the one with text next to the
-// column but the fewer neighbours (a raised or lowered mark follows its own
+// place is free; when both or neither are, the one with text next to the
+// place but the fewer neighbours (a raised or lowered mark follows its own
 // line's text and is seldom surrounded); at a draw, the upper.
-int half_line_row(Rows& rows, int upper, int col)
+int half_line_row(Rows& rows, int upper, int x)
 {
-    bool up_free = !taken(rows, upper, col), down_free = !taken(rows, upper + 1, col);
+    bool up_free = !taken(rows, upper, x), down_free = !taken(rows, upper + 1, x);
     if (up_free != down_free) return up_free ? upper : upper + 1;
-    return beside(rows, upper + 1, col) < beside(rows, upper, col) ? upper + 1 : upper;
+    return beside(rows, upper + 1, x) < beside(rows, upper, x) ? upper + 1 : upper;
 }
 
 // Whole-line cells first; then each fractional cell on its nearest row.
@@ -81,25 +73,25 @@ Rows terminal_rows(const Sheet& sheet)
             place(rows, kv.first.first / UNITS_PER_LINE, kv.first.second, &kv.second, 0);
     }
     for (const auto& kv : sheet.cells) {
-        int y = kv.first.first, col = kv.first.second;
+        int y = kv.first.first, x = kv.first.second;
         int rest = y % UNITS_PER_LINE, upper = y / UNITS_PER_LINE;
         if (rest == 0) continue;
-        int row = rest * 2 == UNITS_PER_LINE ? half_line_row(rows, upper, col)
+        int row = rest * 2 == UNITS_PER_LINE ? half_line_row(rows, upper, x)
                                              : upper + (rest * 2 > UNITS_PER_LINE ? 1 : 0);
-        place(rows, row, col, &kv.second, std::abs(y - row * UNITS_PER_LINE));
+        place(rows, row, x, &kv.second, std::abs(y - row * UNITS_PER_LINE));
     }
     return rows;
 }
 
-std::string terminal_text(const Reading& r)
+std::string cell_text(const Reading& r)
 {
     const Strike* base = base_glyph(r);
     if (!base) return " ";
-    std::string s = glyph_utf8(base->ch);
-    if (!std::isalnum(base->ch)) return s;
+    std::string s = utf8(base->ch);
+    if (!is_letter(base->ch)) return s;
     for (const Strike& g : r.glyphs) {
         unsigned mark = combining_mark(g.ch);
-        if (&g != base && mark) s += utf8_mark(mark);
+        if (&g != base && mark) s += utf8(mark);
     }
     return s;
 }
@@ -108,33 +100,57 @@ std::string sgr(const Reading& r)
 {
     std::string s;
     if (r.bold) s += ";1";
+    if (r.style.italic) s += ";3";
     if (r.underline) s += ";4";
     if (r.strike) s += ";9";
     return s.empty() ? "" : "\x1b[" + s.substr(1) + "m";
 }
 
-std::string terminal_row(const std::map<int, Slot>& line)
+// Blanks before a cell: the distance from the end of the one before it in
+// columns of ten to the inch, so narrow and wide print closes up.
+int blanks_before(int x, int at)
+{
+    return x > at ? (x - at + COLUMN_UNITS / 2) / COLUMN_UNITS : 0;
+}
+
+std::string terminal_row(const std::map<int, Slot>& line, bool attributes)
 {
     std::string out, active;
     int at = 0;
     for (const auto& kv : line) {
         Reading r = read_cell(*kv.second.cell);
-        std::string want = sgr(r);
-        if (kv.first > at && !active.empty()) {
+        std::string want = attributes ? sgr(r) : "";
+        int blanks = blanks_before(kv.first, at);
+        if (blanks > 0 && !active.empty()) {
             out += "\x1b[0m";
             active.clear();
         }
-        out.append(static_cast<size_t>(kv.first - at), ' ');
+        out.append(static_cast<size_t>(blanks), ' ');
         if (want != active) {
             if (!active.empty()) out += "\x1b[0m";
             out += want;
             active = want;
         }
-        out += terminal_text(r);
-        at = kv.first + 1;
+        out += cell_text(r);
+        at = kv.first + r.style.width;
     }
     if (!active.empty()) out += "\x1b[0m";
     return out + "\n";
+}
+
+std::string sheet_rows(const Sheet& sheet, bool attributes)
+{
+    std::string out;
+    Rows rows = terminal_rows(sheet);
+    int last = -1;
+    for (const auto& kv : rows) {
+        if (!kv.second.empty()) last = kv.first;
+    }
+    for (int row = 0; row <= last; ++row) {
+        auto it = rows.find(row);
+        out += it == rows.end() ? "\n" : terminal_row(it->second, attributes);
+    }
+    return out;
 }
 
 std::string rule(const std::string& label, int width)
@@ -160,46 +176,83 @@ std::string html_classes(const Reading& r)
 {
     std::string c;
     if (r.bold) c += " b";
+    if (r.style.italic) c += " i";
     if (r.underline && r.strike) c += " us";
     else if (r.underline) c += " u";
     else if (r.strike) c += " s";
     return c.empty() ? "" : " class=\"" + c.substr(1) + "\"";
 }
 
-std::string html_span(int y, int col, const std::string& classes, const std::string& text)
+// A length in points, without a fraction where it has none.
+std::string points(double v)
 {
-    char pos[96];
-    std::snprintf(pos, sizeof pos, " style=\"left:%.1fpt;top:%dpt\"", LEFT_PT + col * COLUMN_PT, y);
-    return "<span" + classes + pos + ">" + html_escape(text) + "</span>";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    std::string s = buf;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
+
+// The pitch, height and raising of print other than plain ten to the inch.
+std::string html_shape(const Style& st)
+{
+    std::string s;
+    double sx = st.width / double(COLUMN_UNITS), sy = st.tall ? 2 : 1;
+    if (st.script != 0) s += ";font-size:8pt";
+    if (sx != 1 || sy != 1)
+        s += ";transform:scale(" + points(sx) + "," + points(sy) + ");transform-origin:0 75%";
+    return s;
+}
+
+std::string html_span(int y, int x, const Reading& r, const std::string& text)
+{
+    double top = y_pt(y) + (r.style.script < 0 ? 4 : 0);
+    char pos[64];
+    std::snprintf(pos, sizeof pos, "left:%.1fpt;top:", x_pt(x));
+    return "<span" + html_classes(r) + " style=\"" + pos + points(top) + "pt" +
+           html_shape(r.style) + "\">" + html_escape(text) + "</span>";
 }
 
 // Consecutive cells of one position with one character each and the same
 // effects make one span; an overprinted cell gets a span per character.
 std::string html_sheet(const Sheet& sheet)
 {
-    std::string out, run, run_classes;
-    int run_y = -1, run_col = 0, next_col = -1;
+    std::string out, run, run_key;
+    int run_y = -1, run_x = 0, next_x = -1;
+    Reading run_reading;
     auto flush = [&]() {
-        if (!run.empty()) out += html_span(run_y, run_col, run_classes, run);
+        if (!run.empty()) out += html_span(run_y, run_x, run_reading, run);
         run.clear();
     };
     for (const auto& kv : sheet.cells) {
-        int y = kv.first.first, col = kv.first.second;
+        int y = kv.first.first, x = kv.first.second;
         Reading r = read_cell(kv.second);
-        std::string classes = html_classes(r);
+        std::string key = html_classes(r) + html_shape(r.style);
         if (r.glyphs.size() == 1) {
-            if (run.empty() || y != run_y || col != next_col || classes != run_classes) {
+            if (run.empty() || y != run_y || x != next_x || key != run_key) {
                 flush();
-                run_y = y, run_col = col, run_classes = classes;
+                run_y = y, run_x = x, run_key = key, run_reading = r;
             }
-            run += glyph_utf8(r.glyphs[0].ch);
-            next_col = col + 1;
+            run += utf8(r.glyphs[0].ch);
+            next_x = x + r.style.width;
             continue;
         }
         flush();
-        for (const Strike& g : r.glyphs) out += html_span(y, col, classes, glyph_utf8(g.ch));
+        for (const Strike& g : r.glyphs) out += html_span(y, x, r, utf8(g.ch));
     }
     flush();
+    return out;
+}
+
+std::string html_dots(const Sheet& sheet)
+{
+    std::string out;
+    for (const Dot& d : sheet.dots) {
+        out += "<i class=\"d\" style=\"left:" + points(x_pt(d.x)) + "pt;top:" + points(y_pt(d.y)) +
+               "pt;width:" + points(std::max(d.w, d.h * 2 / 3) / 10.0) + "pt;height:" +
+               points(y_pt(d.h)) + "pt\"></i>";
+    }
     return out;
 }
 
@@ -213,30 +266,58 @@ const char* html_head =
     ".page span{position:absolute;font-family:\"DejaVu Sans Mono\",\"Liberation Mono\","
     "\"Courier New\",monospace;font-size:12pt;line-height:12pt;height:12pt;white-space:pre;"
     "color:#000}\n"
-    ".b{font-weight:bold}.u{text-decoration:underline}.s{text-decoration:line-through}"
-    ".us{text-decoration:underline line-through}\n"
+    ".page i.d{position:absolute;background:#000;border-radius:50%}\n"
+    ".b{font-weight:bold}.i{font-style:italic}.u{text-decoration:underline}"
+    ".s{text-decoration:line-through}.us{text-decoration:underline line-through}\n"
     "</style></head><body>\n";
 
 }  // namespace
 
+double x_pt(int x)
+{
+    return LEFT_PT + x * (72.0 / H_UNITS_PER_INCH);
+}
+
+double y_pt(int y)
+{
+    return y * (72.0 / V_UNITS_PER_INCH);
+}
+
 const Strike* base_glyph(const Reading& r)
 {
     for (const Strike& g : r.glyphs) {
-        if (std::isalnum(g.ch)) return &g;
+        if (is_letter(g.ch)) return &g;
     }
     return r.glyphs.empty() ? nullptr : &r.glyphs[0];
 }
 
-double paper_width_pt(const std::vector<Sheet>& sheets)
+// Paper sizes in points: width, height.
+static void paper_size(const Paper& paper, double* w, double* h)
 {
-    int last = -1;
-    for (const Sheet& s : sheets) last = std::max(last, s.last_column());
-    return std::max(PAPER_WIDTH_PT, 2 * LEFT_PT + (last + 1) * COLUMN_PT);
+    switch (paper.kind) {
+    case PaperKind::Letter: *w = 612, *h = 792; return;
+    case PaperKind::A4: *w = 595.28, *h = 841.89; return;
+    case PaperKind::Legal: *w = 612, *h = 1008; return;
+    default:
+        *w = paper.carriage > 8 * H_UNITS_PER_INCH ? 14.875 * 72 : 612;
+        *h = 0;
+    }
 }
 
-double sheet_height_pt(const Sheet& sheet)
+double paper_width_pt(const std::vector<Sheet>& sheets, const Paper& paper)
 {
-    return sheet.extent_units() * (72.0 / (6 * UNITS_PER_LINE));
+    int right = 0;
+    for (const Sheet& s : sheets) right = std::max(right, s.right_units());
+    double w, h;
+    paper_size(paper, &w, &h);
+    return std::max(w, 2 * LEFT_PT + right * (72.0 / H_UNITS_PER_INCH));
+}
+
+double sheet_height_pt(const Sheet& sheet, const Paper& paper)
+{
+    double w, h;
+    paper_size(paper, &w, &h);
+    return std::max(h, y_pt(sheet.extent_units()));
 }
 
 std::string sheet_label(const Sheet& sheet, int index)
@@ -250,32 +331,36 @@ std::string render_terminal(const std::vector<Sheet>& sheets)
     std::string out;
     int index = 0;
     for (const Sheet& sheet : sheets) {
-        out += rule(sheet_label(sheet, ++index), std::max(80, sheet.last_column() + 1));
-        Rows rows = terminal_rows(sheet);
-        int last = -1;
-        for (const auto& kv : rows) {
-            if (!kv.second.empty()) last = kv.first;
-        }
-        for (int row = 0; row <= last; ++row) {
-            auto it = rows.find(row);
-            out += it == rows.end() ? "\n" : terminal_row(it->second);
-        }
+        int columns = (sheet.right_units() + COLUMN_UNITS - 1) / COLUMN_UNITS;
+        out += rule(sheet_label(sheet, ++index), std::max(80, columns));
+        out += sheet_rows(sheet, true);
     }
     return out;
 }
 
-std::string render_html(const std::vector<Sheet>& sheets)
+std::string render_text(const std::vector<Sheet>& sheets)
+{
+    std::string out;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        if (i > 0) out += "\f";
+        out += sheet_rows(sheets[i], false);
+    }
+    return out;
+}
+
+std::string render_html(const std::vector<Sheet>& sheets, const Paper& paper)
 {
     std::string out = html_head;
-    double width = paper_width_pt(sheets);
+    double width = paper_width_pt(sheets, paper);
     int index = 0;
     char style[96];
     for (const Sheet& sheet : sheets) {
         std::string label = sheet_label(sheet, ++index);
-        std::snprintf(style, sizeof style, "width:%.1fpt;height:%.1fpt", width, sheet_height_pt(sheet));
+        std::snprintf(style, sizeof style, "width:%.1fpt;height:%.1fpt", width,
+                      sheet_height_pt(sheet, paper));
         out += "<h2 style=\"width:" + std::to_string(static_cast<int>(width)) + "pt\">" + label +
                "</h2>\n<div class=\"page\" title=\"" + label + "\" style=\"" + style + "\">" +
-               html_sheet(sheet) + "</div>\n";
+               html_sheet(sheet) + html_dots(sheet) + "</div>\n";
     }
     return out + "</body></html>\n";
 }

@@ -60,9 +60,9 @@ inline void feed(kv::Printer& p, const std::string& script)
 }
 
 // The dump of a finished model fed with script.
-inline std::string dump_of(const std::string& script)
+inline std::string dump_of(const std::string& script, const kv::Setup& setup = kv::Setup())
 {
-    kv::Printer p;
+    kv::Printer p(setup);
     feed(p, script);
     p.finish();
     return p.dump();

@@ -34,7 +34,8 @@ TEST(PrinterModel, OverstrikesOfOneRow)
         {"restrike passes make bold", "x\rx\rx\r", "sheet 1 page 0 lines 66\n0 0 x*3 bold\n"},
         {"bold, underlined and struck through", "ab\rab\r--\r__\r",
          "sheet 1 page 0 lines 66\n0 0 a*2 bold underline strike\n0 1 b*2 bold underline strike\n"},
-        {"two characters overprint", "o\r\"\r", "sheet 1 page 0 lines 66\n0 0 o\"\n"},
+        {"an accent over a letter composes", "o\r\"\r", "sheet 1 page 0 lines 66\n0 0 \xC3\xB6\n"},
+        {"two characters that make no letter overprint", "x\r\"\r", "sheet 1 page 0 lines 66\n0 0 x\"\n"},
         {"an underscore or hyphen alone is a character", "_-\r", "sheet 1 page 0 lines 66\n0 0 _\n0 1 -\n"},
         {"an underlined hyphen", "-\r_\r", "sheet 1 page 0 lines 66\n0 0 - underline\n"},
         {"backspace strikes the column before", "a\b_", "sheet 1 page 0 lines 66\n0 0 a underline\n"},
@@ -85,7 +86,7 @@ TEST(PrinterModel, CodeSequences)
 {
     const Case cases[] = {
         {"translation in plain text overprints", "n[Ta:61 08 22]ve",
-         "sheet 1 page 0 lines 66\n0 0 n\n0 1 a\"\n0 2 v\n0 3 e\n"},
+         "sheet 1 page 0 lines 66\n0 0 n\n0 1 \xC3\xA4\n0 2 v\n0 3 e\n"},
         {"unknown translation keeps its column", "n[TL:1B 52 03 23 1B 52 00]ve",
          "sheet 1 page 0 lines 66\n0 0 n\n0 2 v\n0 3 e\n"},
         {"printer code takes no column", "a[PE:1B 45]b[Pe:1B 46]c",
@@ -117,9 +118,11 @@ TEST(PrinterModel, SummaryListsWhatWasNotShown)
 TEST(PrinterModel, PositionsAndGlyphs)
 {
     EXPECT_EQ(kv::format_position(0), "0");
-    EXPECT_EQ(kv::format_position(24), "2");
-    EXPECT_EQ(kv::format_position(30), "2+1/2");
-    EXPECT_EQ(kv::format_position(27), "2+1/4");
+    const int line = kv::UNITS_PER_LINE;
+    EXPECT_EQ(kv::format_position(2 * line), "2");
+    EXPECT_EQ(kv::format_position(2 * line + line / 2), "2+1/2");
+    EXPECT_EQ(kv::format_position(2 * line + line / 4), "2+1/4");
+    EXPECT_EQ(kv::format_column(3 * kv::COLUMN_UNITS + kv::COLUMN_UNITS / 2), "3+1/2");
     EXPECT_EQ(kv::glyph_utf8('a'), "a");
     EXPECT_EQ(kv::glyph_utf8(0x84), "\xC3\xA4");      // a with diaeresis
     EXPECT_EQ(kv::glyph_utf8(0xC4), "\xE2\x94\x80");  // box rule

@@ -11,11 +11,13 @@
 #include "viewer/render.h"
 #include "viewer/tests/feed.h"
 
+using namespace std::string_literals;
+
 namespace {
 
-std::vector<kv::Sheet> sheets_of(const std::string& script)
+std::vector<kv::Sheet> sheets_of(const std::string& script, const kv::Setup& setup = kv::Setup())
 {
-    kv::Printer p;
+    kv::Printer p(setup);
     kvtest::feed(p, script);
     p.finish();
     return p.sheets();
@@ -30,10 +32,10 @@ std::string rule(const std::string& label)
 TEST(TerminalRenderer, AttributesAndSeparators)
 {
     std::string out = kv::render_terminal(
-        sheets_of("[N1]ab cd\r__   \r   --\ra\r\no\r\"\r\f[N2]\n\nz"));
+        sheets_of("[N1]ab cd\r__   \r   --\ra\r\nx\r\"\r\f[N2]\n\nz"));
     EXPECT_EQ(out, rule("page 1") +
                        "\x1b[1;4ma\x1b[0m\x1b[4mb\x1b[0m \x1b[9mcd\x1b[0m\n"
-                       "o\xCC\x88\n" +
+                       "x\xCC\x88\n" +
                        rule("page 2") + "\n\nz\n");
 }
 
@@ -57,6 +59,20 @@ TEST(TerminalRenderer, FractionsOnTheNearestRow)
     }
 }
 
+// Plain text: composed letters kept, attributes and raised text on their
+// nearest rows, narrow and wide print closed up, a form feed between sheets.
+TEST(TextRenderer, RowsWithoutAttributes)
+{
+    EXPECT_EQ(kv::render_text(sheets_of("[N1]ab\r__\r\ne\b'[F2:01]\r\n  2\f[N2]z")),
+              "ab\n\xC3\xA9" " 2\n\fz\n");
+    kv::Setup escp;
+    escp.model = kv::Model::Escp;
+    EXPECT_EQ(kv::render_text(sheets_of("\x0f" "condensed\x12 \x1bW\x01wide\x1bW\x00 plain"s, escp)),
+              "condensed wide plain\n");
+    escp.compose = false;
+    EXPECT_EQ(kv::render_text(sheets_of("e\b'", escp)), "e\xCC\x81\n");
+}
+
 TEST(HtmlRenderer, OneBlockPerSheetAtTruePositions)
 {
     std::string html = kv::render_html(
@@ -75,13 +91,13 @@ TEST(HtmlRenderer, OneBlockPerSheetAtTruePositions)
 // A PNG of one small sheet with the stream, at 100 dots per inch.
 class PngInk {
 public:
-    explicit PngInk(const std::string& script)
+    explicit PngInk(const std::string& script, const kv::Setup& setup = kv::Setup())
     {
         char dir[] = "/tmp/kelvo-view-png-XXXXXX";
         EXPECT_NE(mkdtemp(dir), nullptr);
         path_ = std::string(dir) + "/sheet.png";
         std::vector<std::string> written;
-        EXPECT_EQ(kv::render_png(sheets_of("[L2]" + script), path_, 100, &written), "");
+        EXPECT_EQ(kv::render_png(sheets_of("[L2]" + script, setup), path_, 100, &written), "");
         surface_ = cairo_image_surface_create_from_png(path_.c_str());
         std::remove(path_.c_str());
         rmdir(dir);
@@ -106,6 +122,17 @@ public:
         return n;
     }
     double cell_ink(int line, int col) { return ink(line, col, 0, 0, 7.2, 12); }
+    // Left and right edge of the ink on line 0, in points from column 0.
+    std::pair<double, double> extent()
+    {
+        double first = -1, last = -1;
+        for (double x = 0; x < 100 * 7.2; x += 0.36) {
+            if (ink(0, 0, x, 0, x + 0.36, 12) < 0.05) continue;
+            if (first < 0) first = x;
+            last = x + 0.36;
+        }
+        return {first, last};
+    }
     // Mean height of the ink in the column, in points.
     double ink_middle(int col)
     {
@@ -171,6 +198,61 @@ TEST(PngRenderer, RaisedAndLoweredStandAtTheirFraction)
     double high = png.ink_middle(1), mid = png.ink_middle(0), low = png.ink_middle(2);
     EXPECT_NEAR(mid - high, 6.0, 1.0);
     EXPECT_NEAR(low - mid, 6.0, 1.0);
+}
+
+// Each face of the escp model: ink, the slant of italic, the weight of
+// bold, and condensed and double width at their true width.
+TEST(PngRenderer, FacesAndPitches)
+{
+    kv::Setup escp;
+    escp.model = kv::Model::Escp;
+    struct Face {
+        const char* name;
+        std::string codes;
+        double width;  // of four characters, in points
+    } faces[] = {
+        {"plain", "", 28.8},
+        {"italic", "\x1b" "4", 28.8},
+        {"bold", "\x1b" "E", 28.8},
+        {"bold italic", "\x1b" "E\x1b" "4", 28.8},
+        {"condensed", "\x0f", 16.8},
+        {"double width", "\x1bW\x01", 57.6},
+        {"twelve to the inch", "\x1bM", 24},
+    };
+    double plain_ink = PngInk("HHHH", escp).cell_ink(0, 0);
+    for (const Face& f : faces) {
+        SCOPED_TRACE(f.name);
+        PngInk png(f.codes + "HHHH", escp);
+        auto edges = png.extent();
+        EXPECT_GT(edges.first, -0.01);
+        // The ink of the last character ends a little before its cell does.
+        EXPECT_NEAR(edges.second, f.width, f.width / 8);
+        EXPECT_LT(edges.second - edges.first, f.width);
+    }
+    EXPECT_GT(PngInk("\x1b" "EHHHH", escp).cell_ink(0, 0), plain_ink * 1.2);
+    // Italic leans: its top half lies further right than its bottom half.
+    PngInk upright("I", escp), italic("\x1b" "4I", escp);
+    auto lean = [](PngInk& p) {
+        double top = 0, bottom = 0, tn = 0, bn = 0;
+        for (double x = 0; x < 7.2; x += 0.36) {
+            double t = p.ink(0, 0, x, 1, x + 0.36, 5), b = p.ink(0, 0, x, 5, x + 0.36, 9);
+            top += t * x, tn += t, bottom += b * x, bn += b;
+        }
+        return top / tn - bottom / bn;
+    };
+    EXPECT_NEAR(lean(upright), 0, 0.2);
+    EXPECT_GT(lean(italic), 0.5);
+}
+
+TEST(PngRenderer, BitImageDots)
+{
+    kv::Setup escp;
+    escp.model = kv::Model::Escp;
+    // Eight columns of all eight pins at 60 dots per inch: a block of dots
+    // 8/60 inch wide and 8/72 inch high at the head.
+    PngInk png("\x1bK\x08" + std::string(1, '\0') + std::string(8, '\xff'), escp);
+    EXPECT_GT(png.ink(0, 0, 1, 1, 8, 7), 60);
+    EXPECT_LT(png.ink(0, 2, 2, 0, 7.2, 12), 0.5);
 }
 
 TEST(PngRenderer, FileNames)

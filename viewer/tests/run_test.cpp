@@ -108,9 +108,11 @@ TEST(FormatterRun, EffectsOfOneLine)
               "4 16 c\n"
               "4 17 a\n"
               "4 18 f\n"
-              "4 19 e'\n"
+              "4 19 \xC3\xA9\n"     // e struck over with an apostrophe: é
+              
               "4 22 1\n"
-              "4 24 o/\n"
+              "4 24 \xC3\xB8\n"     // o struck over with a slash: ø
+              
               "4+1/2 13 2\n");
     EXPECT_EQ(run.printer.summary(),
               "kelvo-view: not shown, since the preview cannot interpret them:\n"
@@ -129,7 +131,7 @@ std::string sheets_of(const kv::Printer& p)
 {
     std::string out;
     for (const kv::Sheet& s : p.sheets())
-        out += std::to_string(s.page) + "/" + std::to_string(s.lines) + " ";
+        out += std::to_string(s.page) + "/" + std::to_string(s.length / kv::UNITS_PER_LINE) + " ";
     return out;
 }
 
@@ -221,6 +223,9 @@ TEST(KelvoView, RefusesWhatItCannotDo)
         {"--to gif a.txt", "unknown output form \"gif\""},
         {"--dpi 5000 --to png --out a.png a.txt", "--dpi needs a number from 20 to 600"},
         {"--colour a.txt", "unknown option \"--colour\""},
+        {"--printer laser a.txt", "unknown printer \"laser\""},
+        {"--paper b5 a.txt", "unknown paper \"b5\""},
+        {"--carriage 10 a.txt", "--carriage is 8 or 13.6"},
         {"", "no file or option to format"},
     };
     for (const Case& c : cases) {
@@ -232,6 +237,35 @@ TEST(KelvoView, RefusesWhatItCannotDo)
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(exists(f.file("out.lst")));
+}
+
+// --help and --version answer before anything else is looked at.
+TEST(KelvoView, HelpAndVersion)
+{
+    Folder f;
+    Cli help = kelvo_view(f, "--to gif --help nothing.txt");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.compare(0, 18, "usage: kelvo-view "), 0) << help.out;
+    EXPECT_NE(help.out.find("--printer"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    Cli version = kelvo_view(f, "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "kelvo-view 1.0\n");
+    EXPECT_EQ(version.err, "");
+}
+
+// With no --to and standard output a terminal, the pages go through $PAGER.
+TEST(KelvoView, PagerOnATerminal)
+{
+    if (!have_tool("script")) GTEST_SKIP() << "script (bsdutils) is not installed";
+    Folder f;
+    f.write("a.txt", "text\n");
+    std::string command = "cd '" + f.path() + "' && PAGER='sed s/^/PAGED:/' script -qec \"'"
+                          KELVO_VIEW_BINARY "' a.txt\" /dev/null </dev/null >tty.txt 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::string tty = read_file(f.file("tty.txt"));
+    EXPECT_NE(tty.find("PAGED:\x1b[7m---- page 1"), std::string::npos) << tty;
+    EXPECT_NE(tty.find("PAGED:          text"), std::string::npos) << tty;
 }
 
 TEST(KelvoView, TerminalAndHtml)
@@ -289,6 +323,80 @@ TEST(KelvoView, BundledExamplesAsPdf)
     Cli one = kelvo_view(f, "--to pdf --out one.pdf -O2 report.txt");
     EXPECT_EQ(one.status, 0) << one.err;
     EXPECT_NE(one.err.find("kelvo-view: 1 page to one.pdf\n"), std::string::npos) << one.err;
+}
+
+// The done test of the printer's own language: fancy.txt with its set-up
+// file, through the escp model, as PDF and as text.
+TEST(KelvoView, FancyThroughTheEscpModel)
+{
+    if (!have_tool("pdftotext") || !have_tool("pdffonts"))
+        GTEST_SKIP() << "pdftotext and pdffonts (poppler-utils) are not installed";
+    Folder f;
+    ASSERT_EQ(std::system(("cp '" KELVO_SOURCE_DIR "'/examples/*.txt '" + f.path() + "'").c_str()), 0);
+    Cli pdf = kelvo_view(f, "--printer escp --to pdf --out fancy.pdf fancy.txt");
+    EXPECT_EQ(pdf.status, 0) << pdf.err;
+    EXPECT_EQ(pdf.err.find("not shown"), std::string::npos) << pdf.err;
+    ASSERT_EQ(std::system(("cd '" + f.path() + "' && pdftotext fancy.pdf fancy.out && "
+                           "pdffonts fancy.pdf >fonts.out").c_str()), 0);
+    std::string text = read_file(f.file("fancy.out")), fonts = read_file(f.file("fonts.out"));
+    for (const char* word : {"caf\xC3\xA9", "pi\xC3\xB1" "ata", "fa\xC3\xA7" "ade", "M\xC3\xA4rchen",
+                             "\xC2\xA3" "3", "emphasised", "italic", "wide", "condensed print"}) {
+        EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+    }
+    EXPECT_NE(fonts.find("Bold"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("Oblique"), std::string::npos) << fonts;
+
+    Cli plain = kelvo_view(f, "--printer escp --to text fancy.txt");
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_NE(plain.out.find("caf\xC3\xA9  on  the"), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("costs \xC2\xA3" "3 a ream."), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("E = mc2"), std::string::npos) << plain.out;
+    EXPECT_EQ(plain.out.find('\x1b'), std::string::npos);
+    Cli term = kelvo_view(f, "--printer escp --to terminal fancy.txt");
+    EXPECT_NE(term.out.find("\x1b[3mitalic\x1b[0m"), std::string::npos) << term.out;
+    EXPECT_NE(term.out.find("caf\xC3\xA9  on  the"), std::string::npos);
+
+    // The generic model lists the codes it cannot read; --overprint keeps the
+    // accent as a second character.
+    Cli generic = kelvo_view(f, "--overprint --to text fancy.txt");
+    EXPECT_NE(generic.err.find("printer code of 'I': 1B 34"), std::string::npos) << generic.err;
+    EXPECT_NE(generic.out.find("cafe\xCC\x81"), std::string::npos) << generic.out;
+}
+
+bool starts_with(const std::string& s, const std::string& prefix)
+{
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+TEST(KelvoView, PdfToStandardOutputAndPaper)
+{
+    if (!have_tool("pdfinfo")) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    Folder f;
+    f.write("a.txt", "text\n");
+    Cli out = kelvo_view(f, "--to pdf --out - a.txt");
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_TRUE(starts_with(out.out, "%PDF-"));
+    EXPECT_NE(out.err.find("kelvo-view: 1 page\n"), std::string::npos) << out.err;
+    struct Case {
+        const char* options;
+        const char* size;
+    } cases[] = {
+        {"", "612 x 792 pts (letter)"},
+        {"--paper a4", "595.28 x 841.89 pts (A4)"},
+        {"--paper legal", "612 x 1008 pts"},
+        {"--carriage 13.6", "1071 x 792 pts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        Cli r = kelvo_view(f, std::string(c.options) + " --to pdf --out a.pdf a.txt");
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::system(("cd '" + f.path() + "' && pdfinfo a.pdf >info.txt").c_str());
+        std::string info = read_file(f.file("info.txt"));
+        size_t at = info.find("Page size:");
+        ASSERT_NE(at, std::string::npos) << info;
+        at = info.find_first_not_of(' ', at + 10);
+        EXPECT_EQ(info.substr(at, info.find('\n', at) - at), c.size);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,195 @@
+# Bash completion for kelvo, kelvo-view and kelvo-check: options, page ranges, destination marks, files.
+#
+# Where more than one choice is left, each is listed with a word on what it
+# does; the word is never inserted, since the choices differ before it.
+
+_kelvo_letters=(
+  "-M:list the macros" "-D:list the diversions" "-I:list the strings"
+  "-R:list the number registers" "-G:print the glossary of translations"
+  "-F:send a form feed" "-S:pause at each new page" "-O:print only a range of pages"
+  "-K:read lines typed at the keyboard, as any other letter does"
+)
+_kelvo_view_options=(
+  "--to:terminal, html, pdf, png or text" "--out:the file to write" "--dpi:resolution of PNG pictures"
+  "--printer:generic or escp" "--overprint:draw overstrikes as printed" "--paper:letter, a4, legal or auto"
+  "--carriage:carriage width, 8 or 13.6 inches" "--help:show the usage" "--version:show the version"
+  "--:the formatter's arguments follow"
+)
+_kelvo_check_options=(
+  "--format:text or json" "-W:turn a check off (no-NAME)" "--help:show the usage"
+  "--version:show the version" "--:the formatter's arguments follow"
+)
+_kelvo_checks=(undefined-string unclosed long-line long-word open-mode missing-file high-byte near-limit)
+
+# _kelvo_offer CUR CHOICE:WORD...: the choices that begin with CUR (an option
+# letter typed in lower case finds its capital), bare when one is left, each
+# with its word when there are more.
+_kelvo_offer() {
+  local cur=$1 entry key
+  shift
+  local -a hits=()
+  for entry; do
+    key=${entry%%:*}
+    if [[ $key == "$cur"* || $cur == -[a-z] && $key == "${cur^^}" ]]; then
+      hits+=("$entry")
+    fi
+  done
+  if ((${#hits[@]} == 1)); then
+    COMPREPLY+=("${hits[0]%%:*}")
+  else
+    for entry in "${hits[@]}"; do
+      COMPREPLY+=("$(printf '%-12s (%s)' "${entry%%:*}" "${entry#*:}")")
+    done
+  fi
+}
+
+# A page range after -O: the forms are shown as a hint, nothing is inserted
+# until the range is whole.
+_kelvo_range() {
+  local cur=$1
+  case ${cur:2} in
+    '') COMPREPLY=("$cur<page>" "$cur<first>-<last>" "$cur-<last>" "$cur<first>-") ;;
+    *[!0-9-]* | *-*-*) ;;
+    *-) COMPREPLY=("$cur" "$cur<last>") ;;
+    *-*) COMPREPLY=("$cur") ;;
+    *) COMPREPLY=("$cur" "$cur-" "$cur-<last>") ;;
+  esac
+}
+
+# The destination marks, all in one argument: + the console, ) the printer,
+# &name a file.  The file name after & is completed.
+_kelvo_marks() {
+  local cur=$1 name
+  if [[ $cur == *'&'* ]]; then
+    local head=${cur%&*}'&'
+    while IFS= read -r name; do
+      [[ -d $name ]] && name+=/
+      COMPREPLY+=("$head$name")
+    done < <(compgen -f -- "${cur##*&}")
+    [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == */ ]] && compopt -o nospace 2>/dev/null
+    return
+  fi
+  local -a marks=("$cur:these destinations")
+  [[ $cur == *+* ]] || marks+=("$cur+:and the console")
+  [[ $cur == *')'* ]] || marks+=("$cur):and the printer")
+  marks+=("$cur&:and a file")
+  _kelvo_offer "$cur" "${marks[@]}"
+}
+
+_kelvo_files() {
+  compopt -o filenames 2>/dev/null
+  local name
+  while IFS= read -r name; do COMPREPLY+=("$name"); done < <(compgen -f -- "$1")
+}
+
+# The arguments that kelvo itself takes; MARKS is 1 where destination marks belong.
+_kelvo_formatter_args() {
+  local cur=$1 marks=$2
+  case $cur in
+    -[Oo]*) _kelvo_range "$cur" ;;
+    -*)
+      _kelvo_offer "$cur" "${_kelvo_letters[@]}"
+      # Any other letter reads the keyboard.
+      [[ ${#COMPREPLY[@]} == 0 && $cur == -[A-Za-z] ]] && COMPREPLY=("$cur") ;;
+    [+\)\&]*) ((marks)) && _kelvo_marks "$cur" ;;
+    *) _kelvo_files "$cur" ;;
+  esac
+}
+
+_kelvo() {
+  COMPREPLY=()
+  if [[ $2 == --* ]]; then
+    _kelvo_offer "$2" "--help:show the usage" "--version:show the version"
+  else
+    _kelvo_formatter_args "$2" 1
+  fi
+}
+
+# _kelvo_program_args OWN VALUE-OPTIONS...: sets kelvo_args when the word
+# being completed lies among the formatter's arguments: after "--", or after
+# the first word that is neither an option of the program (matching the
+# pattern OWN) nor the value of one.
+_kelvo_program_args() {
+  local own=$1 i=1 word
+  shift
+  kelvo_args=0
+  while ((i < COMP_CWORD)); do
+    word=${COMP_WORDS[i]}
+    if [[ $word == -- || ! $word =~ $own ]]; then
+      kelvo_args=1
+      return
+    fi
+    if [[ " $* " == *" $word "* ]]; then
+      [[ ${COMP_WORDS[i + 1]} == = ]] && ((i++))
+      ((i++))
+    fi
+    ((i++))
+  done
+}
+
+# The option whose value is being completed ("--to pdf", "--to=pdf"), or nothing.
+_kelvo_value_of() {
+  local prev=${COMP_WORDS[COMP_CWORD - 1]}
+  if [[ ${COMP_WORDS[COMP_CWORD]} == = ]]; then
+    echo "$prev"
+  elif [[ $prev == = ]]; then
+    echo "${COMP_WORDS[COMP_CWORD - 2]}"
+  elif [[ " $* " == *" $prev "* ]]; then
+    echo "$prev"
+  fi
+}
+
+_kelvo_view() {
+  COMPREPLY=()
+  local cur=$2 kelvo_args option
+  [[ $cur == = ]] && cur=
+  local values="--to --out --dpi --printer --paper --carriage"
+  # shellcheck disable=SC2086
+  _kelvo_program_args "^--" $values
+  if ((kelvo_args)); then
+    _kelvo_formatter_args "$cur" 0
+    return
+  fi
+  # shellcheck disable=SC2086
+  option=$(_kelvo_value_of $values)
+  case $option in
+    --to) COMPREPLY=($(compgen -W "terminal html pdf png text" -- "$cur")) ;;
+    --out) _kelvo_files "$cur" ;;
+    --dpi) COMPREPLY=($(compgen -W "72 100 150 200 300 600" -- "$cur")) ;;
+    --printer) COMPREPLY=($(compgen -W "generic escp" -- "$cur")) ;;
+    --paper) COMPREPLY=($(compgen -W "letter a4 legal auto" -- "$cur")) ;;
+    --carriage) COMPREPLY=($(compgen -W "8 13.6" -- "$cur")) ;;
+    *)
+      case $cur in
+        --*) _kelvo_offer "$cur" "${_kelvo_view_options[@]}" ;;
+        -) _kelvo_offer "$cur" "${_kelvo_view_options[@]}" "${_kelvo_letters[@]}" ;;
+        *) _kelvo_formatter_args "$cur" 0 ;;
+      esac ;;
+  esac
+}
+
+_kelvo_check() {
+  COMPREPLY=()
+  local cur=$2 kelvo_args option
+  [[ $cur == = ]] && cur=
+  _kelvo_program_args "^(--|-W)" --format -W
+  if ((kelvo_args)); then
+    _kelvo_formatter_args "$cur" 1
+    return
+  fi
+  option=$(_kelvo_value_of --format -W)
+  case $option in
+    --format) COMPREPLY=($(compgen -W "text json" -- "$cur")) ;;
+    -W) COMPREPLY=($(compgen -W "${_kelvo_checks[*]/#/no-}" -- "$cur")) ;;
+    *)
+      case $cur in
+        --* | -W*) _kelvo_offer "$cur" "${_kelvo_check_options[@]}" ;;
+        -) _kelvo_offer "$cur" "${_kelvo_check_options[@]}" "${_kelvo_letters[@]}" ;;
+        *) _kelvo_formatter_args "$cur" 1 ;;
+      esac ;;
+  esac
+}
+
+complete -F _kelvo kelvo
+complete -F _kelvo_view kelvo-view
+complete -F _kelvo_check kelvo-check

@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""Runs kelvo with the fault-injection shim and checks what it does then.
+
+  shim_test.py <kelvo binary> <shim library> short-reads|read-error|console
+
+short-reads  every end-to-end case and every fuzz input (fuzz/corpus, and
+             build-fuzz/corpus and corpus-large when there) run with read() giving 1 to
+             7 bytes at a time: output, messages, files and exit status are
+             those of whole reads
+read-error   a source whose read fails part-way: a message naming it, exit
+             status 1, what was read is formatted and the run goes on
+console      standard output that is not always ready (EAGAIN, short writes)
+             and a real non-blocking pipe read slowly lose nothing; a console
+             or printer that fails to write ends the run with a message
+closed-fds   standard descriptors closed by the parent are not taken by the
+             files kelvo opens (the shim is not needed here)
+"""
+
+import concurrent.futures
+import fcntl
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import compare  # noqa: E402
+
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAIL " + what)
+
+
+def shim_env(shim, extra):
+    env = {"LD_PRELOAD": shim}
+    # A sanitizer runtime would insist on coming first.
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "verify_asan_link_order=0"
+    env.update(extra)
+    return env
+
+
+def with_env(case, extra):
+    base = case.env
+
+    def env(work):
+        e = base(work) if base else compare.clean_env(work)
+        e.update(extra)
+        return e
+
+    return compare.Case(case.name, case.setup, case.args, env=env, stdin=case.stdin)
+
+
+def short_reads(kelvo, shim):
+    corpora = [os.path.join(ROOT, "fuzz", "corpus"), os.path.join(ROOT, "build-fuzz", "corpus"),
+               os.path.join(ROOT, "build-fuzz", "corpus-large")]
+    cases = compare.fixture_cases() + compare.corpus_cases(corpora)
+    extra = shim_env(shim, {"KELVO_SHIM_READ_MAX": "7"})
+
+    def one(case):
+        whole = compare.run_one(kelvo, case)
+        short = compare.run_one(kelvo, with_env(case, extra))
+        return case, compare.differences(whole, short)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
+        for case, diffs in pool.map(one, cases):
+            check(not diffs, "%s differs with short reads: %s"
+                  % (case.name, ", ".join(d[0] for d in diffs)))
+    print("short reads: %d cases" % len(cases))
+
+
+def run(kelvo, args, work, env=None, stdout=subprocess.PIPE):
+    e = compare.clean_env(work, env)
+    return subprocess.run([kelvo] + args, cwd=work, env=e, stdin=subprocess.DEVNULL,
+                          stdout=stdout, stderr=subprocess.PIPE, timeout=60)
+
+
+def long_document(path, paragraphs):
+    with open(path, "w") as f:
+        for i in range(paragraphs):
+            f.write("Paragraph %d of a long source, filled and justified as usual.\n" % i)
+            f.write("It goes on for a few more words so that lines are filled.\n\n")
+
+
+def read_error(kelvo, shim):
+    with tempfile.TemporaryDirectory(prefix="kelvo-shim-") as work:
+        long_document(os.path.join(work, "big.txt"), 2000)
+        with open(os.path.join(work, "big.txt"), "rb") as f:
+            head = f.read(16384)
+        with open(os.path.join(work, "head.txt"), "wb") as f:
+            f.write(head)
+        with open(os.path.join(work, "after.txt"), "w") as f:
+            f.write("Read after the failing file.\n")
+        with open(os.path.join(work, "incl.txt"), "w") as f:
+            f.write("Before.\n.SO big.txt\nAfter the included file.\n")
+        env = shim_env(shim, {"KELVO_SHIM_EIO_FILE": "/big.txt", "KELVO_SHIM_EIO_AFTER": "16384"})
+        message = b"Read error on <%s>: Input/output error\n"
+
+        got = run(kelvo, ["big.txt", "after.txt"], work, env)
+        want = run(kelvo, ["head.txt", "after.txt"], work)
+        check(got.returncode == 1, "read error: exit status %d, not 1" % got.returncode)
+        check(got.stdout == want.stdout, "read error: the bytes read are not formatted as a whole file")
+        check(got.stderr == want.stderr.replace(b"<head.txt>\n", b"<big.txt>\n", 1)
+              .replace(b"Done processing <head.txt>", message % b"big.txt" + b"Done processing <big.txt>"),
+              "read error: messages %r" % got.stderr[-300:])
+
+        got = run(kelvo, ["incl.txt"], work, env)
+        check(got.returncode == 1, "read error in an included file: exit status %d" % got.returncode)
+        check((message % b"BIG.TXT") in got.stderr and b"After the included" in got.stdout,
+              "read error in an included file: %r" % got.stderr[-300:])
+
+
+def console(kelvo, shim):
+    with tempfile.TemporaryDirectory(prefix="kelvo-shim-") as work:
+        long_document(os.path.join(work, "doc.txt"), 3000)
+        want = run(kelvo, ["doc.txt"], work)
+        got = run(kelvo, ["doc.txt"], work, shim_env(shim, {"KELVO_SHIM_EAGAIN": "5"}))
+        check(got.returncode == 0 and got.stdout == want.stdout,
+              "console with EAGAIN and short writes: status %d, %d of %d bytes"
+              % (got.returncode, len(got.stdout), len(want.stdout)))
+        got = slow_nonblocking_pipe(kelvo, work)
+        check(got == want.stdout, "non-blocking pipe read slowly: %d of %d bytes"
+              % (len(got), len(want.stdout)))
+        write_errors(kelvo, work)
+
+
+def run_closing(kelvo, args, work, fds, stdin=b""):
+    """Runs kelvo with the descriptors fds closed; returns (stdout, files)."""
+    out_path = os.path.join(work, "stdout.bin")
+    with open(out_path, "wb") as out:
+        p = subprocess.Popen([kelvo] + args, cwd=work, env=compare.clean_env(work),
+                             stdin=subprocess.PIPE, stdout=out, stderr=subprocess.DEVNULL,
+                             preexec_fn=lambda: [os.close(fd) for fd in fds])
+        p.communicate(stdin, timeout=60)
+    with open(out_path, "rb") as f:
+        stdout = f.read()
+    os.remove(out_path)
+    files = {n: open(os.path.join(work, n), "rb").read() for n in sorted(os.listdir(work))}
+    return p.returncode, stdout, files
+
+
+def closed_fds(kelvo, _shim):
+    with tempfile.TemporaryDirectory(prefix="kelvo-fds-") as work:
+        long_document(os.path.join(work, "doc.txt"), 300)
+        with open(os.path.join(work, "ask.txt"), "w") as f:
+            f.write("Answer: \\who\\.\n" + "The rest of the source.\n" * 1000)
+        base = run_closing(kelvo, ["doc.txt", "&out.lst"], work, [])
+        got = run_closing(kelvo, ["doc.txt", "&out.lst"], work, [2])
+        check(got == base, "standard error closed: the output file differs")
+        got = run_closing(kelvo, ["doc.txt", "+&out.lst"], work, [1])
+        check(got[0] == 1 and got[2]["out.lst"] != base[2]["out.lst"] * 2
+              and base[2]["out.lst"].startswith(got[2]["out.lst"][:-1]),
+              "standard output closed: status %d, out.lst %d bytes" % (got[0], len(got[2]["out.lst"])))
+        for args in (["-S", "doc.txt"], ["ask.txt"]):
+            base = run_closing(kelvo, args, work, [])
+            got = run_closing(kelvo, args, work, [0])
+            check(got == base, "standard input closed: %s reads the source" % " ".join(args))
+
+
+def write_errors(kelvo, work):
+    cases = (
+        (["doc.txt"], {}, "full", b"Console output error: No space left on device\n"),
+        (["doc.txt"], {}, "closed", b"Console output error: Bad file descriptor\n"),
+        (["doc.txt", ")"], {"KELVO_PRINTER": "/dev/full"}, "null",
+         b"Printer output error </dev/full>: No space left on device\n"),
+    )
+    for args, env, stdout, message in cases:
+        out = {"full": open("/dev/full", "wb"), "null": subprocess.DEVNULL}.get(stdout)
+        close = (lambda: os.close(1)) if stdout == "closed" else None
+        p = subprocess.run([kelvo] + args, cwd=work, env=compare.clean_env(work, env),
+                           stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.PIPE,
+                           preexec_fn=close, timeout=60)
+        check(p.returncode == 1 and p.stderr.endswith(message),
+              "write error (%s %s): status %d, %r" % (" ".join(args), stdout, p.returncode,
+                                                     p.stderr[-120:]))
+
+
+def slow_nonblocking_pipe(kelvo, work):
+    r, w = os.pipe()
+    flags = fcntl.fcntl(w, fcntl.F_GETFL)
+    fcntl.fcntl(w, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+    p = subprocess.Popen([kelvo, "doc.txt"], cwd=work, env=compare.clean_env(work),
+                         stdin=subprocess.DEVNULL, stdout=w, stderr=subprocess.DEVNULL)
+    os.close(w)
+    chunks = []
+    while True:
+        data = os.read(r, 4096)
+        if not data:
+            break
+        chunks.append(data)
+        time.sleep(0.0005)
+    os.close(r)
+    p.wait(timeout=60)
+    return b"".join(chunks)
+
+
+def main(argv):
+    groups = {"short-reads": short_reads, "read-error": read_error, "console": console,
+              "closed-fds": closed_fds}
+    if len(argv) != 4 or argv[3] not in groups:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    kelvo, shim = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    groups[argv[3]](kelvo, shim)
+    print("%s: %s" % (argv[3], "%d failed" % len(failures) if failures else "passed"))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
