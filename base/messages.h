@@ -1,5 +1,6 @@
 // Every message text of the formatter, in one table: what it says on the
-// message stream, word for word. A text changes here or nowhere. The header
+// message stream, word for word, and what --help and --version print. A
+// text changes here or nowhere. The header
 // includes nothing, so that every folder, platform/ too, may use it.
 #pragma once
 

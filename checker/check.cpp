@@ -338,12 +338,14 @@ void check_words(const char* line)
     if (params.fill_mode.s[0] == 0 || params.centre_count > 0)
         return;
     long rm = params.right_margin.s[0];
-    long room = std::min<long>(std::max(rm - params.indent.s[0], rm - params.next_indent), LINE_BUDGET);
+    long room = std::min<long>(std::max(rm - params.indent.s[0], rm - params.next_indent),
+                               LINE_BUDGET);
     int at = 0, start = 0;
     bool plain = false;
     int len;
     while ((len = find_word(line, &at, &start, &plain)) > 0) {
-        int w = plain ? len : word_width(std::string(line + start, static_cast<size_t>(len)).c_str());
+        int w = plain ? len
+                      : word_width(std::string(line + start, static_cast<size_t>(len)).c_str());
         if (w > room)
             add(line_column(start), "long-word",
                 "word of width " + std::to_string(w) + " is wider than the line (" +
