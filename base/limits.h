@@ -11,6 +11,8 @@ constexpr int LINE_PAD = 16;
 constexpr int LINE_BUDGET = 254;
 // Push-back buffer slots; slot 0 is never used, so 254 entries fit.
 constexpr int PUSHBACK_SLOTS = 255;
+// Most push-back buffer slots that KELVO_PUSHBACK may set.
+constexpr int PUSHBACK_MAX = 32767;
 // Keyboard line: a typed piece, its newline and a zero byte.
 constexpr int KEYBOARD_LINE_SIZE = 255;
 // Longest piece of a typed line delivered at once.
@@ -30,8 +32,13 @@ constexpr int TRTBL_SIZE = 2000;
 // Room behind the pool that a bounded copy of one line may use before the
 // copy's end is checked against the pool size (nothing there is ever kept).
 constexpr int TRTBL_SLACK = 512;
-// Beyond this many used bytes the code-sequence reader warns that the pool is full.
-constexpr int TRTBL_WARN = 1872;
+// Largest pool that KELVO_POOL may set: every position in it and in the slack
+// behind it stays a 16-bit position below NULLPOS.
+constexpr int TRTBL_MAX = 65535 - TRTBL_SLACK;
+// Room before the end of the pool below which the code-sequence reader warns that the pool is full.
+constexpr int TRTBL_WARN_ROOM = 128;
+// The used bytes beyond which that warning comes, for the pool of the default size.
+constexpr int TRTBL_WARN = TRTBL_SIZE - TRTBL_WARN_ROOM;
 // Depth of the stack of waiting source files.
 constexpr int FSTACK_DEPTH = 4;
 // Slots of the stream table for diversion files.
@@ -73,6 +80,8 @@ constexpr int STREAM_BUF_SIZE = 8192;
 constexpr int CONSOLE_BUF_SIZE = 4096;
 // Longest path, with its zero byte, that the case-ignoring name resolution builds.
 constexpr int PATH_BUF_SIZE = 4096;
+// Longest message text, with its zero byte, that msg hands to the message tap.
+constexpr int MSG_TEXT_SIZE = 1024;
 // Path, with its zero byte, of a file written beside a file being read and of
 // its new file (a diversion name, shorter than a line, and a 7-byte suffix).
 constexpr int BESIDE_PATH_SIZE = LINE_SIZE + 16;

@@ -1,5 +1,6 @@
 // Every message text of the formatter, in one table: what it says on the
-// message stream, word for word. A text changes here or nowhere. The header
+// message stream, word for word, and what --help and --version print. A
+// text changes here or nowhere. The header
 // includes nothing, so that every folder, platform/ too, may use it.
 #pragma once
 
@@ -24,6 +25,33 @@ constexpr char MSG_DEVICE_ERROR[] = "%s output error: %s\n";
 constexpr char MSG_DEVICE_ERROR_NAMED[] = "%s output error <%s>: %s\n";
 constexpr char MSG_WHAT_OUTPUT_FILE[] = "Output file";
 constexpr char MSG_END_OF_KEYBOARD[] = "End of keyboard input <%c>\n";
+constexpr char MSG_UNKNOWN_LONG_OPTION[] = "kelvo: unknown option <%s>; kelvo --help lists the options\n";
+constexpr char MSG_BAD_SIZE_SETTING[] = "kelvo: %s must be a number from %ld to %ld, not <%s>\n";
+
+// What --help and --version print on the standard output.
+constexpr char TEXT_VERSION[] = "kelvo 1.0\n";
+constexpr char TEXT_HELP[] =
+    "usage: kelvo [file | -option]... [+ | ) | &name ...]\n"
+    "Formats the files and runs the options in the order given.\n"
+    "Options (either case):\n"
+    "  -M -D -I -R  list the macros, diversions, strings or number registers\n"
+    "  -G           print the glossary of the translations (.TR)\n"
+    "  -F           send a form feed\n"
+    "  -S           pause before every later page: the bell, then wait for a key\n"
+    "  -O<range>    print only the pages of the range: -O5, -O5-9, -O-9, -O5-\n"
+    "  -<letter>    any other letter: read typed lines, prompted with the letter,\n"
+    "               up to the end of the standard input\n"
+    "  -            a lone hyphen does nothing\n"
+    "  --help       this text;  --version  the program's name and version\n"
+    "Destinations, in the first argument that begins with a mark (and no\n"
+    "argument after it is read); none given: the console:\n"
+    "  +            the console (standard output)\n"
+    "  )            the printer: KELVO_PRINTER, else /dev/lp0\n"
+    "  &name        the file name, created or emptied\n"
+    "Environment:\n"
+    "  KELVO_PRINTER   the printer's device or file\n"
+    "  KELVO_POOL      the definition pool in bytes, 2000 (the default) to 65023\n"
+    "  KELVO_PUSHBACK  the push-back buffer in characters, 255 (the default) to 32767\n";
 
 // Reading.
 constexpr char MSG_PROMPT_LETTER[] = "%c";

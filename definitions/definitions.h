@@ -6,7 +6,8 @@
 // goes through pool_put, or, for a bounded copy of one line (copy_field,
 // split_title), lands in the slack behind the pool and is checked with
 // pool_check before anything else happens; either ends the run with
-// "TRTBL overflow" when the 2000 bytes would be exceeded.
+// "TRTBL overflow" when the pool's size (2000 bytes unless KELVO_POOL sets
+// another) would be exceeded.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,10 @@
 #include "base/params.h"
 #include "base/wrap.h"
 
-extern unsigned char TRTBL[TRTBL_SIZE + TRTBL_SLACK];
+extern unsigned char TRTBL[TRTBL_MAX + TRTBL_SLACK];
+// The pool's size in use: TRTBL_SIZE, or what KELVO_POOL sets (at most
+// TRTBL_MAX); changed through set_pool_size.
+extern const int& trtbl_size;
 // The first free byte of the pool; changed through pool_set_free.
 extern const pos_t& trtbl_free;
 // The heads of the four named lists, and whether a definition is being
@@ -28,6 +32,9 @@ extern const bool& defining;
 enum ListKind { MACRO_LIST, STRING_LIST, REGISTER_LIST, DIVERSION_LIST, LIST_KINDS };
 // The entry at entry, which links to the old head, becomes the list's head.
 void set_list_head(ListKind list, pos_t entry);
+// The pool holds size bytes from now on (TRTBL_SIZE to TRTBL_MAX); the
+// driver sets it from KELVO_POOL, reset_definitions back to TRTBL_SIZE.
+void set_pool_size(int size);
 
 void pool_set_free(pos_t at);
 void pool_put(pos_t at, unsigned char b);

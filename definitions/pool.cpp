@@ -7,7 +7,9 @@
 #include "base/text.h"
 #include "platform/platform.h"
 
-unsigned char TRTBL[TRTBL_SIZE + TRTBL_SLACK];
+unsigned char TRTBL[TRTBL_MAX + TRTBL_SLACK];
+static int size_in_use = TRTBL_SIZE;
+const int& trtbl_size = size_in_use;
 static pos_t free_at;
 const pos_t& trtbl_free = free_at;
 static pos_t heads[LIST_KINDS];
@@ -23,6 +25,11 @@ void set_list_head(ListKind list, pos_t entry)
     heads[list] = entry;
 }
 
+void set_pool_size(int size)
+{
+    size_in_use = size;
+}
+
 [[noreturn]] static void pool_overflow()
 {
     msg(MSG_POOL_OVERFLOW);
@@ -36,14 +43,14 @@ void pool_set_free(pos_t at)
 
 void pool_put(pos_t at, unsigned char b)
 {
-    if (at >= TRTBL_SIZE)
+    if (at >= trtbl_size)
         pool_overflow();
     TRTBL[at] = b;
 }
 
 void pool_check(pos_t end)
 {
-    if (end > TRTBL_SIZE)
+    if (end > trtbl_size)
         pool_overflow();
 }
 
@@ -127,6 +134,7 @@ void end_definition()
 void reset_definitions()
 {
     reset_diversion_slots();
+    size_in_use = TRTBL_SIZE;
     free_at = 0;
     for (pos_t& head : heads)
         head = NULLPOS;

@@ -22,10 +22,10 @@ static pos_t table_entry(const pos_t* table, int c)
 
 void emit_code(pos_t p)
 {
-    if (p == NULLPOS || p >= TRTBL_SIZE) return;
+    if (p == NULLPOS || p >= trtbl_size) return;
     if (code_tap) code_tap(1, p);
     int n = TRTBL[p];
-    for (int i = 1; i <= n && p + i < TRTBL_SIZE; i++) outch(TRTBL[p + i]);
+    for (int i = 1; i <= n && p + i < trtbl_size; i++) outch(TRTBL[p + i]);
     if (code_tap) code_tap(0, p);
 }
 

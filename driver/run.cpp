@@ -194,6 +194,61 @@ static void source(const char* name)
     set_infile(-1);
 }
 
+// Writes s to the standard output.
+static void print_out(const char* s)
+{
+    for (; *s != 0; s++)
+        console_put(static_cast<unsigned char>(*s));
+    console_flush();
+}
+
+// An argument that begins with two hyphens: --help, --version, or refused.
+static void long_option(const char* arg)
+{
+    if (std::strcmp(arg, "--help") == 0) {
+        print_out(TEXT_HELP);
+        plat_exit(0);
+    }
+    if (std::strcmp(arg, "--version") == 0) {
+        print_out(TEXT_VERSION);
+        plat_exit(0);
+    }
+    msg(MSG_UNKNOWN_LONG_OPTION, arg);
+    plat_exit(2);
+}
+
+// The long options among the arguments that the run would read.
+static void long_options(int argc, char** argv)
+{
+    for (int i = 1; i < argc && !is_mark(argv[i][0]); i++)
+        if (argv[i][0] == '-' && argv[i][1] == '-')
+            long_option(argv[i]);
+}
+
+// A size from the environment variable name: lo (the default) when it is
+// not set, else a decimal number from lo to hi, or the run ends.
+static int read_size(const char* name, long lo, long hi)
+{
+    const char* text = env_value(name);
+    if (text == nullptr)
+        return static_cast<int>(lo);
+    long v = 0;
+    const char* p = text;
+    while (*p >= '0' && *p <= '9' && v <= hi)
+        v = v * 10 + (*p++ - '0');
+    if (p == text || *p != 0 || v < lo || v > hi) {
+        msg(MSG_BAD_SIZE_SETTING, name, lo, hi, text);
+        plat_exit(2);
+    }
+    return static_cast<int>(v);
+}
+
+static void read_sizes()
+{
+    set_pool_size(read_size("KELVO_POOL", TRTBL_SIZE, TRTBL_MAX));
+    set_pushback_slots(read_size("KELVO_PUSHBACK", PUSHBACK_SLOTS, PUSHBACK_MAX));
+}
+
 static void sign_on()
 {
     msg(MSG_SIGN_ON_1);
@@ -203,6 +258,8 @@ static void sign_on()
 
 static int run(int argc, char** argv)
 {
+    long_options(argc, argv);
+    read_sizes();
     scan_destinations(&argc, argv);
     sign_on();
     if (argc <= 1) {

@@ -20,6 +20,9 @@ bool line_pending();
 // Printable width of a string (mode 1: a word, mode 0: a line or a title
 // part, with "#" as wide as number).
 int16_t STRLN3(const char* s, int mode, int16_t number);
+// The width STRLN3(s, 1, 1) finds for a word, without its message and
+// without keeping the word's extents: changes nothing (kelvo-check's taps).
+int16_t word_width(const char* s);
 void center_line(const char* line);
 
 // Page state, changed only by format/page.cpp: the line of the page that the

@@ -149,6 +149,18 @@ int16_t STRLN3(const char* s, int mode, int16_t number)
     return plain_width(n, mode);
 }
 
+int16_t word_width(const char* s)
+{
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(s);
+    int n = plain_stretch(u, 1);
+    if (u[n] == 0)
+        return w16(n);
+    Measure m = {0, 0, {-255, -255, -255}, 0, 0, 0};
+    if (!measure_chars(&m, u, 1, 1) || m.level != 0 || m.column < m.furthest)
+        return w16(static_cast<long>(std::strlen(s)));
+    return m.column;
+}
+
 void center_line(const char* line)
 {
     int16_t w = STRLN3(line, 0, 1);

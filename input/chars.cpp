@@ -14,11 +14,14 @@
 
 #include "base/messages.h"
 #include "base/wrap.h"
+#include "input/where.h"
 #include "platform/platform.h"
 
 static int16_t pushback_n;
+static int slots_in_use = PUSHBACK_SLOTS;
 static unsigned char letter;
 const int16_t& pushback_count = pushback_n;
+const int& pushback_slots = slots_in_use;
 const unsigned char& keyboard_letter = letter;
 
 void clear_pushback()
@@ -26,12 +29,27 @@ void clear_pushback()
     pushback_n = 0;
 }
 
+void set_pushback_slots(int slots)
+{
+    slots_in_use = slots;
+}
+
 void set_keyboard_letter(unsigned char c)
 {
     letter = c;
 }
 
-static int pushback[PUSHBACK_SLOTS];
+static FreshTap fresh_tap = nullptr;
+static WhereTap where_step = nullptr;
+const WhereTap& where_tap = where_step;
+
+void set_where_taps(FreshTap fresh, WhereTap where)
+{
+    fresh_tap = fresh;
+    where_step = where;
+}
+
+static int pushback[PUSHBACK_MAX];
 
 // The keyboard line: the latest piece typed, its newline (when the typed
 // line ended in it) and a zero byte; kb_pos is the read position.
@@ -47,7 +65,7 @@ static int32_t expansion_count;
 void push_back(int c)
 {
     pushback_n = w16(pushback_n + 1);
-    if (pushback_n >= PUSHBACK_SLOTS) {
+    if (pushback_n >= slots_in_use) {
         msg(MSG_PUSHBACK_FULL);
         plat_exit(1);
     }
@@ -65,6 +83,8 @@ void push_back_string(const char* s)
 
 void count_expansion(const char* name)
 {
+    if (where_step)
+        where_step(WHERE_EXPANSION, name);
     expansion_count++;
     if (expansion_count >= EXPANSION_LIMIT) {
         msg(MSG_ENDLESS_EXPANSION, name);
@@ -148,6 +168,10 @@ static int fresh_char(int stream)
         return EOF;
     }
     expansion_count = 0;
+    if (fresh_tap && !typed) {
+        unsigned char raw = static_cast<unsigned char>(c);
+        fresh_tap(stream, &raw, 1);
+    }
     return typed ? c : (c & 0x7F);
 }
 
@@ -220,6 +244,8 @@ int next_plain_chars(int stream, char* buf, int max, int stop)
         buf[k] = static_cast<char>(bytes[k] & 0x7F);
         k++;
     }
+    if (fresh_tap && k > 0)
+        fresh_tap(stream, bytes, k);
     file_skip(stream, k);
     if (k > 0)
         expansion_count = 0;

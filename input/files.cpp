@@ -84,6 +84,7 @@ void source_file(char* line)
 void reset_input()
 {
     clear_pushback();
+    set_pushback_slots(PUSHBACK_SLOTS);
     clear_expansion_count();
     clear_keyboard_line();
     set_keyboard_letter(0);

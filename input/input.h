@@ -7,12 +7,19 @@
 #include "base/wrap.h"
 
 // Character source.
-// Entries waiting in the push-back buffer, and the prompt letter while
-// typed lines are read (0 when none); changed only by input/chars.cpp.
+// Entries waiting in the push-back buffer, the slots of the buffer in use
+// (PUSHBACK_SLOTS, or what KELVO_PUSHBACK sets, at most PUSHBACK_MAX), and
+// the prompt letter while typed lines are read (0 when none); changed only
+// by input/chars.cpp.
 extern const int16_t& pushback_count;
+extern const int& pushback_slots;
 extern const unsigned char& keyboard_letter;
 // Empties the push-back buffer, the end-of-input mark included.
 void clear_pushback();
+// The push-back buffer has slots slots from now on (PUSHBACK_SLOTS to
+// PUSHBACK_MAX); the driver sets it from KELVO_PUSHBACK, reset_input back
+// to PUSHBACK_SLOTS.
+void set_pushback_slots(int slots);
 void set_keyboard_letter(unsigned char letter);
 int next_char(int stream);
 // The characters that the next calls of next_char would return, taken at

@@ -10,6 +10,7 @@
 
 #include "base/params.h"
 #include "input/seam.h"
+#include "input/where.h"
 #include "input/words.h"
 
 // How reading a reference ended.
@@ -52,6 +53,8 @@ enum RefResult { REF_EXPANDED, REF_STORE, REF_ENDS_LINE };
 static RefResult take_reference(int stream, int ref, int* store)
 {
     char name[NAME_BUF_SIZE];
+    if (where_tap)
+        where_tap(WHERE_REFERENCE, nullptr);
     RefEnd end = read_name(stream, ref, name);
     if (name[0] != 0) {
         if (end == REF_NEWLINE)
@@ -67,7 +70,8 @@ static RefResult take_reference(int stream, int ref, int* store)
     return *store == EOF ? REF_ENDS_LINE : REF_STORE;
 }
 
-char* get_line(char* buf, int stream)
+// get_line itself; get_line adds the taps around it.
+static char* read_line(char* buf, int stream)
 {
     int c = next_char(stream);
     if (c == EOF)
@@ -101,4 +105,14 @@ char* get_line(char* buf, int stream)
     }
     buf[n] = 0;
     return buf;
+}
+
+char* get_line(char* buf, int stream)
+{
+    if (!where_tap)
+        return read_line(buf, stream);
+    where_tap(WHERE_LINE_BEGINS, nullptr);
+    char* line = read_line(buf, stream);
+    where_tap(WHERE_LINE_READ, line);
+    return line;
 }

@@ -14,6 +14,7 @@
 
 #include "base/limits.h"
 #include "base/messages.h"
+#include "platform/taps.h"
 
 // A buffered byte sink. A write error ends the run with a message naming
 // the sink; a failed sink drops what it is given until it is reset.
@@ -119,11 +120,31 @@ void console_flush()
     sink_flush(&console);
 }
 
+static MessageTap message_tap = nullptr;
+static bool input_detached = false;
+
+void set_message_tap(MessageTap tap)
+{
+    message_tap = tap;
+}
+
+void detach_input(bool on)
+{
+    input_detached = on;
+}
+
 void msg(const char* fmt, ...)
 {
     console_flush();
     va_list ap;
     va_start(ap, fmt);
+    if (message_tap) {
+        static char text[MSG_TEXT_SIZE];
+        std::vsnprintf(text, sizeof text, fmt, ap);
+        va_end(ap);
+        message_tap(fmt, text);
+        return;
+    }
     std::vfprintf(stderr, fmt, ap);
     va_end(ap);
     std::fflush(stderr);
@@ -192,7 +213,7 @@ static bool stdin_can_peek()
 int stdin_getc()
 {
     console_flush();
-    if (in_eof_byte || (in_pos >= in_len && !stdin_refill()))
+    if (input_detached || in_eof_byte || (in_pos >= in_len && !stdin_refill()))
         return -1;
     int c = in_buf[in_pos++];
     if (c == 26) {
@@ -267,6 +288,8 @@ static int terminal_key()
 
 void pause_for_key()
 {
+    if (input_detached)
+        return;
     console_put(7);
     console_flush();
     printer_flush();

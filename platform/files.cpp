@@ -21,6 +21,16 @@
 #include <cstring>
 
 #include "base/limits.h"
+#include "platform/taps.h"
+
+static OpenTap open_tap = nullptr;
+static ReadOpenTap read_open_tap = nullptr;
+
+void set_open_taps(OpenTap open, ReadOpenTap read_open)
+{
+    open_tap = open;
+    read_open_tap = read_open;
+}
 
 struct Stream {
     int fd;               // -1: slot free
@@ -113,9 +123,21 @@ static int take_slot(int fd, bool writing)
     return -1;
 }
 
+// Takes a slot for a descriptor opened for reading and tells the read-open tap.
+static int take_read_slot(const char* name, int fd)
+{
+    int h = take_slot(fd, false);
+    if (h >= 0 && read_open_tap)
+        read_open_tap(name, h);
+    return h;
+}
+
 int file_open_read(const char* name)
 {
     const int flags = O_RDONLY | O_CLOEXEC;
+    int taken = open_tap ? open_tap(name, false) : OPEN_NOT_TAKEN;
+    if (taken != OPEN_NOT_TAKEN)
+        return taken < 0 ? -1 : take_read_slot(name, taken);
     int fd = name[0] != 0 ? open(name, flags) : -1;
     if (fd < 0 && errno == ENOENT) {
         static char path[PATH_BUF_SIZE];
@@ -130,7 +152,7 @@ int file_open_read(const char* name)
         close(fd);
         return -1;
     }
-    int h = take_slot(fd, false);
+    int h = take_read_slot(name, fd);
     if (h >= 0)
         streams[h].id = FileId{static_cast<unsigned long long>(st.st_dev),
                                static_cast<unsigned long long>(st.st_ino)};
@@ -139,7 +161,8 @@ int file_open_read(const char* name)
 
 int file_open_write(const char* name)
 {
-    int fd = open_write_fd(name);
+    int taken = open_tap ? open_tap(name, true) : OPEN_NOT_TAKEN;
+    int fd = taken != OPEN_NOT_TAKEN ? taken : open_write_fd(name);
     if (fd < 0)
         return -1;
     return take_slot(fd, true);
@@ -296,6 +319,9 @@ static int make_beside(const char* target, char* temp)
 
 int file_open_write_beside(const char* name)
 {
+    int taken = open_tap ? open_tap(name, true) : OPEN_NOT_TAKEN;
+    if (taken != OPEN_NOT_TAKEN)
+        return taken < 0 ? -1 : take_slot(taken, true);
     static char target[BESIDE_PATH_SIZE];
     if (!written_name(name, target, sizeof target) ||
         std::strlen(target) + 8 > sizeof target)

@@ -148,6 +148,9 @@ void files_reset();
 bool console_reset();
 void guard_standard_fds();
 
+// The value of an environment variable, nullptr when it is not set.
+const char* env_value(const char* name);
+
 // Ends the run with the given exit status (see above).
 [[noreturn]] void plat_exit(int status);
 // Runs body(argc, argv) as one run and returns its exit status; all streams

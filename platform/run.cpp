@@ -5,9 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/taps.h"
+
 static std::jmp_buf run_end;
 static bool in_run = false;
 static int exit_status = 0;
+
+static ExitTap exit_tap = nullptr;
+
+void set_exit_tap(ExitTap tap)
+{
+    exit_tap = tap;
+}
 
 // Flushes and closes every stream and makes the layer ready for a new run;
 // false when the console or the printer could not take what was left.
@@ -34,8 +43,15 @@ int plat_run(int (*body)(int, char**), int argc, char** argv)
     return exit_status;
 }
 
+const char* env_value(const char* name)
+{
+    return std::getenv(name);
+}
+
 void plat_exit(int status)
 {
+    if (exit_tap)
+        exit_tap(status);
     exit_status = status;
     if (in_run)
         std::longjmp(run_end, 1);

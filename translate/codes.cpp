@@ -88,7 +88,7 @@ static int read_codes(char* line, int base, pos_t count_at)
 
 int GETCODE(char* line)
 {
-    if (trtbl_free > TRTBL_WARN)
+    if (trtbl_free > trtbl_size - TRTBL_WARN_ROOM)
         msg(MSG_TR_TABLE_FULL);
     char word[LINE_SIZE];
     if (next_word(line, word) == 0)

@@ -186,7 +186,10 @@ TEST(DefinitionPool, WritingPastTheEndEndsTheRun)
     EXPECT_EQ(plat_run(past_end_body, 0, nullptr), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nTRTBL overflow\n");
 
+    set_pool_size(4000);   // as KELVO_POOL=4000 sets it, up to the reset
+    EXPECT_EQ(plat_run(past_end_body, 0, nullptr), 0);
     fresh_pool();
+    EXPECT_EQ(trtbl_size, TRTBL_SIZE);
     testing::internal::CaptureStderr();
     EXPECT_EQ(plat_run(fill_body, 0, nullptr), 1);
     std::string err = testing::internal::GetCapturedStderr();

@@ -467,6 +467,17 @@ TEST(DeviceEmit, BytesAndTap)
     EXPECT_EQ(tapped, "[0]0[3]3");
 }
 
+TEST(DeviceEmit, SequencesBeyondTheDefaultPoolSizeWithALargerPool)
+{
+    fresh_device();
+    set_pool_size(4000);
+    pool_end = 3000;
+    store_codes("Ta=\x1b" "E");
+    run(emit_all);
+    set_pool_size(TRTBL_SIZE);
+    EXPECT_EQ(out, "\x1b" "E~?");
+}
+
 void init_and_read()
 {
     reset_device();

@@ -73,9 +73,18 @@ TEST_F(FormatWidth, MeasuresColumnsAndLevels)
         EXPECT_EQ(w, c.width) << c.text;
         std::string expected = c.ill_formed ? "STRLN3:<" + std::string(c.text) + "> is illegally formed\n" : "";
         EXPECT_EQ(err, expected) << c.text;
-        if (c.ill_formed) continue;
-        EXPECT_EQ(c.mode == 1 ? word_top : line_top, c.top) << c.text;
-        EXPECT_EQ(c.mode == 1 ? word_bottom : line_bottom, c.bottom) << c.text;
+        if (!c.ill_formed) {
+            EXPECT_EQ(c.mode == 1 ? word_top : line_top, c.top) << c.text;
+            EXPECT_EQ(c.mode == 1 ? word_bottom : line_bottom, c.bottom) << c.text;
+        }
+        if (c.mode != 1) continue;
+        // kelvo-check's measure: the same width, no message, the extents kept.
+        word_top = word_bottom = 7;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(word_width(c.text), c.width) << c.text;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.text;
+        EXPECT_EQ(word_top, 7) << c.text;
+        EXPECT_EQ(word_bottom, 7) << c.text;
     }
 }
 

@@ -109,6 +109,25 @@ TEST_F(CharSource, PushBackHoldsAtMost254)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Too many characters pushed back\n");
 }
 
+// KELVO_PUSHBACK's setting holds for its run; the reset brings back 254.
+TEST_F(CharSource, LargerPushBackUntilTheReset)
+{
+    char n999[] = "999", n1000[] = "1000", n255[] = "255";
+    char* a999[] = {n999, nullptr};
+    char* a1000[] = {n1000, nullptr};
+    char* a255[] = {n255, nullptr};
+    testing::internal::CaptureStderr();
+    set_pushback_slots(1000);
+    EXPECT_EQ(plat_run(fill_pushback, 1, a999), 0);
+    clear_pushback();
+    EXPECT_EQ(plat_run(fill_pushback, 1, a1000), 1);
+    reset_formatter();
+    EXPECT_EQ(pushback_slots, PUSHBACK_SLOTS);
+    EXPECT_EQ(plat_run(fill_pushback, 1, a255), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Too many characters pushed back\nToo many characters pushed back\n");
+}
+
 TEST_F(CharSource, KeyboardPromptsOncePerLine)
 {
     feed_stdin("abc\n\n\xE9z");

@@ -217,6 +217,18 @@ TEST(TranslateCommand, NearlyFullPoolWarnsAndStillStores)
     EXPECT_EQ(sequence(trtab['b' - 32]), (std::vector<int>{1, 2}));
 }
 
+TEST(TranslateCommand, LargerPoolWarnsAtTheSameRoomBeforeItsEnd)
+{
+    fresh_tables();
+    set_pool_size(4000);
+    pool_set_free(4000 - TRTBL_WARN_ROOM);
+    EXPECT_EQ(run(".TR a D 1 .\n", handle_tr), "");
+    pool_set_free(4000 - TRTBL_WARN_ROOM + 1);
+    EXPECT_EQ(run(".TR b D 2 .\n", handle_tr), "\nTR table full\n");
+    EXPECT_EQ(sequence(trtab['b' - 32]), (std::vector<int>{1, 2}));
+    set_pool_size(TRTBL_SIZE);
+}
+
 TEST(FractionalSteps, NumberIsHeldAndKeptOnFailure)
 {
     const struct {

@@ -1,0 +1,22 @@
+// Taps through which a program around the formatter (kelvo-check) learns where
+// the characters being read come from. Off by default: kelvo's own run never
+// sets them, and they must not change what the run does (see ARCHITECTURE.md).
+#pragma once
+
+// Called with the bytes taken fresh from a file stream, before they are
+// folded to seven bits, whenever the character source takes some.
+using FreshTap = void (*)(int stream, const unsigned char* bytes, int n);
+
+// Steps of the line reader and the expansions.
+enum WhereEvent {
+    WHERE_LINE_BEGINS,   // get_line starts a line (text: null)
+    WHERE_LINE_READ,     // get_line has read a line (text: it; null at the end of input)
+    WHERE_REFERENCE,     // a reference character was read; its name follows (text: null)
+    WHERE_EXPANSION,     // a macro call or a reference is expanded (text: its name)
+};
+using WhereTap = void (*)(WhereEvent event, const char* text);
+
+// Sets both taps; nullptr turns one off. Owned by input/chars.cpp.
+void set_where_taps(FreshTap fresh, WhereTap where);
+// The where tap in use (nullptr when off), for the line reader.
+extern const WhereTap& where_tap;
