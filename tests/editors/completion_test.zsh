@@ -12,12 +12,14 @@ log=$work/offered
 
 # The shell under test records every match that would be offered, and every
 # message, in $log; a line "DONE" after each completion says it has ended.
+# The markers are typed split in two ("RE""ADY") so that the echo of the
+# typed line never matches: only the shell's answer does.
 zpty z zsh -f -i
 zpty -w z "PS1='> '; LISTMAX=10000; unsetopt beep; fpath=(${(q)here:h:h}/editors/completion \$fpath)"
 zpty -w z "autoload -Uz compinit; compinit -u -d $work/zcompdump"
 zpty -w z "compadd() { local -a __m; builtin compadd -O __m \"\$@\"; print -rl -- \$__m >> $log; builtin compadd \"\$@\"; }"
 zpty -w z "_message() { print -r -- \"message: \${@[-1]}\" >> $log; }"
-zpty -w z "print READY"
+zpty -w z 'print "RE""ADY"' 
 zpty -r -m z reply '*READY*' >/dev/null
 
 failures=0
@@ -30,8 +32,8 @@ expect() {
   : > $log
   cases=$((cases + 1))
   zpty -w -n z "$line"$'\t'$'\x15'
-  zpty -w z "print DONE$cases"
-  zpty -r -m z reply "*DONE$cases*DONE$cases*" >/dev/null || true
+  zpty -w z "print \"DO\"\"NE$cases\""
+  zpty -r -m z reply "*DONE${cases}[^0-9]*" >/dev/null || true
   got=${(j: :)${(fou)"$(<$log)"}}
   if [[ $got != $wanted ]]; then
     failures=$((failures + 1))
