@@ -61,6 +61,8 @@ constexpr int TITLE_SIZE = 255;
 
 // Device line and restrike buffer: characters and their closing zero byte.
 constexpr int DEVBUF_SIZE = 1024;
+// Stretches of a device line that the count keeps for the sweep after it.
+constexpr int STRETCH_MEMO = 64;
 // Strike-through and underline rows.
 constexpr int ROW_SIZE = 256;
 // Positions of a row that reset_rows clears; marks beyond are not recorded.

@@ -101,6 +101,7 @@ static void send_rows()
 // later sweeps into rescue sweeps; a rescue sweep that prints nothing ends it.
 void print_level(int16_t level)
 {
+    keep_stretches();
     dev.toprint = count_printable(level, dev.devbuf);
     dev.firstsweep = true;
     dev.rescue_sweep = false;
@@ -114,6 +115,7 @@ void print_level(int16_t level)
         dev.rescue_sweep = true;
     }
     dev.rescue_sweep = false;
+    forget_stretches();
     send_rows();
 }
 
@@ -223,6 +225,7 @@ void print_line(int16_t vl)
     close_line();
     int16_t bottom = print_levels(vl, first_level(vl));
     adopt_end_modes();
+    forget_stretches();
     dev.devbuf[0] = 0;
     dev.devpos = 0;
     paper_line_printed(vl, bottom);

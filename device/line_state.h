@@ -46,6 +46,12 @@ bool simple_line(int* last, int* printable);
 // and in *printable those above 32. The device line itself is read 16 bytes
 // at a time (never past its buffer), any other line byte by byte.
 int stretch_length(const unsigned char* line, size_t i, int* printable);
+// From keep_stretches on, stretch_length keeps the stretches of the device
+// line it finds (the first one as simple_line found it, when it did), and
+// the next sweep takes them where it meets them; that sweep or
+// forget_stretches drops them. Nothing may change the line between.
+void keep_stretches();
+void forget_stretches();
 void reset_paper();
 // The paper has moved one fractional step (the feed between two levels).
 void paper_step_taken();

@@ -180,11 +180,61 @@ static Stretch find_stretch(const unsigned char* p, int room)
     return stretch_bytes(p, room, s);
 }
 
+// The stretches of the device line that the count of print_level found, in
+// the order of their positions, for the first sweep after it: the line does
+// not change ahead of the sweep, so it takes them instead of finding them
+// again. Kept only between keep_stretches and forget_stretches.
+static struct {
+    int at[STRETCH_MEMO];
+    Stretch found[STRETCH_MEMO];
+    int n;          // kept
+    int next;       // the first one the sweep has not passed
+    bool keeping;   // the count keeps what it finds
+    bool taking;    // the sweep takes what was kept
+    Stretch head;   // the line's first stretch, as simple_line found it
+    bool has_head;  // for the first count of the line
+} memo;
+
+void keep_stretches()
+{
+    memo.n = memo.next = 0;
+    memo.keeping = true;
+}
+
+void forget_stretches()
+{
+    memo.n = memo.next = 0;
+    memo.keeping = memo.taking = memo.has_head = false;
+}
+
+static void keep_stretch(int at, const Stretch& s)
+{
+    if (!memo.keeping || memo.n >= STRETCH_MEMO) return;
+    memo.at[memo.n] = at;
+    memo.found[memo.n++] = s;
+}
+
+// The stretch at position at of the device line: the kept one when there
+// is one, else found.
+static Stretch stretch_at(int at)
+{
+    if (memo.taking) {
+        while (memo.next < memo.n && memo.at[memo.next] < at) memo.next++;
+        if (memo.next < memo.n && memo.at[memo.next] == at) return memo.found[memo.next++];
+    }
+    return find_stretch(dev.devbuf + at, DEVBUF_SIZE - at);
+}
+
 int stretch_length(const unsigned char* line, size_t i, int* printable)
 {
     bool own = line == dev.devbuf && i < DEVBUF_SIZE;
-    Stretch s = own ? find_stretch(line + i, DEVBUF_SIZE - static_cast<int>(i))
-                    : stretch_bytes(line + i, INT_MAX, Stretch{0, -1, 0});
+    Stretch s;
+    if (own && i == 0 && memo.keeping && memo.has_head)
+        s = memo.head;
+    else
+        s = own ? find_stretch(line + i, DEVBUF_SIZE - static_cast<int>(i))
+                : stretch_bytes(line + i, INT_MAX, Stretch{0, -1, 0});
+    if (own) keep_stretch(static_cast<int>(i), s);
     *printable = s.printable;
     return s.length;
 }
@@ -194,6 +244,8 @@ bool simple_line(int* last, int* printable)
     if (params.TC.s[0] == 0 || params.CF.s[0] == 0) return false;   // a zero byte would start a pair
     if (dev.ulmode != 0 || dev.xmode != 0 || dev.strikes > 1) return false;
     Stretch s = find_stretch(dev.devbuf, DEVBUF_SIZE);
+    memo.head = s;
+    memo.has_head = true;
     *last = s.last;
     *printable = s.printable;
     return dev.devbuf[s.length] == 0;
@@ -246,7 +298,7 @@ static void mark_stretch(const unsigned char* p, const Stretch& s)
 static void sweep_printables()
 {
     unsigned char* p = dev.devbuf + dev.devpos;
-    Stretch s = find_stretch(p, DEVBUF_SIZE - dev.devpos);
+    Stretch s = stretch_at(dev.devpos);
     bool extras = dev.strikes > dev.passno || (dev.firstsweep && (dev.ulmode || dev.xmode));
     if (cur_level > sweep_level) {   // the stretch lies lower: all of it waits
         tcol = w16(tcol + s.length);
@@ -372,8 +424,11 @@ void sweep(int16_t level)
     tcol = hcol = cur_level = 0;
     saved_col[0] = saved_col[1] = saved_col[2] = 0;
     sweep_level = level;
+    memo.taking = memo.keeping;
+    memo.keeping = false;
     int16_t ul = dev.ulmode, x = dev.xmode, s = dev.strikes;
     while (line_at(dev.devpos) != 0) sweep_char(line_at(dev.devpos));
+    forget_stretches();
     dev.ulmode_end = dev.ulmode;
     dev.xmode_end = dev.xmode;
     dev.strikes_end = dev.strikes;

@@ -223,6 +223,9 @@ const LineCase line_cases[] = {
      AT_LINE, 1, "", 1, "0123456789abcdefghij    x\r", "", 1, 0},
     {"strike count two on a long simple line", "0123456789abcdefghij", nullptr, AT_LINE, 1, "", 2,
      "0123456789abcdefghij\r0123456789abcdefghij\r", "", 2, 0},
+    // The sweep takes the stretches the count found: those of its own line.
+    {"next line's stretches differ at the same positions", "ab^Ucd^u", "wxyz^Ue^u", AT_LINE, 1,
+     "", 1, "abcd\r  __\r\nwxyze\r    _\r", "", 1, 0},
 };
 
 TEST(DeviceLine, ByteStreamsAndEndState)
@@ -277,6 +280,28 @@ TEST(DeviceLine, EndModesOfSimpleLines)
         EXPECT_EQ(out, c.expect) << '"' << c.line << '"';
         EXPECT_EQ(dev.ulmode, c.end_ulmode) << '"' << c.line << '"';
     }
+}
+
+// More stretches than the count keeps for the sweep: the later ones are
+// found again, and the line prints as any other.
+TEST(DeviceLine, MoreStretchesThanKept)
+{
+    static std::string line, expect, row;
+    line.clear();
+    expect.clear();
+    row.clear();
+    for (int i = 0; i < STRETCH_MEMO; i++) {
+        line += "a^Ub^u";
+        expect += "ab";
+        row += " _";
+    }
+    fresh_device();
+    place_paper(AT_LINE);
+    run([] {
+        put_line_text(line);
+        print_line(page.VL);
+    });
+    EXPECT_EQ(out, expect + "\r" + row + "\r");
 }
 
 TEST(DeviceLine, PaperAndLevelsAfterRaisedText)
