@@ -46,6 +46,12 @@ def arguments(b0, b1, b2):
     return a
 
 
+def document(data):
+    """The document of a fuzz input: bytes 3 on, each byte that reads as a slash
+    made an underscore."""
+    return bytes(0x5F if (c & 0x7F) == 0x2F else c for c in data[3:])
+
+
 def main(argv):
     if len(argv) < 3:
         print(__doc__.strip(), file=sys.stderr)
@@ -55,7 +61,7 @@ def main(argv):
     if len(data) < 3:
         print("input shorter than 3 bytes: the target skips it")
         return 0
-    doc = bytes(b"_"[0] if (c & 0x7f) == 0x2f else c for c in data[3:])
+    doc = document(data)
     args = arguments(data[0], data[1], data[2])
     with tempfile.TemporaryDirectory(prefix="kelvo-replay-") as work:
         open(os.path.join(work, "doc.txt"), "wb").write(doc)

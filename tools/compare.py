@@ -175,7 +175,7 @@ def corpus_cases(folders):
 
 
 def corpus_case(name, data):
-    doc = bytes(0x5F if (c & 0x7F) == 0x2F else c for c in data[3:])
+    doc = replay.document(data)
 
     def setup(work):
         with open(os.path.join(work, "doc.txt"), "wb") as f:
