@@ -142,16 +142,8 @@ def fixture_cases():
 
 
 def fixture_case(folder, rel):
-    prepare = getattr(run_case, "prepare_case", None)
-
     def setup(work):
-        if prepare:
-            prepare(folder, work)
-            return
-        in_dir = os.path.join(folder, "in")
-        if os.path.isdir(in_dir):
-            run_case.copy_tree_into(in_dir, work)
-        run_case.copy_files_from(folder, work)
+        run_case.prepare_case(folder, work)
 
     stdin = run_case.input_bytes(os.path.join(folder, "stdin"))
     return Case("fixture/" + rel, setup, run_case.read_args(folder),
