@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs kelvo with the fault-injection shim and checks what it does then.
 
-  shim_test.py <kelvo binary> <shim library> short-reads|read-error|console
+  shim_test.py <kelvo binary> <shim library> short-reads|read-error|console|closed-fds
 
 short-reads  every end-to-end case and every fuzz input (fuzz/corpus, and
              build-fuzz/corpus and corpus-large when there) run with read() giving 1 to
