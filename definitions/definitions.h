@@ -64,6 +64,9 @@ void define_string(char* line);            // .DS
 // false with the value and sign for the page number.
 bool set_register(char* line, int16_t* value, int* sign);
 pos_t register_slot(const char* name);
+// The word at s, up to a blank, tab, newline or the end, copied into word
+// (at most LINE_SIZE - 1 characters of it).
+void take_name(const char* s, char word[LINE_SIZE]);
 
 // Diversions.
 void divert(char* line);                   // .DI; reads the lines into line

@@ -77,14 +77,8 @@ static pos_t new_diversion(const char* name)
 // The first word behind the command word, or the default name with its notice.
 static void diversion_name(const char* line, char name[LINE_SIZE])
 {
-    const char* s = skip_command_word(line);
-    int n = 0;
-    while (n < LINE_SIZE - 1 && !ends_word(static_cast<unsigned char>(s[n]))) {
-        name[n] = s[n];
-        n++;
-    }
-    name[n] = 0;
-    if (n == 0) {
+    take_name(skip_command_word(line), name);
+    if (name[0] == 0) {
         std::strcpy(name, junk_name);
         msg(MSG_DIVERSION_NO_NAME, name);
     }

@@ -53,8 +53,7 @@ pos_t register_slot(const char* name)
     return value;
 }
 
-// The word at s, up to a blank, tab, newline or the end, copied into word.
-static void take_name(const char* s, char word[LINE_SIZE])
+void take_name(const char* s, char word[LINE_SIZE])
 {
     int n = 0;
     while (n < LINE_SIZE - 1 && !ends_word(static_cast<unsigned char>(s[n]))) {

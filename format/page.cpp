@@ -121,7 +121,6 @@ void page_bottom()
     paper_clear_fraction();
     state.VL = w16(static_cast<long>(state.text_bottom) + params.M3.s[0]);
     if (params.M4.s[0] > 0) put_page_title(is_odd(state.current_page) ? ODD_FOOTER : EVEN_FOOTER);
-    paper_clear_fraction();
     state.VL = params.page_length.s[0];
     feed_to_next_sheet();
     paper_new_sheet();

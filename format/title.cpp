@@ -29,7 +29,7 @@ void put_page_number(int16_t number)
 {
     char text[NUMBER_DIGITS + 1];
     format_number(number, text, NUMBER_DIGITS);
-    for (const char* p = text; *p != 0; p++) put_device_char(static_cast<unsigned char>(*p));
+    put_device_text(text);
 }
 
 void put_title_part(const char* part, int16_t number)

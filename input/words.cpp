@@ -126,9 +126,7 @@ int take_word(const char* line, int* at, char* word, bool* plain)
 
 int16_t next_word(char* line, char* word)
 {
-    int lead = 0;
-    while (is_space_char(line[lead])) lead++;
-    std::memmove(line, line + lead, std::strlen(line + lead) + 1);
+    skip_blanks(line);
     replace_char(line, '\t', ' ');
     int at = 0;
     bool plain;
@@ -153,15 +151,11 @@ void replace_char(char* s, int from, int to)
 
 void skip_blanks(char* text)
 {
-    int i = 0;
-    while (is_space_char(static_cast<unsigned char>(text[i])))
-        i++;
-    if (i == 0)
-        return;
-    int j = 0;
-    do
-        text[j] = text[j + i];
-    while (text[j++] != 0);
+    size_t lead = 0;
+    while (is_space_char(static_cast<unsigned char>(text[lead])))
+        lead++;
+    if (lead > 0)
+        std::memmove(text, text + lead, std::strlen(text + lead) + 1);
 }
 
 int16_t read_digits(const char** p)

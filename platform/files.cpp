@@ -154,8 +154,7 @@ int file_open_read(const char* name)
     }
     int h = take_read_slot(name, fd);
     if (h >= 0)
-        streams[h].id = FileId{static_cast<unsigned long long>(st.st_dev),
-                               static_cast<unsigned long long>(st.st_ino)};
+        streams[h].id = file_id_of(st);
     return h;
 }
 

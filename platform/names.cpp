@@ -123,13 +123,18 @@ int open_write_fd(const char* name)
     return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
+FileId file_id_of(const struct stat& st)
+{
+    return FileId{static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino)};
+}
+
 static bool id_of(const char* path, FileId* id)
 {
     struct stat st;
     if (stat(path, &st) != 0)
         return false;
-    *id = FileId{static_cast<unsigned long long>(st.st_dev),
-                 static_cast<unsigned long long>(st.st_ino)};
+    *id = file_id_of(st);
     return true;
 }
 

@@ -138,6 +138,9 @@ int open_write_fd(const char* name);
 // Within the layer: the path that open_write_fd would open for name, into
 // out (size bytes); false when there is none or it does not fit.
 bool written_name(const char* name, char* out, int size);
+// Within the layer: the identity of the file that st describes.
+struct stat;
+FileId file_id_of(const struct stat& st);
 // Within the layer: close every file stream, and reset console, printer
 // and standard input (plat_run uses them at its start and its end).
 // console_reset reports a write error of what was left in a buffer and then
