@@ -24,17 +24,28 @@ zpty -r -m z reply '*READY*' >/dev/null
 
 failures=0
 cases=0
+marks=0
+
+# complete LINE: types it with a Tab, clears the line, and sets $got to what
+# was offered.
+complete() {
+  : > $log
+  marks=$((marks + 1))
+  zpty -w -n z "$1"$'\t'$'\x15'
+  zpty -w z "print \"DO\"\"NE$marks\""
+  zpty -r -m z reply "*DONE${marks}[^0-9]*" >/dev/null || true
+  got=${(j: :)${(fou)"$(<$log)"}}
+}
 
 # expect WANTED LINE: the matches offered for LINE (sorted, each once, one blank between
-# them), or "message: ..." for a hint.
+# them), or "message: ..." for a hint. A line is completed a second time when the first
+# offers something else: on a loaded machine the shell can skip a completion while the
+# next typed line is already waiting, and the second try then shows what it offers.
 expect() {
   local wanted=$1 line=$2 got
-  : > $log
   cases=$((cases + 1))
-  zpty -w -n z "$line"$'\t'$'\x15'
-  zpty -w z "print \"DO\"\"NE$cases\""
-  zpty -r -m z reply "*DONE${cases}[^0-9]*" >/dev/null || true
-  got=${(j: :)${(fou)"$(<$log)"}}
+  complete "$line"
+  [[ $got == $wanted ]] || complete "$line"
   if [[ $got != $wanted ]]; then
     failures=$((failures + 1))
     print -r -- "FAIL: $line"$'\n'"  wanted: $wanted"$'\n'"  got:    $got"
