@@ -14,6 +14,7 @@
 #include "base/messages.h"
 #include "base/output.h"
 #include "base/params.h"
+#include "base/text.h"
 #include "commands/commands.h"
 #include "definitions/definitions.h"
 #include "driver/driver.h"
@@ -93,8 +94,7 @@ Checker* ck = nullptr;
 std::string upper(std::string s)
 {
     for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
     return s;
 }
 
