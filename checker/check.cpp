@@ -280,13 +280,8 @@ void line_begins()
 // name_chars, up to the first character that no name may hold.
 std::string first_argument(const char* line, bool name_chars)
 {
-    const char* s = line;
-    while (*s != 0 && *s != ' ' && *s != '\t' && *s != '\n')
-        s++;
-    while (*s == ' ' || *s == '\t')
-        s++;
     std::string word;
-    for (; *s != 0 && *s != '\n' && *s != ' ' && *s != '\t'; s++) {
+    for (const char* s = skip_command_word(line); !ends_word(static_cast<unsigned char>(*s)); s++) {
         if (name_chars && !is_name_char(static_cast<unsigned char>(*s)))
             break;
         word += *s;
@@ -297,11 +292,7 @@ std::string first_argument(const char* line, bool name_chars)
 // The name of a .DS line: its first part between the delimiters.
 std::string string_name(const char* line)
 {
-    const char* s = line;
-    while (*s != 0 && *s != ' ' && *s != '\t' && *s != '\n')
-        s++;
-    while (*s == ' ' || *s == '\t')
-        s++;
+    const char* s = skip_command_word(line);
     char delim = *s;
     if (delim == 0 || delim == '\n')
         return "";
