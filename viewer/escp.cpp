@@ -368,8 +368,7 @@ void Printer::bit_image(int dx, int pins, size_t at)
     int dy = pins == 8 ? STEP_72 : V_UNITS_PER_INCH / 180;
     size_t bytes = static_cast<size_t>(pins / 8);
     size_t count = (escape_.size() - at) / bytes;
-    Sheet& sheet = sheets_.back();
-    if (sheet.cells.empty() && sheet.dots.empty()) sheet.page = page_;
+    Sheet& sheet = inked_sheet();
     for (size_t c = 0; c < count; ++c) {
         int x = x_ + static_cast<int>(c) * dx;
         for (size_t k = 0; k < bytes; ++k) {
