@@ -14,6 +14,7 @@
 #include "base/messages.h"
 #include "base/output.h"
 #include "base/params.h"
+#include "base/text.h"
 #include "commands/commands.h"
 #include "definitions/definitions.h"
 #include "driver/driver.h"
@@ -93,8 +94,7 @@ Checker* ck = nullptr;
 std::string upper(std::string s)
 {
     for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -280,13 +280,8 @@ void line_begins()
 // name_chars, up to the first character that no name may hold.
 std::string first_argument(const char* line, bool name_chars)
 {
-    const char* s = line;
-    while (*s != 0 && *s != ' ' && *s != '\t' && *s != '\n')
-        s++;
-    while (*s == ' ' || *s == '\t')
-        s++;
     std::string word;
-    for (; *s != 0 && *s != '\n' && *s != ' ' && *s != '\t'; s++) {
+    for (const char* s = skip_command_word(line); !ends_word(static_cast<unsigned char>(*s)); s++) {
         if (name_chars && !is_name_char(static_cast<unsigned char>(*s)))
             break;
         word += *s;
@@ -297,11 +292,7 @@ std::string first_argument(const char* line, bool name_chars)
 // The name of a .DS line: its first part between the delimiters.
 std::string string_name(const char* line)
 {
-    const char* s = line;
-    while (*s != 0 && *s != ' ' && *s != '\t' && *s != '\n')
-        s++;
-    while (*s == ' ' || *s == '\t')
-        s++;
+    const char* s = skip_command_word(line);
     char delim = *s;
     if (delim == 0 || delim == '\n')
         return "";

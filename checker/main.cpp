@@ -73,7 +73,7 @@ bool take_option(int argc, char** argv, int* i, Options* o)
         std::exit(0);
     }
     if (arg == "--version") {
-        std::fputs("kelvo-check 1.0\n", stdout);
+        std::puts("kelvo-check " KELVO_VERSION);
         std::exit(0);
     }
     if (arg == "--format")

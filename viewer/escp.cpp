@@ -98,12 +98,18 @@ bool switch_on(int n)
     return (n & 1) != 0;
 }
 
+// The width of a character at a pitch of 10, 12 or 15 to the inch, in units.
+int pitch_width(int pitch)
+{
+    return pitch == 12 ? 60 : pitch == 15 ? 48 : 72;
+}
+
 }  // namespace
 
 int Printer::char_width() const
 {
     const Escp& e = escp_;
-    int w = e.pitch == 12 ? 60 : e.pitch == 15 ? 48 : 72;
+    int w = pitch_width(e.pitch);
     if (e.condensed && e.pitch != 15) w = e.pitch == 12 ? 36 : 42;
     return e.wide || e.wide_line ? 2 * w : w;
 }
@@ -281,7 +287,7 @@ bool Printer::run_escape_layout(unsigned char c, const std::vector<unsigned char
 {
     Escp& e = escp_;
     int n = s.size() > 2 ? s[2] : 0;
-    int pitch = e.pitch == 12 ? 60 : e.pitch == 15 ? 48 : 72;
+    int pitch = pitch_width(e.pitch);
     switch (c) {
     case 'C': {
         int length = n ? n * e.spacing : s[3] * V_UNITS_PER_INCH;
@@ -362,8 +368,7 @@ void Printer::bit_image(int dx, int pins, size_t at)
     int dy = pins == 8 ? STEP_72 : V_UNITS_PER_INCH / 180;
     size_t bytes = static_cast<size_t>(pins / 8);
     size_t count = (escape_.size() - at) / bytes;
-    Sheet& sheet = sheets_.back();
-    if (sheet.cells.empty() && sheet.dots.empty()) sheet.page = page_;
+    Sheet& sheet = inked_sheet();
     for (size_t c = 0; c < count; ++c) {
         int x = x_ + static_cast<int>(c) * dx;
         for (size_t k = 0; k < bytes; ++k) {

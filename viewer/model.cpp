@@ -190,11 +190,18 @@ void Printer::put_generic(unsigned char b)
     }
 }
 
-void Printer::strike(char32_t ch, const Style& style)
+// The sheet in progress, about to take ink: its first ink gives it the
+// number of the page being printed.
+Sheet& Printer::inked_sheet()
 {
     Sheet& sheet = sheets_.back();
     if (sheet.cells.empty() && sheet.dots.empty()) sheet.page = page_;
-    Cell& cell = sheet.cells[CellKey(y_, x_)];
+    return sheet;
+}
+
+void Printer::strike(char32_t ch, const Style& style)
+{
+    Cell& cell = inked_sheet().cells[CellKey(y_, x_)];
     for (Strike& s : cell.strikes) {
         if (s.ch == ch) {
             ++s.count;

@@ -168,6 +168,7 @@ private:
     void vertical_tab();
     int char_width() const;
     Style escp_style() const;
+    Sheet& inked_sheet();
     void strike(char32_t ch, const Style& style);
     void feed(int units);
     void line_feed();

@@ -27,6 +27,8 @@ struct Paper {
 };
 
 double x_pt(int x);
+// A width of x units in points.
+double width_pt(int x);
 double y_pt(int y);
 double paper_width_pt(const std::vector<Sheet>& sheets, const Paper& paper = Paper());
 double sheet_height_pt(const Sheet& sheet, const Paper& paper = Paper());

@@ -116,7 +116,7 @@ void draw_overstrikes(cairo_t* cr, double base, const Sheet& sheet)
                 draw_glyph_path(cr, base, x + k * RESTRIKE_SHIFT_PT, y, s);
         }
         if (reading.style.underline) {
-            cairo_rectangle(cr, x, y_pt(y) + UNDERLINE_PT, reading.style.width / 10.0,
+            cairo_rectangle(cr, x, y_pt(y) + UNDERLINE_PT, width_pt(reading.style.width),
                             UNDERLINE_THICKNESS_PT);
             cairo_fill(cr);
         }
@@ -127,9 +127,9 @@ void draw_overstrikes(cairo_t* cr, double base, const Sheet& sheet)
 void draw_dots(cairo_t* cr, const Sheet& sheet)
 {
     for (const Dot& d : sheet.dots) {
-        double r = std::max(y_pt(d.h), d.w / 10.0) * 0.6;
+        double r = std::max(y_pt(d.h), width_pt(d.w)) * 0.6;
         cairo_new_sub_path(cr);
-        cairo_arc(cr, x_pt(d.x) + d.w / 20.0, y_pt(d.y) + y_pt(d.h) / 2, r, 0, 2 * M_PI);
+        cairo_arc(cr, x_pt(d.x) + width_pt(d.w) / 2, y_pt(d.y) + y_pt(d.h) / 2, r, 0, 2 * M_PI);
     }
     cairo_fill(cr);
 }

@@ -250,7 +250,7 @@ std::string html_dots(const Sheet& sheet)
     std::string out;
     for (const Dot& d : sheet.dots) {
         out += "<i class=\"d\" style=\"left:" + points(x_pt(d.x)) + "pt;top:" + points(y_pt(d.y)) +
-               "pt;width:" + points(std::max(d.w, d.h * 2 / 3) / 10.0) + "pt;height:" +
+               "pt;width:" + points(width_pt(std::max(d.w, d.h * 2 / 3))) + "pt;height:" +
                points(y_pt(d.h)) + "pt\"></i>";
     }
     return out;
@@ -276,6 +276,11 @@ const char* html_head =
 double x_pt(int x)
 {
     return LEFT_PT + x * (72.0 / H_UNITS_PER_INCH);
+}
+
+double width_pt(int x)
+{
+    return x / (H_UNITS_PER_INCH / 72.0);
 }
 
 double y_pt(int y)
