@@ -2,6 +2,7 @@
 // comes from, the diagnostics made from its messages, and the checks of their own.
 #include "checker/check.h"
 #include "checker/lookahead.h"
+#include "checker/wording.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -794,26 +795,6 @@ std::string clean(const char* text)
     return s;
 }
 
-// The part of a message between its first "<" and its last ">".
-std::string bracketed(const std::string& s)
-{
-    size_t a = s.find('<'), b = s.rfind('>');
-    return a != std::string::npos && b != std::string::npos && b > a ? s.substr(a + 1, b - a - 1)
-                                                                     : s;
-}
-
-std::string limit_hint(const char* fmt)
-{
-    if (std::strcmp(fmt, MSG_POOL_OVERFLOW) == 0 || std::strcmp(fmt, MSG_TR_TABLE_FULL) == 0)
-        return " (the definition pool holds " + std::to_string(trtbl_size) +
-            " bytes; KELVO_POOL=N enlarges it, up to " + std::to_string(TRTBL_MAX) + ")";
-    if (std::strcmp(fmt, MSG_PUSHBACK_FULL) == 0)
-        return " (the push-back buffer holds " + std::to_string(pushback_slots - 1) +
-            " characters; KELVO_PUSHBACK=N enlarges it, up to " + std::to_string(PUSHBACK_MAX) +
-            ")";
-    return "";
-}
-
 // The place of the control pair in a word that the filler found ill-formed.
 Place word_place(const std::string& word)
 {
@@ -835,12 +816,29 @@ Place word_place(const std::string& word)
     return p;
 }
 
+std::vector<Origin> text_chain()
+{
+    return ck->in_title ? std::vector<Origin>{} : ck->line_chain;
+}
+
+// A message in the formatter's own terms, in the writer's words.
+int reworded(const char* fmt, const std::string& text, const Reworded& r)
+{
+    Place at = std::strcmp(fmt, MSG_ILL_FORMED) == 0 ? word_place(bracketed(text))
+                                                     : current_place();
+    int i = add(at, r.check, r.message + limit_hint(fmt), text_chain());
+    if (i >= 0)
+        ck->out.diagnostics[static_cast<size_t>(i)].formatter_message = text;
+    return i;
+}
+
 int diagnose(Kind kind, const char* fmt, const std::string& text)
 {
+    Reworded r;
+    if (reword(fmt, text, &r))
+        return reworded(fmt, text, r);
     switch (kind) {
-    case Kind::Word:
-        return add(word_place(bracketed(text)), "formatter", text,
-                   ck->in_title ? std::vector<Origin>{} : ck->line_chain);
+    case Kind::Word: return add(word_place(bracketed(text)), "formatter", text, text_chain());
     case Kind::Reference:
         pop_done();
         return add(ck->ref_place, "undefined-string",
@@ -854,9 +852,7 @@ int diagnose(Kind kind, const char* fmt, const std::string& text)
         return add(ck->line_place, "missing-file",
                    "cannot open " + ck->missing_name + " named by .SO" + ck->refused,
                    ck->line_chain);
-    default:
-        return add(current_place(), "formatter", text + limit_hint(fmt),
-                   ck->in_title ? std::vector<Origin>{} : ck->line_chain);
+    default: return add(current_place(), "formatter", text + limit_hint(fmt), text_chain());
     }
 }
 
@@ -874,9 +870,10 @@ bool absorb_limit(const char* fmt, const std::string& text)
     if (!ck->open_def.on || !is_limit(fmt) || closing_follows())
         return false;
     int at = tell_unclosed();
+    Reworded r;
     if (at >= 0)
         ck->out.diagnostics[static_cast<size_t>(at)].notes.push_back(
-            {current_place(), "the run ends here: " + text});
+            {current_place(), "the run ends here: " + (reword(fmt, text, &r) ? r.message : text)});
     ck->last_message = at;
     ck->joins_note = true;
     return true;
@@ -887,7 +884,9 @@ void join(const std::string& text)
     if (ck->last_message < 0)
         return;
     Diagnostic& d = ck->out.diagnostics[static_cast<size_t>(ck->last_message)];
-    (ck->joins_note && !d.notes.empty() ? d.notes.back().message : d.message) += " " + text;
+    if (ck->joins_note)
+        return;   // the note says it in the writer's words
+    (d.formatter_message.empty() ? d.message : d.formatter_message) += " " + text;
 }
 
 void on_message(const char* fmt, const char* text)
@@ -1036,14 +1035,6 @@ void set_taps(bool on)
 }
 
 }   // namespace
-
-const std::vector<std::string>& check_names()
-{
-    static const std::vector<std::string> names = {"undefined-string", "unclosed",  "long-line",
-                                                   "long-word",        "open-mode", "missing-file",
-                                                   "high-byte",        "near-limit"};
-    return names;
-}
 
 Outcome run_check(const std::vector<std::string>& args, const std::set<std::string>& disabled)
 {
