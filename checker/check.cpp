@@ -2,6 +2,7 @@
 // comes from, the diagnostics made from its messages, and the checks of their own.
 #include "checker/check.h"
 #include "checker/lookahead.h"
+#include "checker/scan.h"
 #include "checker/wording.h"
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include "base/output.h"
 #include "base/params.h"
 #include "base/text.h"
+#include "device/device.h"
 #include "commands/commands.h"
 #include "definitions/definitions.h"
 #include "driver/driver.h"
@@ -28,6 +30,7 @@
 #include "input/words.h"
 #include "platform/platform.h"
 #include "platform/taps.h"
+#include "translate/translate.h"
 
 namespace kc {
 
@@ -35,6 +38,8 @@ namespace {
 
 // Most expansions that the notes of one diagnostic name (the innermost ones).
 constexpr size_t CHAIN_MAX = 16;
+// The widest carriage of the character printers: 13.6 inches at ten to the inch.
+constexpr long CARRIAGE_COLUMNS = 136;
 
 // A file being read: the name shown for it and where its next byte stands.
 struct Source {
@@ -108,6 +113,9 @@ struct Checker {
     std::string refused;        // why kelvo-check refused to open it (", ..."), or empty
     std::string refusing;       // the reason of the open being refused now
     Mode underline, strike;
+    LineMarks marks;   // of the text line being checked
+    // The capital letters of .PC pairs used and not yet followed by their small letter.
+    std::map<int, std::pair<Place, std::vector<Origin>>> codes_on;
     int level = 0;
     Place level_since;
     bool pool_told = false, pushback_told = false;
@@ -117,6 +125,7 @@ struct Checker {
     Place title_place;       // the command of the title being printed
     std::string title_text;
     std::map<std::string, std::pair<Place, std::string>> titles;   // by kind: EH, OH, EF, OF
+    std::set<std::string> titles_told;   // the titles reported past their width
 };
 
 Checker* ck = nullptr;
@@ -160,6 +169,14 @@ std::string absolute_path(const char* name)
 Place current_place()
 {
     return ck->in_title ? ck->title_place : ck->line_place;
+}
+
+// " and the carriage's ..." for a line that ends past the widest carriage.
+std::string past_carriage(long end)
+{
+    return end > CARRIAGE_COLUMNS ? " and past the widest carriage (" +
+            std::to_string(CARRIAGE_COLUMNS) + " columns)"
+                                  : "";
 }
 
 bool diverting()
@@ -380,25 +397,87 @@ void switch_mode(Mode* m, bool on, int index)
     m->on = on;
 }
 
-// Underlining, strike-through and the level, as the control pairs of a text line set them.
+bool has_code(int c)
+{
+    return c >= 32 && c < 32 + TABLE_CHARS && pctab[c - 32] != NULLPOS;
+}
+
+std::string pair_name(int letter)
+{
+    return std::string(1, static_cast<char>(params.CF.s[0])) + static_cast<char>(letter);
+}
+
+// A pair whose printer code .PC defined: a capital letter waits for its small one.
+void code_pair(int letter, int index)
+{
+    if (letter >= 'a' && letter <= 'z') {
+        ck->codes_on.erase(letter - 'a' + 'A');
+    } else if (letter >= 'A' && letter <= 'Z' && !ck->codes_on.count(letter)) {
+        ck->codes_on[letter] = {line_column(index), ck->line_chain};
+    }
+}
+
+// One control pair of a text line: a mode the device switches, or a code.
+void take_pair(const Mark& m)
+{
+    const PairRule* r = control_pair(m.letter);
+    bool level = r != nullptr && (r->function == PAIR_RAISE || r->function == PAIR_LOWER);
+    if (!level && has_code(m.letter)) {
+        code_pair(m.letter, m.index);
+        return;
+    }
+    if (r == nullptr)
+        return;
+    PairFunction f = r->function;
+    if (f == PAIR_UNDERLINE_ON || f == PAIR_UNDERLINE_OFF)
+        switch_mode(&ck->underline, f == PAIR_UNDERLINE_ON, m.index);
+    if (f == PAIR_STRIKE_ON || f == PAIR_STRIKE_OFF)
+        switch_mode(&ck->strike, f == PAIR_STRIKE_ON, m.index);
+    if (level && ck->level == 0)
+        ck->level_since = line_column(m.index);
+    if (level)
+        ck->level += f == PAIR_RAISE ? -1 : 1;
+}
+
+void take_translation(const Mark& m)
+{
+    if (m.letter < 32 || m.letter >= 32 + TABLE_CHARS || trtab[m.letter - 32] != NULLPOS)
+        return;
+    std::string tr = std::string(1, static_cast<char>(params.TC.s[0])) +
+        static_cast<char>(m.letter);
+    add(line_column(m.index), "undefined-translation",
+        "no .TR defines " + tr + ": it prints as \"" + tr.substr(0, 1) + "?\"", ck->line_chain);
+}
+
+// Underlining, strike-through, the level and the codes of .PC, as the
+// control pairs of a text line set them, and its translations.
 void scan_modes(const char* line)
 {
-    int cf = params.CF.s[0];
-    for (int i = 0; line[i] != 0 && line[i + 1] != 0; ++i) {
-        if (static_cast<unsigned char>(line[i]) != cf)
-            continue;
-        char c = line[++i];
-        if (c == 'U' || c == 'u')
-            switch_mode(&ck->underline, c == 'U', i - 1);
-        if (c == 'X' || c == 'x')
-            switch_mode(&ck->strike, c == 'X', i - 1);
-        if ((c == '+' || c == '-') && ck->level == 0)
-            ck->level_since = line_column(i - 1);
-        if (c == '+')
-            ck->level--;
-        if (c == '-')
-            ck->level++;
-    }
+    scan_line(line, &ck->marks);
+    for (const Mark& m : ck->marks.pairs)
+        take_pair(m);
+    for (const Mark& m : ck->marks.translations)
+        take_translation(m);
+}
+
+// A line printed as it stands (no fill, centred) that ends past the right margin.
+void check_margin(const char* line)
+{
+    bool centred = params.centre_count > 0;
+    if (!centred && params.fill_mode.s[0] != 0)
+        return;
+    std::string text(line, std::strcspn(line, "\n"));
+    long rm = params.right_margin.s[0], ti = params.next_indent;
+    long w = line_width(text.c_str(), 1);
+    long start = centred ? std::max(0L, (rm + ti - w) / 2) : ti;
+    if (text.empty() || start + w <= rm)
+        return;
+    add(line_column(0), "past-margin",
+        std::string(centred ? "centred" : "no-fill") + " line of " + std::to_string(w) +
+            " columns from column " + std::to_string(start + 1) + " ends at column " +
+            std::to_string(start + w) + ", past the right margin at " + std::to_string(rm) +
+            past_carriage(start + w),
+        ck->line_chain);
 }
 
 void line_read(const char* line)
@@ -408,6 +487,7 @@ void line_read(const char* line)
     if (defining || diverting() || line[0] == '.')
         return;   // a line of a macro body, a code sequence or a diversion, or a command
     check_words(line);
+    check_margin(line);
     scan_modes(line);
 }
 
@@ -427,6 +507,18 @@ void tell_mode(Mode* m, const char* what, const std::string& file)
                                  std::string(what) + " is still on at the end of " + file),
                        file);
     m->on = false;
+}
+
+void tell_codes(const std::string& file)
+{
+    for (const auto& c : ck->codes_on) {
+        int small = c.first - 'A' + 'a';
+        add(c.second.first, "code-left-on",
+            pair_name(c.first) + " (a code of .PC) is used here and " + pair_name(small) +
+                " never follows it by the end of " + file + ": what it turns on stays on",
+            c.second.second);
+    }
+    ck->codes_on.clear();
 }
 
 // "lines 33 to 154 went into its body", or what stands for it.
@@ -494,6 +586,7 @@ void input_ends()
         return;   // an included file: the modes go on in the file that named it
     auto it = ck->sources.find(infile);
     std::string file = it != ck->sources.end() ? it->second.name : "the input";
+    tell_codes(file);
     tell_mode(&ck->underline, "underlining (^U)", file);
     tell_mode(&ck->strike, "strike-through (^X)", file);
     if (ck->level != 0)
@@ -530,12 +623,34 @@ void expansion(const char* name)
     ck->line_chain = f.chain;
 }
 
+// A title whose parts take more than the title width: a part is left out.
+void check_title_width(const char* kind)
+{
+    static const char* const kinds[TITLE_KINDS] = {"EH", "OH", "EF", "OF"};
+    int k = 0;
+    while (k < TITLE_KINDS - 1 && std::strcmp(kinds[k], kind) != 0)
+        k++;
+    const Title& t = title_of(static_cast<TitleKind>(k));
+    int16_t number = page.current_page;
+    long w = line_width(t.buf, number) + line_width(t.centre, number) +
+        line_width(t.right, number);
+    long ow = params.title_width.s[0];
+    std::string key = ck->title_place.file + ":" + std::to_string(ck->title_place.line);
+    if (w <= ow || !ck->titles_told.insert(key).second)
+        return;
+    add_plain(ck->title_place, "past-margin",
+              "title of " + std::to_string(w) + " columns is wider than the title width (.OW " +
+                  std::to_string(ow) + "): a part that does not fit is left out" +
+                  past_carriage(w));
+}
+
 void title_begins(const char* kind)
 {
     ck->in_title = true;
     auto it = ck->titles.find(kind);
     ck->title_place = it != ck->titles.end() ? it->second.first : ck->line_place;
     ck->title_text = it != ck->titles.end() ? it->second.second : std::string();
+    check_title_width(kind);
 }
 
 void on_where(WhereEvent event, const char* text)
