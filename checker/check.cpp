@@ -7,10 +7,12 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <map>
 
@@ -36,8 +38,15 @@ namespace kc {
 
 namespace {
 
-// Most expansions that the notes of one diagnostic name (the innermost ones).
+// Most expansions that the notes of one diagnostic name (the innermost
+// ones), and most notes of one diagnostic.
 constexpr size_t CHAIN_MAX = 16;
+// Most diagnostics of one check on one source line; the rest are counted.
+constexpr int LINE_FINDINGS_MAX = 16;
+// The characters of a source line that are kept to find a word in: what the
+// line reader takes as one line, with room for the line end. Memory stays
+// flat on a line of any length.
+constexpr size_t TEXT_KEPT = 2 * LINE_SIZE;
 // The widest carriage of the character printers: 13.6 inches at ten to the inch.
 constexpr long CARRIAGE_COLUMNS = 136;
 
@@ -48,7 +57,8 @@ struct Source {
     int line = 1, column = 1;
     int last_line = 1, last_column = 1;   // place of the latest byte
     bool high_seen = false;               // a byte of 128 or more on this line
-    std::string text;                     // the line so far, seven-bit
+    std::string text;                     // the line so far, seven-bit (its first TEXT_KEPT characters)
+    long length = 0;                      // the characters of the line so far
     std::string last_text;                // the line that the latest newline ended
     bool last_newline = false;
     const std::string* overlay = nullptr; // the editor's text read in its place
@@ -65,6 +75,12 @@ struct Frame {
     int base;                    // push-back entries below it
     Place call;                  // where the outermost call stands
     std::vector<Origin> chain;   // the expansions it came through, outermost first, itself last
+};
+
+struct LineFindings {
+    int kept = 0;    // diagnostics of the check on the line
+    int last = -1;   // the latest of them
+    long more = 0;   // those not kept
 };
 
 struct Mode {
@@ -121,6 +137,9 @@ struct Checker {
     bool pool_told = false, pushback_told = false;
     int last_message = -1;   // the diagnostic made from the latest message
     bool joins_note = false; // a message's second part goes to that diagnostic's last note
+    bool last_repeated = false;   // the latest diagnostic was one met before
+    std::map<std::string, int> seen;                 // place, check and text: the diagnostic
+    std::map<std::string, LineFindings> per_line;    // file, line and check
     bool in_title = false;   // a page title is being printed
     Place title_place;       // the command of the title being printed
     std::string title_text;
@@ -200,11 +219,38 @@ Place source_place(const Source& s, int line, int column)
     return Place{s.name, line, column};
 }
 
+// A diagnostic met before at the same place with the same text is counted;
+// past LINE_FINDINGS_MAX of one check on one source line, the rest are
+// counted in a note of the last one kept. Returns its index, or -1.
+int repeated(const Place& at, const std::string& check, const std::string& message)
+{
+    std::string where = at.file + ":" + std::to_string(at.line) + ":";
+    auto same = ck->seen.find(where + std::to_string(at.column) + ":" + check + ":" + message);
+    ck->last_repeated = true;
+    if (same != ck->seen.end()) {
+        ck->out.diagnostics[static_cast<size_t>(same->second)].count++;
+        return same->second;
+    }
+    LineFindings& line = ck->per_line[where + check];
+    if (line.kept < LINE_FINDINGS_MAX)
+        return -1;
+    Diagnostic& last = ck->out.diagnostics[static_cast<size_t>(line.last)];
+    if (++line.more == 1)
+        last.notes.push_back({at, ""});
+    last.notes.back().message = "and " + std::to_string(line.more) + " more [" + check +
+        "] on this line, not shown";
+    return line.last;
+}
+
 int add(const Place& at, const std::string& check, const std::string& message,
         const std::vector<Origin>& chain)
 {
     if (ck->disabled.count(check))
         return -1;
+    int known = repeated(at, check, message);
+    if (known >= 0)
+        return known;
+    ck->last_repeated = false;
     Diagnostic d;
     d.place = at;
     d.check = check;
@@ -222,8 +268,16 @@ int add(const Place& at, const std::string& check, const std::string& message,
     if (via.line > 0 && !ck->in_title && at.file == ck->line_place.file &&
         at.line == ck->line_place.line && via.file != at.file)
         d.notes.push_back({via, "read back from the diversion " + via.file + " here"});
+    if (d.notes.size() > CHAIN_MAX)
+        d.notes.resize(CHAIN_MAX);
+    int index = static_cast<int>(ck->out.diagnostics.size());
     ck->out.diagnostics.push_back(d);
-    return static_cast<int>(ck->out.diagnostics.size()) - 1;
+    std::string where = at.file + ":" + std::to_string(at.line) + ":";
+    ck->seen[where + std::to_string(at.column) + ":" + check + ":" + message] = index;
+    LineFindings& line = ck->per_line[where + check];
+    line.kept++;
+    line.last = index;
+    return index;
 }
 
 int add_plain(const Place& at, const std::string& check, const std::string& message)
@@ -270,15 +324,17 @@ const std::string& source_line_text()
 
 void end_source_line(Source& s)
 {
-    if (s.text.size() >= static_cast<size_t>(LINE_BUDGET))
+    if (s.length >= LINE_BUDGET)
         add_plain(source_place(s, s.line, LINE_BUDGET + 1), "long-line",
-                  "line of " + std::to_string(s.text.size()) +
+                  "line of " + std::to_string(s.length) +
                       " characters: the line reader takes " + std::to_string(LINE_BUDGET) +
                       " as one line and the rest, from column " + std::to_string(LINE_BUDGET + 1) +
                       " and its line end, as another");
     s.last_text = s.text;
     s.text.clear();
-    s.line++;
+    s.length = 0;
+    if (s.line < INT_MAX)
+        s.line++;
     s.column = 1;
     s.high_seen = false;
     s.last_newline = true;
@@ -307,8 +363,11 @@ void take_byte(Source& s, unsigned char b)
         end_source_line(s);
         return;
     }
-    s.text += static_cast<char>(b & 0x7F);
-    s.column++;
+    if (s.text.size() < TEXT_KEPT)
+        s.text += static_cast<char>(b & 0x7F);
+    s.length++;
+    if (s.column < INT_MAX)
+        s.column++;
     s.last_newline = false;
 }
 
@@ -325,7 +384,7 @@ Place line_column(int index)
 {
     if (!ck->line_expanded && !ck->line_has_frames) {
         Place p = ck->line_place;
-        p.column = index + 1;
+        p.column = p.column + std::min(index, INT_MAX - p.column);
         return p;
     }
     return ck->line_expanded || !ck->line_has_frames ? ck->line_place : ck->line_first_call;
@@ -541,9 +600,9 @@ int tell_unclosed()
     OpenDefinition& o = ck->open_def;
     o.on = false;
     std::vector<Diagnostic>& all = ck->out.diagnostics;
-    for (size_t i = all.size(); i-- > o.first_diagnostic;)
+    for (size_t i = o.first_diagnostic; i < all.size(); ++i)
         if (all[i].check == "near-limit")
-            all.erase(all.begin() + static_cast<long>(i));
+            all[i].check.clear();   // taken out when the run ends
     std::string what = o.macro ? "macro " : "diversion ";
     std::string name = o.name.empty() ? "(without a name)" : o.name;
     int at = add_plain(o.place, "unclosed",
@@ -999,8 +1058,8 @@ void join(const std::string& text)
     if (ck->last_message < 0)
         return;
     Diagnostic& d = ck->out.diagnostics[static_cast<size_t>(ck->last_message)];
-    if (ck->joins_note)
-        return;   // the note says it in the writer's words
+    if (ck->joins_note || ck->last_repeated)
+        return;   // the note says it in the writer's words, or the text is there already
     (d.formatter_message.empty() ? d.message : d.formatter_message) += " " + text;
 }
 
@@ -1118,12 +1177,37 @@ int memory_text(const std::string& text)
     return fd;
 }
 
-// Opens go to the diversions in memory first, then to the overlays.
+// True when the name kelvo would open for reading is standard input: a
+// descriptor's name (/dev/stdin, /dev/fd/N, /proc/self/fd/N) or the pipe,
+// terminal or device that descriptor 0 is.
+bool is_standard_input(const char* name)
+{
+    std::string path = name;
+    char found[PATH_BUF_SIZE];
+    bool last_missing = false;
+    if (access(name, F_OK) != 0 && resolve_name(name, found, sizeof found, &last_missing) &&
+        !last_missing)
+        path = found;
+    std::string full = absolute_path(path.c_str());
+    for (const char* prefix : {"/dev/stdin", "/dev/fd/", "/proc/self/fd/", "/proc/thread-self/"})
+        if (full.compare(0, std::strlen(prefix), prefix) == 0)
+            return true;
+    struct stat in, named;
+    return fstat(0, &in) == 0 && !S_ISREG(in.st_mode) && stat(path.c_str(), &named) == 0 &&
+        in.st_dev == named.st_dev && in.st_ino == named.st_ino;
+}
+
+// Opens go to the diversions in memory first, then to the overlays;
+// standard input is never read.
 int open_file(const char* name, bool writing)
 {
     int taken = on_open(name, writing);
     if (writing || taken != OPEN_NOT_TAKEN)
         return taken;
+    if (is_standard_input(name)) {
+        ck->refusing = ": it is standard input, which kelvo-check does not read";
+        return -1;
+    }
     const std::string* text = overlay_for(name);
     ck->opening_overlay = text;
     return text != nullptr ? memory_text(*text) : OPEN_NOT_TAKEN;
@@ -1177,6 +1261,9 @@ Outcome run_check(const RunOptions& options)
     set_taps(false);
     for (auto& m : c.memory)
         close(m.second);
+    auto taken = std::remove_if(c.out.diagnostics.begin(), c.out.diagnostics.end(),
+                                [](const Diagnostic& d) { return d.check.empty(); });
+    c.out.diagnostics.erase(taken, c.out.diagnostics.end());
     ck = nullptr;
     return c.out;
 }

@@ -63,6 +63,9 @@ std::string word_fault(const std::string& word, Reworded* out)
                     "translates";
             continue;
         }
+        if (ch < 32)
+            return "the word holds the control character of code " + std::to_string(ch) +
+                ", which a word may not hold";
         if (ch != cf) {
             column++;
             continue;
@@ -79,6 +82,21 @@ std::string word_fault(const std::string& word, Reworded* out)
         return std::string("the word ends ") + (level < 0 ? "raised" : "lowered") +
             ": its " + pair_text(cf, '+') + " and " + pair_text(cf, '-') + " do not pair";
     return "its width cannot be measured";
+}
+
+// The word with its control bytes written as ^A, ^B, ...
+std::string visible(const std::string& word)
+{
+    std::string s;
+    for (char c : word) {
+        if (static_cast<unsigned char>(c) < 32) {
+            s += '^';
+            s += static_cast<char>(c + 64);
+        } else {
+            s += c;
+        }
+    }
+    return s;
 }
 
 bool is(const char* fmt, const char* message)
@@ -112,7 +130,7 @@ bool reword(const char* fmt, const std::string& text, Reworded* out)
     if (is(fmt, MSG_ILL_FORMED)) {
         out->check = "ill-formed-word";
         std::string word = bracketed(text);
-        out->message = "\"" + word + "\": " + word_fault(word, out);
+        out->message = "\"" + visible(word) + "\": " + word_fault(word, out);
         if (out->check == "unknown-pair")
             out->message = word_fault(word, out);
     } else if (is(fmt, MSG_POOL_OVERFLOW)) {
