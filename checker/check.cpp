@@ -109,6 +109,7 @@ struct Checker {
     std::map<int, Source> sources;   // by stream handle
     int stream = -1;                 // the stream of the latest byte
     std::map<std::string, Place> macro_defs, string_defs;
+    std::set<std::string> register_names;
     std::map<std::string, int> memory;                    // diversion files held in memory
     std::map<std::string, std::vector<Place>> diverted;   // where each diverted line came from
     std::string opening_diversion;
@@ -819,6 +820,8 @@ void value_set(const NameInfo& n)
     bool string = n.kind == NAMED_STRING;
     if (string)
         ck->string_defs[n.name] = command_place();
+    else
+        ck->register_names.insert(n.name);
     record_definition(string ? DefinitionKind::String : DefinitionKind::Register, n, true);
 }
 
@@ -990,6 +993,23 @@ Place word_place(const std::string& word)
     return p;
 }
 
+// A reference to no string or register, with the defined name nearest to it.
+int undefined_reference(const std::string& name)
+{
+    pop_done();
+    std::vector<std::string> names(ck->register_names.begin(), ck->register_names.end());
+    for (const auto& s : ck->string_defs)
+        names.push_back(s.first);
+    std::string near = nearest_name(name, names);
+    int at = add(ck->ref_place, "undefined-string",
+                 "string " + name + " is not defined: kelvo would ask for its value at the console" +
+                     (near.empty() ? "" : "; did you mean " + near + "?"),
+                 inner_chain());
+    if (at >= 0)
+        ck->out.diagnostics[static_cast<size_t>(at)].suggestion = near;
+    return at;
+}
+
 std::vector<Origin> text_chain()
 {
     return ck->in_title ? std::vector<Origin>{} : ck->line_chain;
@@ -1013,12 +1033,7 @@ int diagnose(Kind kind, const char* fmt, const std::string& text)
         return reworded(fmt, text, r);
     switch (kind) {
     case Kind::Word: return add(word_place(bracketed(text)), "formatter", text, text_chain());
-    case Kind::Reference:
-        pop_done();
-        return add(ck->ref_place, "undefined-string",
-                   "string " + bracketed(text) +
-                       " is not defined: kelvo would ask for its value at the console",
-                   inner_chain());
+    case Kind::Reference: return undefined_reference(bracketed(text));
     case Kind::ArgumentFile:
         return add_plain(Place{ck->missing_name, 1, 1}, "missing-file",
                          "cannot open " + ck->missing_name + ck->refused);
