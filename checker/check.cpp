@@ -108,6 +108,7 @@ struct Checker {
     Outcome out;
     std::map<int, Source> sources;   // by stream handle
     int stream = -1;                 // the stream of the latest byte
+    Source* source = nullptr;        // its source
     std::map<std::string, Place> macro_defs, string_defs;
     std::set<std::string> register_names;
     std::map<std::string, int> memory;                    // diversion files held in memory
@@ -341,43 +342,60 @@ void end_source_line(Source& s)
     s.last_newline = true;
 }
 
-void take_byte(Source& s, unsigned char b)
+void tell_high_byte(const Source& s, int column, unsigned char b)
 {
-    s.last_line = s.line;
-    s.last_column = s.column;
-    if (ck->awaiting_line) {
-        ck->line_place = source_place(s, s.line, s.column);
-        ck->line_via = s.diversion.empty() ? Place{} : Place{s.diversion, s.line, s.column};
-        ck->awaiting_line = false;
-    }
-    if (b >= 128 && !s.high_seen) {
-        s.high_seen = true;
-        char c = static_cast<char>(b & 0x7F);
-        add_plain(source_place(s, s.line, s.column), "high-byte",
-                  "byte " + std::to_string(b) + " is read as its low seven bits (" +
-                      (c > 32 && c < 127 ? std::string("\"") + c + "\""
-                                         : "code " + std::to_string(c & 0x7F)) +
-                      "), so a UTF-8 character becomes two wrong ones; write such characters "
-                      "with a translation (.TR) or a printer code (.PC)");
-    }
-    if (b == '\n') {
-        end_source_line(s);
+    char c = static_cast<char>(b & 0x7F);
+    add_plain(source_place(s, s.line, column), "high-byte",
+              "byte " + std::to_string(b) + " is read as its low seven bits (" +
+                  (c > 32 && c < 127 ? std::string("\"") + c + "\""
+                                     : "code " + std::to_string(c & 0x7F)) +
+                  "), so a UTF-8 character becomes two wrong ones; write such characters "
+                  "with a translation (.TR) or a printer code (.PC)");
+}
+
+// Takes n bytes of one line, without its newline.
+void take_run(Source& s, const unsigned char* b, int n)
+{
+    if (n <= 0)
         return;
+    for (int i = 0; i < n && !s.high_seen; ++i) {
+        if (b[i] >= 128) {
+            s.high_seen = true;
+            tell_high_byte(s, s.column + std::min(i, INT_MAX - s.column), b[i]);
+        }
     }
-    if (s.text.size() < TEXT_KEPT)
-        s.text += static_cast<char>(b & 0x7F);
-    s.length++;
-    if (s.column < INT_MAX)
-        s.column++;
+    size_t keep = std::min(static_cast<size_t>(n), TEXT_KEPT - std::min(TEXT_KEPT, s.text.size()));
+    for (size_t i = 0; i < keep; ++i)
+        s.text += static_cast<char>(b[i] & 0x7F);
+    s.length += n;
+    s.last_line = s.line;
+    s.last_column = s.column + std::min(n - 1, INT_MAX - s.column);
+    s.column = s.last_column < INT_MAX ? s.last_column + 1 : INT_MAX;
     s.last_newline = false;
 }
 
 void on_fresh(int stream, const unsigned char* bytes, int n)
 {
+    if (ck->source == nullptr || ck->stream != stream)
+        ck->source = &ck->sources[stream];
     ck->stream = stream;
-    Source& s = ck->sources[stream];
-    for (int i = 0; i < n; ++i)
-        take_byte(s, bytes[i]);
+    Source& s = *ck->source;
+    if (ck->awaiting_line && n > 0) {
+        ck->line_place = source_place(s, s.line, s.column);
+        ck->line_via = s.diversion.empty() ? Place{} : Place{s.diversion, s.line, s.column};
+        ck->awaiting_line = false;
+    }
+    for (int i = 0; i < n;) {
+        const void* nl = std::memchr(bytes + i, '\n', static_cast<size_t>(n - i));
+        int end = nl ? static_cast<int>(static_cast<const unsigned char*>(nl) - bytes) : n;
+        take_run(s, bytes + i, end - i);
+        if (end < n) {
+            s.last_line = s.line;
+            s.last_column = s.column;
+            end_source_line(s);
+        }
+        i = end + 1;
+    }
 }
 
 // The place of the index-th character of the line just read.
