@@ -41,8 +41,10 @@ namespace {
 // Most expansions that the notes of one diagnostic name (the innermost
 // ones), and most notes of one diagnostic.
 constexpr size_t CHAIN_MAX = 16;
-// Most diagnostics of one check on one source line; the rest are counted.
+// Most diagnostics of one check on one source line, and in one run; the
+// rest are counted. The second keeps memory flat on any document.
 constexpr int LINE_FINDINGS_MAX = 16;
+constexpr int CHECK_FINDINGS_MAX = 1000;
 // The characters of a source line that are kept to find a word in: what the
 // line reader takes as one line, with room for the line end. Memory stays
 // flat on a line of any length.
@@ -77,10 +79,12 @@ struct Frame {
     std::vector<Origin> chain;   // the expansions it came through, outermost first, itself last
 };
 
-struct LineFindings {
-    int kept = 0;    // diagnostics of the check on the line
+// The diagnostics of one check on one source line, or in the run.
+struct Findings {
+    int kept = 0;    // diagnostics kept
     int last = -1;   // the latest of them
     long more = 0;   // those not kept
+    int note = -1;   // the note of the latest that counts them
 };
 
 struct Mode {
@@ -141,7 +145,8 @@ struct Checker {
     bool joins_note = false; // a message's second part goes to that diagnostic's last note
     bool last_repeated = false;   // the latest diagnostic was one met before
     std::map<std::string, int> seen;                 // place, check and text: the diagnostic
-    std::map<std::string, LineFindings> per_line;    // file, line and check
+    std::map<std::string, Findings> per_line;    // by file, line and check
+    std::map<std::string, Findings> per_check;   // by check
     bool in_title = false;   // a page title is being printed
     Place title_place;       // the command of the title being printed
     std::string title_text;
@@ -221,9 +226,24 @@ Place source_place(const Source& s, int line, int column)
     return Place{s.name, line, column};
 }
 
+// Counts a diagnostic past a limit in a note of the last one kept; returns its index.
+int overflow(Findings& f, const Place& at, const std::string& what)
+{
+    Diagnostic& last = ck->out.diagnostics[static_cast<size_t>(f.last)];
+    f.more++;
+    if (f.note < 0) {
+        f.note = static_cast<int>(last.notes.size());
+        last.notes.push_back({at, ""});
+    }
+    last.notes[static_cast<size_t>(f.note)].message =
+        "and " + std::to_string(f.more) + " more " + what + ", not shown";
+    return f.last;
+}
+
 // A diagnostic met before at the same place with the same text is counted;
-// past LINE_FINDINGS_MAX of one check on one source line, the rest are
-// counted in a note of the last one kept. Returns its index, or -1.
+// past LINE_FINDINGS_MAX of one check on one source line, or
+// CHECK_FINDINGS_MAX of one check in the run, the rest are counted in a
+// note of the last one kept. Returns its index, or -1 for a new one.
 int repeated(const Place& at, const std::string& check, const std::string& message)
 {
     std::string where = at.file + ":" + std::to_string(at.line) + ":";
@@ -233,15 +253,13 @@ int repeated(const Place& at, const std::string& check, const std::string& messa
         ck->out.diagnostics[static_cast<size_t>(same->second)].count++;
         return same->second;
     }
-    LineFindings& line = ck->per_line[where + check];
-    if (line.kept < LINE_FINDINGS_MAX)
-        return -1;
-    Diagnostic& last = ck->out.diagnostics[static_cast<size_t>(line.last)];
-    if (++line.more == 1)
-        last.notes.push_back({at, ""});
-    last.notes.back().message = "and " + std::to_string(line.more) + " more [" + check +
-        "] on this line, not shown";
-    return line.last;
+    Findings& all = ck->per_check[check];
+    if (all.kept >= CHECK_FINDINGS_MAX)
+        return overflow(all, at, "[" + check + "] in the run");
+    auto line = ck->per_line.find(where + check);
+    if (line != ck->per_line.end() && line->second.kept >= LINE_FINDINGS_MAX)
+        return overflow(line->second, at, "[" + check + "] on this line");
+    return -1;
 }
 
 int add(const Place& at, const std::string& check, const std::string& message,
@@ -276,9 +294,10 @@ int add(const Place& at, const std::string& check, const std::string& message,
     ck->out.diagnostics.push_back(d);
     std::string where = at.file + ":" + std::to_string(at.line) + ":";
     ck->seen[where + std::to_string(at.column) + ":" + check + ":" + message] = index;
-    LineFindings& line = ck->per_line[where + check];
-    line.kept++;
-    line.last = index;
+    for (Findings* f : {&ck->per_line[where + check], &ck->per_check[check]}) {
+        f->kept++;
+        f->last = index;
+    }
     return index;
 }
 
