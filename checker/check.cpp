@@ -59,7 +59,7 @@ struct Source {
     int line = 1, column = 1;
     int last_line = 1, last_column = 1;   // place of the latest byte
     bool high_seen = false;               // a byte of 128 or more on this line
-    std::string text;                     // the line so far, seven-bit (its first TEXT_KEPT characters)
+    std::string text;                     // the line so far, seven-bit (TEXT_KEPT at most)
     long length = 0;                      // the characters of the line so far
     std::string last_text;                // the line that the latest newline ended
     bool last_newline = false;
@@ -1039,7 +1039,8 @@ int undefined_reference(const std::string& name)
         names.push_back(s.first);
     std::string near = nearest_name(name, names);
     int at = add(ck->ref_place, "undefined-string",
-                 "string " + name + " is not defined: kelvo would ask for its value at the console" +
+                 "string " + name +
+                     " is not defined: kelvo would ask for its value at the console" +
                      (near.empty() ? "" : "; did you mean " + near + "?"),
                  inner_chain());
     if (at >= 0)

@@ -184,6 +184,7 @@ int main(int argc, char** argv)
         (d.level == kc::Level::Error ? errors : warnings)++;
         out.put(o.json ? kc::json_line(d) + "\n" : kc::text_lines(d));
     }
-    out.put(o.json ? kc::json_summary(errors, warnings) + "\n" : kc::text_summary(errors, warnings));
+    out.put(o.json ? kc::json_summary(errors, warnings) + "\n"
+                   : kc::text_summary(errors, warnings));
     finish(errors > 0 || result.fatal ? 2 : warnings > 0 ? 1 : 0);
 }
