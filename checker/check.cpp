@@ -127,6 +127,7 @@ struct Checker {
     Place line_place, ref_place;
     Place line_via;   // the diversion file's line that line_place was read back from
     bool ref_direct = false;   // the reference stands in the source itself
+    bool reference_expanding = false;   // the latest expansion is a reference's
     bool awaiting_line = false, line_expanded = false, ref_pending = false;
     OpenDefinition open_def;
     const std::string* opening_overlay = nullptr;
@@ -458,6 +459,7 @@ void line_begins()
     ck->line_chain = inner_chain();
     ck->begin_chain = ck->line_chain;
     ck->ref_pending = false;
+    ck->reference_expanding = false;
     ck->line_expanded = pushback_count > 0 && !ck->frames.empty();
     ck->awaiting_line = !ck->line_expanded;
     if (ck->line_expanded) {
@@ -697,6 +699,7 @@ void expansion(const char* name)
 {
     pop_done();
     bool macro = !ck->ref_pending;
+    ck->reference_expanding = !macro;
     if (!macro) {
         ck->ref_pending = false;
         bool is_string = std::strcmp(name, "#") != 0 && find_name(name, register_list) == NULLPOS &&
@@ -1056,7 +1059,9 @@ std::vector<Origin> text_chain()
 // A message in the formatter's own terms, in the writer's words.
 int reworded(const char* fmt, const std::string& text, const Reworded& r)
 {
+    bool at_reference = std::strcmp(fmt, MSG_DOUBLE_ACCESS_1) == 0 && ck->reference_expanding;
     Place at = std::strcmp(fmt, MSG_ILL_FORMED) == 0 ? word_place(bracketed(text))
+        : at_reference                               ? ck->ref_place
                                                      : current_place();
     int i = add(at, r.check, r.message + limit_hint(fmt), text_chain());
     if (i >= 0)
