@@ -1099,7 +1099,8 @@ bool is_limit(const char* fmt)
 // message becomes a note of the open definition's error.
 bool absorb_limit(const char* fmt, const std::string& text)
 {
-    if (!ck->open_def.on || !is_limit(fmt) || closing_follows())
+    if (!ck->open_def.on || !is_limit(fmt) || ck->disabled.count("unclosed") ||
+        closing_follows())
         return false;
     int at = tell_unclosed();
     Reworded r;
