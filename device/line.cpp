@@ -22,9 +22,9 @@ static int16_t level_move(int a)
 // followed by the characters of more (only 1 to 255 can stand in a line).
 static void pair_starts(char* set, const char* more)
 {
-    int n = 0;
-    if (params.TC.s[0] > 0 && params.TC.s[0] < 256) set[n++] = static_cast<char>(params.TC.s[0]);
-    if (params.CF.s[0] > 0 && params.CF.s[0] < 256) set[n++] = static_cast<char>(params.CF.s[0]);
+    int n = 0, tc = pair_char(params.TC.s[0]), cf = pair_char(params.CF.s[0]);
+    if (tc > 0) set[n++] = static_cast<char>(tc);
+    if (cf > 0) set[n++] = static_cast<char>(cf);
     while (*more != 0) set[n++] = *more++;
     set[n] = 0;
 }
@@ -34,12 +34,13 @@ static void pair_starts(char* set, const char* more)
 void find_levels(const unsigned char* line, int16_t* top, int16_t* bottom)
 {
     const char* s = reinterpret_cast<const char*>(line);
+    const uint16_t* bits = char_bits();
     char starts[3];
     pair_starts(starts, "");
     int16_t cur = 0, hi = 0, lo = 0;
     for (size_t i = strcspn(s, starts); line[i] != 0; i += strcspn(s + i, starts)) {
         if (line[i + 1] == 0) break;
-        if (line[i] != params.TC.s[0]) {
+        if (!(bits[line[i]] & CH_TC)) {
             cur = w16(cur + level_move(line[i + 1]));
             if (cur > lo) lo = cur;
             if (cur < hi) hi = cur;
@@ -54,8 +55,8 @@ void find_levels(const unsigned char* line, int16_t* top, int16_t* bottom)
 // ends one is then taken on its own.
 int16_t count_printable(int16_t level, const unsigned char* line)
 {
-    int tc = params.TC.s[0], cf = params.CF.s[0];
-    bool skips = tc != 0 && cf != 0;   // a zero byte that starts a pair is taken one by one
+    const uint16_t* bits = char_bits();
+    bool skips = !(bits[0] & CH_PAIR);   // a zero byte that starts a pair is taken one by one
     int16_t cur = 0, n = 0;
     int16_t counts = cur <= level ? 1 : 0;   // 1 while the current level is at or above level
     for (size_t i = 0;; i++) {
@@ -64,16 +65,16 @@ int16_t count_printable(int16_t level, const unsigned char* line)
             i += static_cast<size_t>(stretch_length(line, i, &shown));
             n = w16(n + counts * shown);
         }
-        int c = line[i];
-        if (c != tc && c != cf) {
-            if (c == 0 || c == 10 || c == 13) break;
-            if (c > 32) n = w16(n + counts);
+        uint16_t b = bits[line[i]];
+        if (!(b & CH_PAIR)) {
+            if (b & CH_LINE_ENDS) break;
+            if (b & CH_GRAPHIC) n = w16(n + counts);
             continue;
         }
         int x = line[i + 1];
         if (x == 0) break;
         i++;
-        if (c != tc) {
+        if (!(b & CH_TC)) {
             cur = w16(cur + level_move(x));
             counts = cur <= level ? 1 : 0;
         } else if (x != ' ') {

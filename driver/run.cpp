@@ -15,6 +15,7 @@
 #include "input/seam.h"
 #include "input/words.h"
 #include "platform/platform.h"
+#include "text/chars.h"
 #include "translate/translate.h"
 
 // The arguments up to the destination marks: the sources (and options).
@@ -283,6 +284,7 @@ void reset_formatter()
 {
     reset_params();
     reset_output();
+    reset_text();
     reset_input();
     reset_definitions();
     reset_translate();
