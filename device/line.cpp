@@ -98,17 +98,17 @@ static void send_rows()
     if (sent) reset_rows();
 }
 
-// Sweeps until the level is printed. A sweep that prints nothing turns the
-// later sweeps into rescue sweeps; a rescue sweep that prints nothing ends it.
-void print_level(int16_t level)
+// Sweeps until the level's toprint characters are printed, each sweep made
+// by sweep_once. A sweep that prints nothing turns the later sweeps into
+// rescue sweeps; a rescue sweep that prints nothing ends it.
+static void sweep_level(int16_t level, int16_t toprint, void (*sweep_once)(int16_t))
 {
-    keep_stretches();
-    dev.toprint = count_printable(level, dev.devbuf);
+    dev.toprint = toprint;
     dev.firstsweep = true;
     dev.rescue_sweep = false;
     while (dev.toprint > 0) {
         int16_t before = dev.toprint;
-        sweep(level);
+        sweep_once(level);
         outch(13);
         dev.firstsweep = false;
         if (dev.toprint != before) continue;
@@ -118,6 +118,12 @@ void print_level(int16_t level)
     dev.rescue_sweep = false;
     forget_stretches();
     send_rows();
+}
+
+void print_level(int16_t level)
+{
+    keep_stretches();
+    sweep_level(level, count_printable(level, dev.devbuf), sweep);
 }
 
 int take_restrikes()
@@ -130,6 +136,13 @@ int take_restrikes()
     }
     dev.rslast = -1;
     return 1;
+}
+
+void keep_end_modes()
+{
+    dev.ulmode_end = dev.ulmode;
+    dev.xmode_end = dev.xmode;
+    dev.strikes_end = dev.strikes;
 }
 
 void adopt_end_modes()
@@ -156,13 +169,14 @@ static int16_t first_level(int16_t vl)
     return first;
 }
 
-// All passes over one level, and the fractional feed to the next level.
-static void print_passes(int16_t level, int16_t bottom)
+// All passes over one level, each printed by print, and the fractional
+// feed to the next level.
+static void print_passes(int16_t level, int16_t bottom, void (*print)(int16_t))
 {
     dev.passno = 0;
     do {
         dev.passno = w16(dev.passno + 1);
-        print_level(level);
+        print(level);
     } while (take_restrikes());
     if (level >= bottom) return;
     to_fractional();
@@ -178,46 +192,28 @@ static void close_line()
     dev.devbuf[DEVBUF_SIZE - 1] = 0;
 }
 
-// The one pass over level 0 of a simple line, as print_level would make it:
-// all of the line up to its last printable character in one sweep. A line
-// that prints nothing is not swept and leaves the end-of-line modes as they
-// are, as there.
-static void print_simple_level(int last, int printable)
+// The level of a simple line, as print_level prints a level, in one sweep
+// that is one copy.
+static void print_simple_level(int16_t level)
 {
-    dev.passno = 1;
-    dev.toprint = static_cast<int16_t>(printable);
-    dev.firstsweep = true;
-    dev.rescue_sweep = false;
-    if (printable > 0) {
-        outch_run(dev.devbuf, last + 1);
-        memset(dev.devbuf, ' ', static_cast<size_t>(last + 1));
-        outch(13);
-        dev.toprint = 0;
-        dev.firstsweep = false;
-        dev.ulmode_end = dev.ulmode;
-        dev.xmode_end = dev.xmode;
-        dev.strikes_end = dev.strikes;
-    }
-    send_rows();
-    take_restrikes();
+    sweep_level(level, simple_printable(), sweep_simple);
 }
 
 // Prints the levels of the line, the paper at vl, and returns the bottom
 // level. A simple line lies on level 0 alone.
 static int16_t print_levels(int16_t vl, int16_t first)
 {
-    int last, printable;
-    if (simple_line(&last, &printable)) {
+    if (simple_line()) {
         if (first < 0) first = 0;
         padv(vl, w16(paper.VLF + first));
-        if (first == 0) print_simple_level(last, printable);
+        if (first == 0) print_passes(0, 0, print_simple_level);
         return 0;
     }
     int16_t top, bottom;
     find_levels(dev.devbuf, &top, &bottom);
     if (top > first) first = top;
     padv(vl, w16(paper.VLF + first));
-    for (int level = first; level <= bottom; level++) print_passes(static_cast<int16_t>(level), bottom);
+    for (int level = first; level <= bottom; level++) print_passes(static_cast<int16_t>(level), bottom, print_level);
     return bottom;
 }
 

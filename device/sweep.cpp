@@ -151,16 +151,28 @@ int stretch_length(const unsigned char* line, size_t i, int* printable)
     return s.length;
 }
 
-bool simple_line(int* last, int* printable)
+bool simple_line()
 {
-    if (params.TC.s[0] == 0 || params.CF.s[0] == 0) return false;   // a zero byte would start a pair
+    if (char_bits()[0] & CH_PAIR) return false;   // a zero byte would start a pair
     if (dev.ulmode != 0 || dev.xmode != 0 || dev.strikes > 1) return false;
     Stretch s = find_stretch(dev.devbuf, DEVBUF_SIZE);
     memo.head = s;
     memo.has_head = true;
-    *last = s.last;
-    *printable = s.printable;
     return dev.devbuf[s.length] == 0;
+}
+
+int16_t simple_printable()
+{
+    return static_cast<int16_t>(memo.head.printable);
+}
+
+void sweep_simple(int16_t)
+{
+    const Stretch& s = memo.head;
+    outch_run(dev.devbuf, s.last + 1);
+    memset(dev.devbuf, ' ', static_cast<size_t>(s.last + 1));
+    dev.toprint = w16(dev.toprint - s.printable);
+    keep_end_modes();
 }
 
 // The stretch of n characters at p, one by one: each printable character
@@ -336,9 +348,7 @@ void sweep(int16_t level)
     int16_t ul = dev.ulmode, x = dev.xmode, s = dev.strikes;
     while (line_at(dev.devpos) != 0) sweep_char(line_at(dev.devpos));
     forget_stretches();
-    dev.ulmode_end = dev.ulmode;
-    dev.xmode_end = dev.xmode;
-    dev.strikes_end = dev.strikes;
+    keep_end_modes();
     dev.ulmode = ul;
     dev.xmode = x;
     dev.strikes = s;
