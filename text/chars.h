@@ -148,6 +148,13 @@ inline bool is_name_char(int c)
     return is_printable(c);
 }
 
+// "#": in a title it stands for the page number, and a measure gives it
+// the number's columns.
+inline bool is_number_mark(int c)
+{
+    return (fixed_bits_of(c) & CH_NUMBER) != 0;
+}
+
 // A plain character of a measurement, one that the width measure counts as
 // one column and nothing more: any but the zero byte, "#", TC and CF and,
 // in mode 1, the blank and the codes below it.
