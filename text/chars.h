@@ -1,4 +1,4 @@
-// What a character is to the formatter: the one class table, the tests read from it, the columns, the table slots, the encoding in force and the fold of fresh file bytes.
+// What a character is: the class table and its tests, the columns, the encoding and the fold.
 //
 // Every area asks here: the lexer (word ends, plain characters), the filler
 // and the width measure (blanks, "#", the pairs), the device (the class of a
@@ -195,10 +195,11 @@ void set_source_encoding(Encoding e);
 
 // The fold of fresh file bytes: the character that one byte of a source
 // file is read as, in the encoding in force. Typed and pushed-back
-// characters are not folded.
+// characters are not folded. At seven bits a byte keeps these bits.
+constexpr int SEVEN_BITS = 0x7F;
 inline int fold_fresh_byte(int byte)
 {
-    return byte & 0x7F;
+    return byte & SEVEN_BITS;
 }
 
 // The area as a run starts: the encoding at seven bits.

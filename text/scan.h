@@ -1,4 +1,4 @@
-// The scanners that pass over many characters at once, and the byte sets they test: words, stretches of the device line and runs of fresh file bytes.
+// The scanners that take 16 bytes at a time, and the byte sets they test.
 //
 // Each scanner has a portable path that reads the class table byte by byte
 // and, on x86-64, an SSE2 path that tests 16 bytes at a time against the
@@ -228,7 +228,7 @@ inline int run_bytes(const unsigned char* bytes, char* buf, int n, int stop, int
 // The fold of 16 bytes at once, as fold_fresh_byte folds each.
 inline __m128i fold_fresh16(__m128i v)
 {
-    return _mm_and_si128(v, _mm_set1_epi8(0x7F));
+    return _mm_and_si128(v, _mm_set1_epi8(SEVEN_BITS));
 }
 
 // The bytes that go on from the start of the n at bytes, 16 at a time as
