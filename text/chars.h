@@ -180,10 +180,11 @@ inline int table_slot(int c)
     return c >= TABLE_FIRST && c < TABLE_FIRST + TABLE_CHARS ? c - TABLE_FIRST : -1;
 }
 
-// TC and CF as bytes to compare with, -1 for a value that no byte has.
+// TC or CF as the byte to compare with. Both are bytes: their rules hold
+// them to 33 to 127, and the glossary sets TC 128 higher while it lists.
 inline int pair_char(int16_t value)
 {
-    return value >= 0 && value < 256 ? value : -1;
+    return value & 0xFF;
 }
 
 // How the bytes of a source file are read: the encoding in force. Seven

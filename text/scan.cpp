@@ -10,7 +10,7 @@ static int run_class_stop = -2;   // none made yet
 const unsigned char* run_classes(int stop)
 {
     if (stop == run_class_stop) return run_class;
-    const ByteSet stops = run_stop_set(stop);
+    const ByteSet<3> stops = run_stop_set(stop);
     for (int b = 0; b < 256; b++) {
         int c = fold_fresh_byte(b);
         unsigned char what = RUN_ON;
