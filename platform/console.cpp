@@ -156,16 +156,38 @@ const char* printer_name()
     return env != nullptr ? env : "/dev/lp0";
 }
 
+// The entry of the printer's file when it is written beside (beside.cpp), or -1.
+static int printer_beside = -1;
+
 bool printer_open()
 {
     if (printer.fd >= 0)
         return true;
     if (std::getenv("KELVO_PRINTER") != nullptr)
-        printer.fd = open_write_fd(printer_name());
+        printer.fd = open_destination_fd(printer_name(), &printer_beside);
     else
         printer.fd = open(printer_name(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     printer.len = 0;
     return printer.fd >= 0;
+}
+
+bool printer_writes(const char* name)
+{
+    return printer.fd >= 0 && beside_is_target(printer_beside, name);
+}
+
+// Closes the printer; its file takes its name, whatever was written to it.
+static bool printer_close()
+{
+    if (printer.fd >= 0)
+        close(printer.fd);
+    printer.fd = -1;
+    printer.len = 0;
+    bool named = printer_beside < 0 || beside_finish(printer_beside, true);
+    printer_beside = -1;
+    if (!named)
+        msg(MSG_DEVICE_ERROR_NAMED, printer.what, printer_name(), std::strerror(errno));
+    return named;
 }
 
 void printer_put(unsigned char b)
@@ -239,12 +261,18 @@ static volatile sig_atomic_t term_changed = 0;
 static const int pause_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 static struct sigaction old_actions[sizeof pause_signals / sizeof pause_signals[0]];
 
+// Puts the terminal back, then lets the signal do what it did before the
+// pause (end the program, or first remove the files written beside).
 static void restore_and_die(int sig)
 {
     if (term_changed)
         tcsetattr(0, TCSANOW, &saved_term);
     term_changed = 0;
-    raise(sig);  // the handler was reset on entry: the default action follows
+    for (size_t i = 0; i < sizeof pause_signals / sizeof pause_signals[0]; i++) {
+        if (pause_signals[i] == sig)
+            sigaction(sig, &old_actions[i], nullptr);
+    }
+    raise(sig);  // blocked until this handler returns
 }
 
 static void catch_pause_signals(bool on)
@@ -305,10 +333,7 @@ bool console_reset()
 {
     bool ok = sink_flush_reporting(&console);
     ok = sink_flush_reporting(&printer) && ok;
-    if (printer.fd >= 0)
-        close(printer.fd);
-    printer.fd = -1;
-    printer.len = 0;
+    ok = printer_close() && ok;
     console.failed = printer.failed = false;
     in_pos = in_len = 0;
     in_at_end = in_eof_byte = false;
