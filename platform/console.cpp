@@ -133,6 +133,23 @@ void detach_input(bool on)
     input_detached = on;
 }
 
+// A message cut to MSG_TEXT_SIZE for the tap: every such message quotes a
+// name of any length between "<" and ">", so a cut text ends with "...>"
+// and the line ends that close its format.
+static void format_for_tap(char* text, const char* fmt, va_list ap)
+{
+    int n = std::vsnprintf(text, MSG_TEXT_SIZE, fmt, ap);
+    if (n < MSG_TEXT_SIZE)
+        return;
+    static const char cut[] = "...>";
+    size_t len = std::strlen(fmt), ends = 0;
+    while (ends < len && fmt[len - 1 - ends] == '\n')
+        ends++;
+    char* at = text + MSG_TEXT_SIZE - 1 - ends - (sizeof cut - 1);
+    std::memcpy(at, cut, sizeof cut - 1);
+    std::memset(at + sizeof cut - 1, '\n', ends);
+}
+
 void msg(const char* fmt, ...)
 {
     console_flush();
@@ -140,7 +157,7 @@ void msg(const char* fmt, ...)
     va_start(ap, fmt);
     if (message_tap) {
         static char text[MSG_TEXT_SIZE];
-        std::vsnprintf(text, sizeof text, fmt, ap);
+        format_for_tap(text, fmt, ap);
         va_end(ap);
         message_tap(fmt, text);
         return;
