@@ -14,6 +14,9 @@ console      standard output that is not always ready (EAGAIN, short writes)
              or printer that fails to write ends the run with a message
 closed-fds   standard descriptors closed by the parent are not taken by the
              files kelvo opens (the shim is not needed here)
+full-disk    a full disk while the output file or a diversion onto a file being
+             read is written beside: the output file keeps what was written,
+             the diversion's file its old text, and nothing is left beside
 signals      SIGINT, SIGTERM and SIGHUP while kelvo waits (at a prompt, at the
              page pause on a terminal) remove the files written beside a
              diversion, the output file and the printer's file, leave the old
@@ -208,6 +211,37 @@ def slow_nonblocking_pipe(kelvo, work):
     return b"".join(chunks)
 
 
+def full_disk(kelvo, shim):
+    env = shim_env(shim, {"KELVO_SHIM_FULL_AFTER": "8192"})
+    with tempfile.TemporaryDirectory(prefix="kelvo-shim-") as work:
+        long_document(os.path.join(work, "doc.txt"), 300)
+        with open(os.path.join(work, "out.lst"), "wb") as f:
+            f.write(b"old\n")
+        run(kelvo, ["doc.txt", "&whole.lst"], work)
+        with open(os.path.join(work, "whole.lst"), "rb") as f:
+            whole = f.read()
+        os.remove(os.path.join(work, "whole.lst"))
+        got = run(kelvo, ["doc.txt", "&out.lst"], work, env)
+        with open(os.path.join(work, "out.lst"), "rb") as f:
+            out = f.read()
+        check(got.returncode == 1 and got.stderr.endswith(b"File output error; disk full?\n"),
+              "full disk, output file: status %d, %r" % (got.returncode, got.stderr[-80:]))
+        check(sorted(os.listdir(work)) == ["doc.txt", "out.lst"] and len(out) >= 8192
+              and len(out) < len(whole) and whole.startswith(out),
+              "full disk, output file: %d bytes kept, folder %s" % (len(out), os.listdir(work)))
+        lines = "".join("Diverted line %d.\n" % i for i in range(1000))
+        source = ".DI self.txt\n" + lines + ".ED\nRead on.\n"
+        with open(os.path.join(work, "self.txt"), "w") as f:
+            f.write(source)
+        got = run(kelvo, ["self.txt"], work, env)
+        with open(os.path.join(work, "self.txt")) as f:
+            kept = f.read()
+        check(got.returncode == 1 and got.stderr.endswith(b"closing SELF.TXT ****bad close****\n")
+              and kept == source and "kelvo-" not in " ".join(os.listdir(work)),
+              "full disk, diversion: status %d, %r, old text kept %s"
+              % (got.returncode, got.stderr[-80:], kept == source))
+
+
 def read_until(fd, marker, seconds=20):
     """Reads fd until marker has come; True when it came."""
     data, deadline = b"", time.time() + seconds
@@ -268,7 +302,7 @@ def signals(kelvo, _shim):
 
 def main(argv):
     groups = {"short-reads": short_reads, "read-error": read_error, "console": console,
-              "closed-fds": closed_fds, "signals": signals}
+              "closed-fds": closed_fds, "full-disk": full_disk, "signals": signals}
     if len(argv) != 4 or argv[3] not in groups:
         print(__doc__.strip(), file=sys.stderr)
         return 2
