@@ -212,15 +212,33 @@ int beside_make(const char* path, int* entry)
     return fd;
 }
 
-// Records target as written in place: no new file, but the name is known.
-static int record_in_place(const char* path)
+// Opens path in place (as before the files written beside) and records
+// it as the entry's target: no new file, but the name is known.
+static int open_in_place(const char* name, const char* path, int* entry)
 {
+    int fd = open_write_fd(name);
     int i = free_entry();
-    if (i < 0 || !canonical(path, table[i].target))
-        return -1;
+    if (fd < 0 || i < 0 || !canonical(path, table[i].target))
+        return fd;
     table[i].temp[0] = 0;
     table[i].used = true;
-    return i;
+    *entry = i;
+    return fd;
+}
+
+// Whether a new file may take the name of the existing file path (st): in
+// a folder with the sticky bit, only the owner of the file or of the
+// folder may replace it.
+static bool may_replace(const char* path, const struct stat& st)
+{
+    static char folder[BESIDE_PATH_SIZE];
+    uid_t me = geteuid();
+    if (me == 0 || st.st_uid == me || !canonical(path, folder))
+        return true;
+    char* slash = std::strrchr(folder, '/');
+    slash[slash == folder ? 1 : 0] = 0;
+    struct stat f;
+    return stat(folder, &f) != 0 || (f.st_mode & S_ISVTX) == 0 || f.st_uid == me;
 }
 
 int open_destination_fd(const char* name, int* entry)
@@ -229,19 +247,17 @@ int open_destination_fd(const char* name, int* entry)
     static char path[PATH_BUF_SIZE];
     if (!written_name(name, path, sizeof path))
         return -1;
-    struct stat st, lst;
+    struct stat st;
     bool exists = stat(path, &st) == 0;
-    bool dangling = !exists && lstat(path, &lst) == 0;
-    if ((exists && !S_ISREG(st.st_mode)) || dangling)
-        return open_write_fd(name);
-    int fd = beside_make(path, entry);
-    if (fd >= 0 || (errno != EACCES && errno != EPERM) || (exists && !writable(path)))
-        return fd;
-    // The folder takes no new file: the target is written in place.
-    fd = open_write_fd(name);
-    if (fd >= 0)
-        *entry = record_in_place(path);
-    return fd;
+    if (exists ? !S_ISREG(st.st_mode) : lstat(path, &st) == 0)
+        return open_write_fd(name);   // a device, a pipe, a link to nothing: as before
+    if (!exists || may_replace(path, st)) {
+        int fd = beside_make(path, entry);
+        bool folder_refused = errno == EACCES || errno == EPERM;
+        if (fd >= 0 || !folder_refused || (exists && !writable(path)))
+            return fd;
+    }
+    return open_in_place(name, path, entry);
 }
 
 bool beside_finish(int entry, bool take)

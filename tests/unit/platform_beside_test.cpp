@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -165,6 +166,37 @@ TEST_F(PlatformBeside, TheOutputFileIsKnownByItsNameBeforeItExistsAndByItsInode)
     EXPECT_FALSE(file_writes(dev, "/dev/null")) << "a device is written in place, as before";
     EXPECT_TRUE(file_close(fresh) && file_close(old) && file_close(dev));
     EXPECT_EQ(entries(), 3);
+}
+
+TEST_F(PlatformBeside, AFileThatCannotBeReplacedIsWrittenInPlace)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    // Another user may write the file, but not replace it: in a folder with
+    // the sticky bit, or in a folder that takes no new file from them.
+    for (unsigned folder_mode : {01777u, 0755u}) {
+        std::string folder = dir + "/f" + std::to_string(folder_mode);
+        std::string path = folder + "/out.lst";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(folder.c_str(), folder_mode), 0);
+        write_raw(path, "old\n");
+        ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+        struct stat before, after;
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            bool ok = setgid(65534) == 0 && setuid(65534) == 0;
+            int h = ok ? file_open_output(path.c_str()) : -1;
+            _exit(h >= 0 && write_and_close(h, "new") ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << std::oct << folder_mode;
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << std::oct << folder_mode;
+        EXPECT_EQ(read_raw(path), "new") << std::oct << folder_mode;
+    }
 }
 
 TEST_F(PlatformBeside, SameFileComparesWhatTheNamesOpen)
