@@ -149,9 +149,10 @@ static void take_over_mode(int fd, const struct stat* st)
         fchmod(fd, 0666 & ~mask);
         return;
     }
-    // Another user's file: the new one keeps its group if it can, and stays ours.
-    if (fchown(fd, st->st_uid, st->st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), st->st_gid) != 0)
-        errno = 0;
+    // Another user's file: the new one takes its group if it may, and stays ours.
+    bool owned = fchown(fd, st->st_uid, st->st_gid) == 0 ||
+                 fchown(fd, static_cast<uid_t>(-1), st->st_gid) == 0;
+    static_cast<void>(owned);
     fchmod(fd, st->st_mode & 07777);
 }
 
@@ -251,7 +252,9 @@ int open_destination_fd(const char* name, int* entry)
     bool exists = stat(path, &st) == 0;
     if (exists ? !S_ISREG(st.st_mode) : lstat(path, &st) == 0)
         return open_write_fd(name);   // a device, a pipe, a link to nothing: as before
-    if (!exists || may_replace(path, st)) {
+    // A file with other hard links is written in place, so that they all
+    // keep showing one text.
+    if (!exists || (st.st_nlink == 1 && may_replace(path, st))) {
         int fd = beside_make(path, entry);
         bool folder_refused = errno == EACCES || errno == EPERM;
         if (fd >= 0 || !folder_refused || (exists && !writable(path)))

@@ -95,8 +95,8 @@ int file_open_write_beside(const char* name);
 // A regular file, or a name not there yet, is written beside as above and
 // takes the name at the close, even after a failed write, so that a failed
 // run leaves what it wrote; until then a reader of the name reads the old
-// text. A device, a pipe or a file whose folder takes no new file is written
-// in place.
+// text. A device, a pipe, a file with other hard links and a file that no
+// new file could replace (its folder takes none) are written in place.
 int file_open_output(const char* name);
 // Whether name (resolved for writing) is the file that the output stream h
 // writes (by name, or by device and inode).

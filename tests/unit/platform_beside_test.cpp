@@ -151,7 +151,7 @@ TEST_F(PlatformBeside, TheOutputFileKeepsTheOldTextForItsReadersUntilItIsClosed)
     umask(old_mask);
 }
 
-TEST_F(PlatformBeside, TheOutputFileIsKnownByItsNameBeforeItExistsAndByItsInode)
+TEST_F(PlatformBeside, TheOutputFileIsKnownByItsNameBeforeItExistsAndByItsInodeWhenLinked)
 {
     write_raw(dir + "/old.lst", "old\n");
     ASSERT_EQ(link((dir + "/old.lst").c_str(), (dir + "/hard.lst").c_str()), 0);
@@ -164,7 +164,9 @@ TEST_F(PlatformBeside, TheOutputFileIsKnownByItsNameBeforeItExistsAndByItsInode)
     int dev = file_open_output("/dev/null");
     ASSERT_GE(dev, 0);
     EXPECT_FALSE(file_writes(dev, "/dev/null")) << "a device is written in place, as before";
+    file_putc(old, 'x');
     EXPECT_TRUE(file_close(fresh) && file_close(old) && file_close(dev));
+    EXPECT_EQ(read_raw(dir + "/hard.lst"), "x") << "a file with other links is written in place";
     EXPECT_EQ(entries(), 3);
 }
 
