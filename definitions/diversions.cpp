@@ -88,11 +88,9 @@ static void diversion_name(const char* line, char name[LINE_SIZE])
 // writes: two writers on one file would mix or lose the lines.
 static void refuse_destination(const char* name)
 {
-    const char* why = output_file_is(name)    ? MSG_DIVERSION_IS_OUTPUT
-                      : printer_file_is(name) ? MSG_DIVERSION_IS_PRINTER
-                                              : nullptr;
-    if (why != nullptr) {
-        msg(why, name);
+    bool output = output_file_is(name);
+    if (output || printer_file_is(name)) {
+        msg(output ? MSG_DIVERSION_IS_OUTPUT : MSG_DIVERSION_IS_PRINTER, name);
         plat_exit(1);
     }
 }

@@ -24,10 +24,10 @@
 static_assert(BESIDE_PATH_SIZE >= PATH_MAX, "realpath writes up to PATH_MAX bytes");
 
 struct Beside {
-    volatile sig_atomic_t live;     // the new file exists: a signal removes it
-    bool used;                      // the entry holds a target
-    char target[BESIDE_PATH_SIZE];  // the file replaced, links resolved
-    char temp[BESIDE_PATH_SIZE];    // the new file; empty when written in place
+    volatile sig_atomic_t live;      // the new file exists: a signal removes it
+    bool used;                       // the entry holds a target
+    char target[BESIDE_PATH_SIZE];   // the file replaced, links resolved
+    char temp[BESIDE_PATH_SIZE];     // the new file; empty when written in place
 };
 static Beside table[BESIDE_FILES];
 
@@ -151,7 +151,7 @@ static void take_over_mode(int fd, const struct stat* st)
     }
     // Another user's file: the new one takes its group if it may, and stays ours.
     bool owned = fchown(fd, st->st_uid, st->st_gid) == 0 ||
-                 fchown(fd, static_cast<uid_t>(-1), st->st_gid) == 0;
+        fchown(fd, static_cast<uid_t>(-1), st->st_gid) == 0;
     static_cast<void>(owned);
     fchmod(fd, st->st_mode & 07777);
 }
@@ -301,5 +301,5 @@ bool beside_is_target(int entry, const char* name)
     const char* theirs = std::strrchr(other, '/');
     size_t folder = static_cast<size_t>(mine - b.target);
     return folder == static_cast<size_t>(theirs - other) &&
-           std::strncmp(b.target, other, folder) == 0 && same_name_but_case(mine + 1, theirs + 1);
+        std::strncmp(b.target, other, folder) == 0 && same_name_but_case(mine + 1, theirs + 1);
 }

@@ -289,7 +289,7 @@ static void restore_and_die(int sig)
         if (pause_signals[i] == sig)
             sigaction(sig, &old_actions[i], nullptr);
     }
-    raise(sig);  // blocked until this handler returns
+    raise(sig);   // blocked until this handler returns
 }
 
 static void catch_pause_signals(bool on)

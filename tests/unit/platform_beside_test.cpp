@@ -109,14 +109,14 @@ TEST_F(PlatformBeside, TheOutputFileKeepsTheOldTextForItsReadersUntilItIsClosed)
 {
     mode_t old_mask = umask(022);
     struct Case {
-        const char* name;     // given for the output file
-        const char* old;      // the file's text before, nullptr: none
-        const char* written;  // the file that gets the new text
+        const char* name;      // given for the output file
+        const char* old;       // the file's text before, nullptr: none
+        const char* written;   // the file that gets the new text
         unsigned mode;
     } cases[] = {
         {"/out.lst", "old\n", "/out.lst", 0640},
         {"/new.lst", nullptr, "/new.lst", 0644},
-        {"/OUT.LST", "old\n", "/out.lst", 0600},   // the case-ignoring lookup
+        {"/OUT.LST", "old\n", "/out.lst", 0600},    // the case-ignoring lookup
         {"/via.lst", nullptr, "/real.lst", 0604},   // a link: it stays one
     };
     for (const Case& c : cases) {

@@ -39,4 +39,4 @@ TEST(PlatformMessages, ATextCutShortEndsWithDotsAndTheClosingMarkAndItsLineEnds)
     set_message_tap(nullptr);
 }
 
-}  // namespace
+}   // namespace
