@@ -30,6 +30,7 @@ import argparse
 import concurrent.futures
 import fcntl
 import os
+import shutil
 import subprocess
 import sys
 import urllib.parse
@@ -176,14 +177,19 @@ def find_differences(programs, todo, runs, store):
             names.add(c.name)
             fields, blobs = runs[(p, c)]
             want = record.get(c.name)
-            if want is None:
-                found.append((p, c.name, None))
-            elif differing_parts(want, fields):
-                found.append((p, c.name, differing_parts(want, fields)))
-            else:
+            labels = None if want is None else differing_parts(want, fields)
+            if labels == []:
                 store_blobs(store, blobs)
+            else:
+                found.append((p, c.name, labels))
         found += [(p, n, "gone") for n in sorted(set(record) - names)]
-    return sorted(found, key=lambda f: (f[1], f[0].name))
+    return sorted(found, key=lambda f: (shown_first(f[1]), f[1], f[0].name))
+
+
+def shown_first(name):
+    """Fixtures first, the small hand-made cases, then the rest."""
+    order = ("fixture/", "example/", "bench/", "corpus/")
+    return next(i for i, kind in enumerate(order + ("",)) if name.startswith(kind))
 
 
 def part_name(label):
@@ -227,16 +233,17 @@ def build_commit(sha, targets, jobs):
     the next time); returns that folder, or None when the build fails."""
     top = os.path.join(cases.ROOT, "build-compare", sha)
     os.makedirs(top, exist_ok=True)
-    with open(top + ".lock", "w") as lock:
+    with open(os.path.join(top, "lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         src, build = os.path.join(top, "src"), os.path.join(top, "build")
         steps = [["cmake", "-S", src, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
                   "-DKELVO_TESTS=OFF", "-DKELVO_VIEWER=ON"],
                  ["cmake", "--build", build, "-j%d" % jobs, "--target"] + targets]
         if not os.path.isdir(src):
-            os.makedirs(src)
-            steps.insert(0, ["sh", "-c", 'git -C "$1" archive "$2" | tar -x -C "$3"', "sh",
-                             cases.ROOT, sha, src])
+            shutil.rmtree(src + ".part", ignore_errors=True)
+            os.makedirs(src + ".part")
+            steps[:0] = [["sh", "-c", 'git -C "$1" archive "$2" | tar -x -C "$3"', "sh",
+                          cases.ROOT, sha, src + ".part"], ["mv", src + ".part", src]]
         for step in steps:
             p = subprocess.run(step, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
             if p.returncode != 0:
@@ -247,7 +254,8 @@ def build_commit(sha, targets, jobs):
 
 def reference_programs(programs, jobs):
     """The programs as built from the commit that last wrote the record."""
-    sha = git("log", "-1", "--format=%H", "--", os.path.relpath(RECORD, cases.ROOT))
+    files = [os.path.relpath(os.path.join(RECORD, p.record), cases.ROOT) for p in programs]
+    sha = git("log", "-1", "--format=%H", "--", *files)
     if not sha:
         print("golden: no commit holds the record; the expected bytes are not at hand")
         return []
@@ -269,7 +277,8 @@ def fetch_expected(programs, shown, by_name, store, jobs):
     of their expected bytes are not in it yet."""
     records = {p.name: read_record(os.path.join(RECORD, p.record)) for p in programs}
     missing = [(p, n) for p, n, labels in shown
-               if any(stored(store, records[p.name][n].get(l, "-")) is None for l in labels)]
+               if any(stored(store, records[p.name][n].get(l, "-")) is None
+                      for l in labels if l != "status")]
     if not missing:
         return records
     refs = {r.name: r for r in reference_programs(programs, jobs)}
@@ -283,15 +292,15 @@ def fetch_expected(programs, shown, by_name, store, jobs):
 # ---- the command -----------------------------------------------------------------
 
 def chosen_programs(opts):
-    programs = [Program("kelvo", "kelvo.txt", opts.kelvo),
-                Program("kelvo-check", "check.txt", opts.check)]
+    programs = [Program("kelvo", "kelvo.txt", os.path.abspath(opts.kelvo)),
+                Program("kelvo-check", "check.txt", os.path.abspath(opts.check))]
     if opts.view and os.path.exists(opts.view):
-        programs.append(Program("kelvo-view", "view.txt", opts.view, ["--to", "text"], False))
+        programs.append(Program("kelvo-view", "view.txt", os.path.abspath(opts.view),
+                                ["--to", "text"], False))
     else:
         print("golden: kelvo-view is not built (no cairo); its record, tests/golden/view.txt, "
               "is %s" % ("left as it is" if opts.write else "not checked"))
-    return [Program(p.name, p.record, os.path.abspath(p.binary), p.own, p.marks)
-            for p in programs]
+    return programs
 
 
 def report(programs, todo, runs, found, opts):
