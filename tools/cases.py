@@ -6,6 +6,7 @@
   corpus/<name>            every fuzz input of fuzz/corpus and of each further
                            folder, run as fuzz/replay.py runs it
   example/<doc>/<options>  each document of examples/ with several option sets
+                           (the files git tracks there)
   bench/<kind>-<MB>/<dest> the benchmark documents (bench/gen.py) to a file and
                            to the console, at each size asked for
 
@@ -17,6 +18,7 @@ bytes of every file it created or changed there.
 
 import hashlib
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -199,12 +201,24 @@ def corpus_case(name, data):
     return Case("corpus/" + name, setup, replay.arguments(data[0], data[1], data[2]))
 
 
+def example_files(folder):
+    """The files of the examples folder that git tracks (all of them outside a
+    checkout), so that what a run in place left there changes no case."""
+    p = subprocess.run(["git", "-C", folder, "ls-files", "-z", "--", "."],
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    names = p.stdout.decode().split("\0") if p.returncode == 0 else os.listdir(folder)
+    return sorted(n for n in names if n and "/" not in n and
+                  os.path.isfile(os.path.join(folder, n)))
+
+
 def example_cases():
     folder = os.path.join(ROOT, "examples")
-    docs = sorted(n for n in os.listdir(folder) if n.endswith(".txt"))
+    names = example_files(folder)
+    docs = [n for n in names if n.endswith(".txt")]
 
     def setup(work):
-        run_case.copy_tree_into(folder, work)
+        for n in names:
+            shutil.copyfile(os.path.join(folder, n), os.path.join(work, n))
 
     return [Case("example/%s/%s" % (doc, " ".join(opts) or "plain"), setup, opts + [doc])
             for doc in docs for opts in EXAMPLE_OPTIONS]
