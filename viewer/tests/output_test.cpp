@@ -1,0 +1,200 @@
+// kelvo-view's files and streams: nothing written over a file the run
+// reads, output beside its name until it is complete, diversions kept in
+// memory, standard output written to its end, and the watching preview.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "viewer/model.h"
+#include "viewer/render.h"
+#include "viewer/tests/cli.h"
+
+namespace {
+
+using kvtest::eventually;
+using kvtest::Folder;
+using kvtest::Started;
+
+std::string view_binary()
+{
+    return KELVO_VIEW_BINARY;
+}
+
+// kelvo-view run to its end; its wait status.
+int run_view(const Folder& f, const std::vector<std::string>& args)
+{
+    return Started(f, view_binary(), args).wait();
+}
+
+bool exited_with(int status, int code)
+{
+    return WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+
+const char* const TWO_PAGES = ".M1 0\n.M2 0\n.M3 0\n.M4 0\n.PL 6\none\n.BP\ntwo\n";
+
+// Every form refuses a file that the run reads, before it writes a byte:
+// the source, a file read with .SO (by another case of its letters), one
+// through a symbolic link, a PNG
+// page name; the file stays as it was and the status is 1.
+TEST(Output, AFileThatTheRunReadsIsRefused)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* refused;
+    } cases[] = {
+        {{"--to", "pdf", "--out", "doc.txt", "doc.txt"}, "output file <doc.txt> is the source <doc.txt>"},
+        {{"--to", "text", "--out", "part.txt", "top.txt"}, "output file <part.txt> is the source <part.txt>"},
+        {{"--to", "html", "--out", "link.txt", "top.txt"}, "output file <link.txt> is the source <top.txt>"},
+        {{"--to", "terminal", "--out", "doc.txt", "doc.txt"}, "output file <doc.txt> is the source <doc.txt>"},
+        {{"--to", "png", "--out", "s.txt", "s-2.txt"}, "output file <s-2.txt> is the source <s-2.txt>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        Folder f;
+        f.write("doc.txt", "Keep me.\n");
+        f.write("part.txt", "Keep me too.\n");
+        f.write("top.txt", ".SO PART.TXT\nTop.\n");
+        f.write("s-2.txt", TWO_PAGES);
+        ASSERT_EQ(symlink("top.txt", f.file("link.txt").c_str()), 0);
+        std::string before = f.listing();
+        int status = run_view(f, c.args);
+        EXPECT_TRUE(exited_with(status, 1)) << status;
+        std::string err = f.read("stderr.txt");
+        EXPECT_NE(err.find(std::string("kelvo-view: ") + c.refused + "; nothing written\n"),
+                  std::string::npos) << err;
+        std::remove(f.file("stdout.txt").c_str());
+        std::remove(f.file("stderr.txt").c_str());
+        EXPECT_EQ(f.listing(), before);
+    }
+}
+
+// A preview written through a symbolic link updates the file it names.
+TEST(Output, ALinkKeepsPointingAtTheNewOutput)
+{
+    Folder f;
+    f.write("doc.txt", "Text.\n");
+    f.write("old.txt", "old\n");
+    ASSERT_EQ(symlink("old.txt", f.file("out.txt").c_str()), 0);
+    EXPECT_TRUE(exited_with(run_view(f, {"--to", "text", "--out", "out.txt", "doc.txt"}), 0));
+    struct stat st;
+    ASSERT_EQ(lstat(f.file("out.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_NE(f.read("old.txt").find("Text."), std::string::npos);
+}
+
+// A signal while the preview is being made (here while the formatter
+// reads the keyboard) leaves the file that stood there and no new file.
+TEST(Output, ASignalLeavesTheOldOutput)
+{
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const char* form : {"pdf", "png"}) {
+            SCOPED_TRACE(std::string(form) + " " + strsignal(sig));
+            Folder f;
+            f.write("doc.txt", TWO_PAGES);
+            f.write("out", "the good one\n");
+            std::string before = f.listing();
+            int keyboard[2];
+            ASSERT_EQ(pipe(keyboard), 0);
+            Started view(f, view_binary(), {"--to", form, "--out", "out", "doc.txt", "-K"},
+                         keyboard[0], -1, "err.txt");
+            close(keyboard[0]);
+            EXPECT_TRUE(eventually([&] { return f.read("err.txt").find("<-K>") != std::string::npos; }));
+            view.signal(sig);
+            int status = view.wait();
+            close(keyboard[1]);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+            std::remove(f.file("err.txt").c_str());
+            std::remove(f.file("stdout.txt").c_str());
+            EXPECT_EQ(f.listing(), before);
+        }
+    }
+}
+
+// The document's diversions are written to memory and read back from
+// there: the folder stays as it was, and the pages are kelvo's.
+TEST(Output, DiversionsStayInMemoryAndThePagesAreKelvos)
+{
+    const char* doc =
+        ".M1 0\n.M2 0\n.M3 0\n.M4 0\n.PL 20\n"
+        "Out text.\n.DI notes.lst\nDiverted line.\n.ED\n.SO NOTES.LST\n"
+        ".DI notes.lst\nSecond time.\n.ED\n.SO notes.lst\n"
+        ".DI self.txt\nNew self.\n.ED\n.SO self.txt\n.DI ../escaped.txt\nx\n.ED\n";
+    Folder kelvo_side, view_side;
+    for (const Folder* f : {&kelvo_side, &view_side}) {
+        f->write("doc.txt", doc);
+        f->write("self.txt", "Old self.\n");
+    }
+    std::string before = view_side.listing();
+    EXPECT_TRUE(exited_with(Started(kelvo_side, KELVO_BINARY, {"doc.txt"}).wait(), 0));
+    EXPECT_TRUE(exited_with(run_view(view_side, {"--to", "text", "doc.txt"}), 0));
+    std::string shown = view_side.read("stdout.txt");
+    std::remove(view_side.file("stdout.txt").c_str());
+    std::remove(view_side.file("stderr.txt").c_str());
+    EXPECT_EQ(view_side.listing(), before);
+
+    kv::Printer printer;
+    for (unsigned char b : kelvo_side.read("stdout.txt")) printer.put(b);
+    printer.finish();
+    EXPECT_EQ(shown, kv::render_text(printer.sheets()));
+    EXPECT_NE(shown.find("Diverted line.  Second time.  New self."), std::string::npos) << shown;
+}
+
+// A slow reader on a non-blocking pipe gets every byte, in every form.
+TEST(Output, ASlowNonBlockingPipeGetsEverything)
+{
+    Folder f;
+    std::string doc;
+    for (int i = 0; i < 12000; ++i) doc += "A line of text that fills the pages, " + std::to_string(i) + ".\n";
+    f.write("doc.txt", doc);
+    for (const char* form : {"terminal", "text", "html", "pdf"}) {
+        SCOPED_TRACE(form);
+        ASSERT_TRUE(exited_with(run_view(f, {"--to", form, "--out", "whole", "doc.txt"}), 0));
+        std::string whole = f.read("whole");
+        ASSERT_GT(whole.size(), 2 * 65536u);
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        fcntl(p[1], F_SETFL, fcntl(p[1], F_GETFL) | O_NONBLOCK);
+        Started view(f, view_binary(), {"--to", form, "--out", "-", "doc.txt"}, -1, p[1]);
+        close(p[1]);
+        std::string got;
+        char buf[4096];
+        for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0; usleep(200)) got.append(buf, n);
+        close(p[0]);
+        EXPECT_TRUE(exited_with(view.wait(), 0));
+        if (std::string(form) == "pdf") {   // the creation date differs
+            EXPECT_EQ(got.size(), whole.size());
+        } else {
+            EXPECT_EQ(got, whole);
+        }
+    }
+}
+
+// --watch makes the preview again when an included file changes, and a
+// run that ends in an error keeps the last good one.
+TEST(Output, WatchFollowsTheFilesThatTheRunReads)
+{
+    Folder f;
+    f.write("part.txt", "First version.\n");
+    f.write("doc.txt", "Top.\n.SO part.txt\n");
+    Started view(f, view_binary(), {"--watch", "--to", "text", "--out", "p.txt", "doc.txt"}, -1, -1,
+                 "err.txt");
+    auto shows = [&](const char* text) { return f.read("p.txt").find(text) != std::string::npos; };
+    EXPECT_TRUE(eventually([&] { return shows("First version."); }));
+    f.write("part.txt", "Second version.\n");
+    EXPECT_TRUE(eventually([&] { return shows("Second version."); }));
+    f.write("doc.txt", "Top.\n.SO part.txt\n.AB\n");
+    EXPECT_TRUE(eventually([&] { return f.read("err.txt").find("the last preview stays") != std::string::npos; }));
+    EXPECT_TRUE(shows("Second version."));
+    EXPECT_NE(f.read("err.txt").find("***USER ABORT***"), std::string::npos);
+    view.signal(SIGINT);
+    int status = view.wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    std::remove(f.file("err.txt").c_str());
+    std::remove(f.file("stdout.txt").c_str());
+    EXPECT_EQ(f.listing().find(".kelvo-view"), std::string::npos) << f.listing();
+}
+
+}  // namespace
