@@ -197,4 +197,23 @@ TEST(Output, WatchFollowsTheFilesThatTheRunReads)
     EXPECT_EQ(f.listing().find(".kelvo-view"), std::string::npos) << f.listing();
 }
 
+// The terminal form is cleared and drawn anew for each run.
+TEST(Output, WatchRedrawsTheTerminal)
+{
+    Folder f;
+    f.write("doc.txt", "First version.\n");
+    Started view(f, view_binary(), {"--watch", "doc.txt"}, -1, -1, "err.txt");
+    const std::string clear = "\x1b[H\x1b[2J";
+    auto last_screen = [&] {
+        std::string out = f.read("stdout.txt");
+        size_t at = out.rfind(clear);
+        return at == std::string::npos ? "" : out.substr(at);
+    };
+    EXPECT_TRUE(eventually([&] { return last_screen().find("First version.") != std::string::npos; }));
+    f.write("doc.txt", "Second version.\n");
+    EXPECT_TRUE(eventually([&] { return last_screen().find("Second version.") != std::string::npos; }));
+    EXPECT_EQ(last_screen().find("First version."), std::string::npos);
+    EXPECT_NE(last_screen().find("---- page 1 "), std::string::npos);
+}
+
 }  // namespace
