@@ -1,4 +1,5 @@
-// Connects the formatter's output sink and code emission to a printer model.
+// Connects the formatter to a printer model: its output and code sequences go
+// in, its diversions stay in memory, and the files it reads are noted.
 #include "viewer/hooks.h"
 
 #include <unistd.h>

@@ -85,6 +85,20 @@ TEST(Output, ALinkKeepsPointingAtTheNewOutput)
     EXPECT_NE(f.read("old.txt").find("Text."), std::string::npos);
 }
 
+// A device named with --out is written directly, and its write error is
+// told with status 1.
+TEST(Output, AWriteErrorIsReported)
+{
+    Folder f;
+    f.write("doc.txt", "Text.\n");
+    for (const char* form : {"text", "pdf"}) {
+        SCOPED_TRACE(form);
+        EXPECT_TRUE(exited_with(run_view(f, {"--to", form, "--out", "/dev/full", "doc.txt"}), 1));
+        EXPECT_NE(f.read("stderr.txt").find("kelvo-view: cannot write /dev/full: No space left on device\n"),
+                  std::string::npos) << f.read("stderr.txt");
+    }
+}
+
 // A signal while the preview is being made (here while the formatter
 // reads the keyboard) leaves the file that stood there and no new file.
 TEST(Output, ASignalLeavesTheOldOutput)
