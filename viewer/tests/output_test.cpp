@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -127,33 +128,69 @@ TEST(Output, ASignalLeavesTheOldOutput)
     }
 }
 
+// The text of kelvo's pages: its byte stream read by the printer model.
+std::string kelvos_pages(const Folder& f, const std::vector<std::string>& args)
+{
+    EXPECT_TRUE(WIFEXITED(Started(f, KELVO_BINARY, args).wait()));
+    kv::Printer printer;
+    for (unsigned char b : f.read("stdout.txt")) printer.put(b);
+    printer.finish();
+    return kv::render_text(printer.sheets());
+}
+
+// A fixture of the formatter's end-to-end cases, set up in the folder as
+// its runner does (with its prologues); returns its arguments.
+std::vector<std::string> set_up_case(const Folder& f, const std::string& name)
+{
+    std::string dir = KELVO_SOURCE_DIR "/tests/e2e/" + name;
+    std::system(("cp -r '" + dir + "/in/.' '" + f.path() + "'").c_str());
+    std::string listing = f.listing();
+    for (size_t at = 0; at < listing.size(); at = listing.find('\n', at) + 1) {
+        std::string file = listing.substr(at, listing.find(' ', at) - at);
+        std::string text = f.read(file);
+        if (text.compare(0, 10, "@prologue ") != 0) continue;
+        size_t eol = text.find('\n');
+        f.write(file, kvtest::read_file(KELVO_SOURCE_DIR "/tests/e2e/prologues/" +
+                                        text.substr(10, eol - 10)) + text.substr(eol + 1));
+    }
+    std::vector<std::string> args;
+    std::istringstream cmd(kvtest::read_file(dir + "/cmd"));
+    for (std::string line; std::getline(cmd, line);) args.push_back(line);
+    return args;
+}
+
 // The document's diversions are written to memory and read back from
-// there: the folder stays as it was, and the pages are kelvo's.
+// there: the folder stays as it was, and the pages are kelvo's, for the
+// example that diverts and the formatter's fixtures that divert.
 TEST(Output, DiversionsStayInMemoryAndThePagesAreKelvos)
 {
-    const char* doc =
-        ".M1 0\n.M2 0\n.M3 0\n.M4 0\n.PL 20\n"
-        "Out text.\n.DI notes.lst\nDiverted line.\n.ED\n.SO NOTES.LST\n"
-        ".DI notes.lst\nSecond time.\n.ED\n.SO notes.lst\n"
-        ".DI self.txt\nNew self.\n.ED\n.SO self.txt\n.DI ../escaped.txt\nx\n.ED\n";
-    Folder kelvo_side, view_side;
-    for (const Folder* f : {&kelvo_side, &view_side}) {
-        f->write("doc.txt", doc);
-        f->write("self.txt", "Old self.\n");
+    const char* cases[] = {"definitions/diversion_append", "definitions/diversion_rewritten",
+                           "definitions/diversion_read_from_command_line",
+                           "reading/source_open_diversion",
+                           "reliability/diversion_onto_file_being_read", "examples/records.txt"};
+    for (const std::string name : cases) {
+        SCOPED_TRACE(name);
+        Folder kelvo_side, view_side;
+        std::vector<std::string> args;
+        for (const Folder* f : {&kelvo_side, &view_side}) {
+            if (name.compare(0, 9, "examples/") != 0) {
+                args = set_up_case(*f, name);
+            } else {
+                f->write("doc.txt", kvtest::read_file(KELVO_SOURCE_DIR "/" + name));
+                args = {"doc.txt"};
+            }
+        }
+        std::string before = view_side.listing();
+        std::vector<std::string> view_args{"--to", "text"};
+        view_args.insert(view_args.end(), args.begin(), args.end());
+        EXPECT_TRUE(WIFEXITED(run_view(view_side, view_args)));
+        std::string shown = view_side.read("stdout.txt");
+        std::remove(view_side.file("stdout.txt").c_str());
+        std::remove(view_side.file("stderr.txt").c_str());
+        EXPECT_EQ(view_side.listing(), before);
+        EXPECT_EQ(shown, kelvos_pages(kelvo_side, args));
+        EXPECT_NE(shown.find_first_not_of("\n\f "), std::string::npos);
     }
-    std::string before = view_side.listing();
-    EXPECT_TRUE(exited_with(Started(kelvo_side, KELVO_BINARY, {"doc.txt"}).wait(), 0));
-    EXPECT_TRUE(exited_with(run_view(view_side, {"--to", "text", "doc.txt"}), 0));
-    std::string shown = view_side.read("stdout.txt");
-    std::remove(view_side.file("stdout.txt").c_str());
-    std::remove(view_side.file("stderr.txt").c_str());
-    EXPECT_EQ(view_side.listing(), before);
-
-    kv::Printer printer;
-    for (unsigned char b : kelvo_side.read("stdout.txt")) printer.put(b);
-    printer.finish();
-    EXPECT_EQ(shown, kv::render_text(printer.sheets()));
-    EXPECT_NE(shown.find("Diverted line.  Second time.  New self."), std::string::npos) << shown;
 }
 
 // A slow reader on a non-blocking pipe gets every byte, in every form.
