@@ -9,7 +9,7 @@ namespace {
 
 // One row a form; the completion test reads the names from these rows.
 const FormInfo FORMS[] = {
-    {Form::Terminal, "terminal", "the default: terminal attributes, a rule between pages", false, false},
+    {Form::Terminal, "terminal", "the default: the pages with terminal attributes", false, false},
     {Form::Html, "html", "one positioned block per page", false, false},
     {Form::Pdf, "pdf", "one page per sheet, at the size of the paper", true, false},
     {Form::Png, "png", "one picture per sheet, drawn like the PDF", true, true},

@@ -35,7 +35,10 @@ struct Tally {
 // pager, one file beside its name, or a picture for each sheet.
 class Destination {
 public:
-    Destination(const Options& o, int to) : o_(o), to_(to), out_(to >= 0 ? to : 1, "standard output") {}
+    Destination(const Options& o, int to)
+        : o_(o), to_(to), out_(to >= 0 ? to : 1, "standard output")
+    {
+    }
     ~Destination()
     {
         if (pager_) pclose(pager_);
@@ -92,7 +95,8 @@ void Destination::refuse(const std::string& why)
 
 std::vector<std::string> Destination::names(const Tally& tally) const
 {
-    if (o_.form != Form::Png) return o_.to_stdout() ? std::vector<std::string>() : std::vector<std::string>{o_.out};
+    if (o_.form != Form::Png)
+        return o_.to_stdout() ? std::vector<std::string>() : std::vector<std::string>{o_.out};
     std::set<int> distinct(tally.pages.begin(), tally.pages.end());
     bool by_page = o_.page_range && distinct.size() == tally.pages.size() && !distinct.count(0);
     std::vector<std::string> names;
@@ -158,18 +162,22 @@ void count_sheet(const Options& o, const Sheet& sheet, Tally* tally)
 {
     tally->pages.push_back(sheet.page);
     if (!wider_than_paper(sheet, o.paper)) return;
-    if (tally->wide++ == 0) tally->first_wide = sheet_label(sheet, static_cast<int>(tally->pages.size()));
+    if (tally->wide++ == 0)
+        tally->first_wide = sheet_label(sheet, static_cast<int>(tally->pages.size()));
 }
 
 void tell_wide(const Options& o, const Tally& tally)
 {
     if (tally.wide == 0) return;
     if (tally.wide == 1)
-        std::fprintf(stderr, "kelvo-view: the print of %s is wider than %s paper; its sheet is "
-                             "widened to fit it\n", tally.first_wide.c_str(), paper_name(o.paper.kind));
+        std::fprintf(stderr,
+                     "kelvo-view: the print of %s is wider than %s paper; its sheet is "
+                     "widened to fit it\n",
+                     tally.first_wide.c_str(), paper_name(o.paper.kind));
     else
-        std::fprintf(stderr, "kelvo-view: the print of %d sheets (the first: %s) is wider than %s "
-                             "paper; their sheets are widened to fit it\n",
+        std::fprintf(stderr,
+                     "kelvo-view: the print of %d sheets (the first: %s) is wider than %s "
+                     "paper; their sheets are widened to fit it\n",
                      tally.wide, tally.first_wide.c_str(), paper_name(o.paper.kind));
 }
 

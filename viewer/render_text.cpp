@@ -156,7 +156,8 @@ std::string sheet_rows(const Sheet& sheet, bool attributes)
 std::string rule(const std::string& label, int width)
 {
     std::string text = "---- " + label + " ";
-    if (static_cast<int>(text.size()) < width) text.append(static_cast<size_t>(width) - text.size(), '-');
+    if (static_cast<int>(text.size()) < width)
+        text.append(static_cast<size_t>(width) - text.size(), '-');
     return "\x1b[7m" + text + "\x1b[0m\n";
 }
 

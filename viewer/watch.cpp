@@ -41,7 +41,8 @@ std::vector<Stamp> look(const std::vector<std::string>& paths)
         struct stat st;
         Stamp s;
         if (stat(p.c_str(), &st) == 0)
-            s = Stamp{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+            s = Stamp{true,       st.st_dev,         st.st_ino,
+                      st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
         stamps.push_back(s);
     }
     return stamps;
@@ -94,7 +95,8 @@ void copy_out(int fd)
 // last good one again.
 PreviewResult preview_to_stdout(const Options& o, int* fresh, int* good)
 {
-    if (o.form == Form::Terminal) write_all(1, reinterpret_cast<const unsigned char*>("\x1b[H\x1b[2J"), 7);
+    if (o.form == Form::Terminal)
+        write_all(1, reinterpret_cast<const unsigned char*>("\x1b[H\x1b[2J"), 7);
     ftruncate(*fresh, 0);
     lseek(*fresh, 0, SEEK_SET);
     PreviewResult run = preview(o, true, *fresh);
@@ -107,12 +109,13 @@ PreviewResult preview_to_stdout(const Options& o, int* fresh, int* good)
 
 void watch(const Options& o)
 {
-    int fresh = memfd_create("kelvo-view", MFD_CLOEXEC), good = memfd_create("kelvo-view", MFD_CLOEXEC);
+    int fresh = memfd_create("kelvo-view", MFD_CLOEXEC),
+        good = memfd_create("kelvo-view", MFD_CLOEXEC);
     for (;;) {
         PreviewResult run = o.to_stdout() ? preview_to_stdout(o, &fresh, &good) : preview(o, true);
         std::vector<std::string> paths = watched(o, run);
-        std::fprintf(stderr, "kelvo-view: watching %zu %s for changes (Ctrl-C ends)\n", paths.size(),
-                     paths.size() == 1 ? "file" : "files");
+        std::fprintf(stderr, "kelvo-view: watching %zu %s for changes (Ctrl-C ends)\n",
+                     paths.size(), paths.size() == 1 ? "file" : "files");
         wait_for_change(paths);
     }
 }

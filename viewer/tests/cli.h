@@ -46,7 +46,8 @@ public:
     // Every entry with its bytes (hidden ones too), one a line.
     std::string listing() const
     {
-        std::string command = "cd '" + path_ + "' && for f in $(ls -A); do echo \"$f $(cksum <\"$f\" 2>/dev/null)\"; done";
+        std::string command = "cd '" + path_ +
+            "' && for f in $(ls -A); do echo \"$f $(cksum <\"$f\" 2>/dev/null)\"; done";
         FILE* p = popen(command.c_str(), "r");
         std::string out;
         char buf[4096];

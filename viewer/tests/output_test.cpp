@@ -133,7 +133,7 @@ std::string kelvos_pages(const Folder& f, const std::vector<std::string>& args)
 {
     EXPECT_TRUE(WIFEXITED(Started(f, KELVO_BINARY, args).wait()));
     kv::Printer printer;
-    for (unsigned char b : f.read("stdout.txt")) printer.put(b);
+    for (char b : f.read("stdout.txt")) printer.put(static_cast<unsigned char>(b));
     printer.finish();
     return kv::render_text(printer.sheets());
 }
@@ -212,7 +212,7 @@ TEST(Output, ASlowNonBlockingPipeGetsEverything)
         close(p[1]);
         std::string got;
         char buf[4096];
-        for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0; usleep(200)) got.append(buf, n);
+        for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0; usleep(200)) got.append(buf, static_cast<size_t>(n));
         close(p[0]);
         EXPECT_TRUE(exited_with(view.wait(), 0));
         if (std::string(form) == "pdf") {   // the creation date differs
