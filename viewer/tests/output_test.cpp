@@ -248,6 +248,24 @@ TEST(Output, WatchFollowsTheFilesThatTheRunReads)
     EXPECT_EQ(f.listing().find(".kelvo-view"), std::string::npos) << f.listing();
 }
 
+// A PDF made by --watch is made again after an edit of an included file.
+TEST(Output, WatchRemakesThePdf)
+{
+    Folder f;
+    f.write("part.txt", "First version.\n");
+    f.write("doc.txt", "Top.\n.SO part.txt\n");
+    Started view(f, view_binary(), {"--watch", "--to", "pdf", "--out", "p.pdf", "doc.txt"}, -1, -1,
+                 "err.txt");
+    std::string first;
+    EXPECT_TRUE(eventually([&] { return !(first = f.read("p.pdf")).empty(); }));
+    EXPECT_EQ(first.compare(0, 5, "%PDF-"), 0);
+    f.write("part.txt", "Second version, a longer one.\n");
+    EXPECT_TRUE(eventually([&] {
+        std::string now = f.read("p.pdf");
+        return !now.empty() && now != first;
+    }));
+}
+
 // The terminal form is cleared and drawn anew for each run.
 TEST(Output, WatchRedrawsTheTerminal)
 {
