@@ -119,6 +119,17 @@ CodeInfo classify_code(pos_t code)
     return info;
 }
 
+std::vector<ReadFile> named_sources(const std::vector<std::string>& args)
+{
+    std::vector<ReadFile> named;
+    FileId id;
+    for (const std::string& a : args) {
+        if (!a.empty() && a[0] != '-' && read_name_id(a.c_str(), &id))
+            named.push_back(ReadFile{found_path(a.c_str()), id.dev, id.ino});
+    }
+    return named;
+}
+
 RunResult run_formatter(Printer& printer, const std::vector<std::string>& args,
                         const ReadSeen& on_read)
 {

@@ -25,6 +25,10 @@ struct RunResult {
 // Told of each file as the run opens it for reading.
 using ReadSeen = std::function<void(const ReadFile& file)>;
 
+// The files named among the formatter's arguments that exist, found as
+// the run would find them: the sources it would read.
+std::vector<ReadFile> named_sources(const std::vector<std::string>& args);
+
 // One whole formatter run over args (args[0] is the program's name): every
 // byte it prints goes into printer, which is finished afterwards. Its
 // diversions are written to memory and read back from there, so the run

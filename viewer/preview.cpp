@@ -229,7 +229,10 @@ PreviewResult preview(const Options& o, bool keep_on_fatal, int to)
 {
     PreviewResult result;
     Destination d(o, to);
-    std::string problem = d.open();
+    std::vector<ReadFile> named = named_sources(o.args);
+    bool one_file = !o.to_stdout() && o.form != Form::Png;
+    const ReadFile* source = one_file ? source_at(o.out, named) : nullptr;
+    std::string problem = source ? source_refusal(o.out, *source) : d.open();
     if (!problem.empty()) {
         result.status = fail(d, problem);
         return result;
@@ -250,6 +253,9 @@ PreviewResult preview(const Options& o, bool keep_on_fatal, int to)
     std::fputs(printer.summary().c_str(), stderr);
     result.fatal = run.fatal;
     result.read = run.read;
+    for (const ReadFile& file : named) {
+        if (!source_at(file.path, result.read)) result.read.push_back(file);
+    }
     result.status = run.status;
     result.status = conclude(o, d, *renderer, tally, result, keep_on_fatal);
     return result;

@@ -51,6 +51,9 @@ TEST(Output, AFileThatTheRunReadsIsRefused)
         {{"--to", "html", "--out", "link.txt", "top.txt"}, "output file <link.txt> is the source <top.txt>"},
         {{"--to", "terminal", "--out", "doc.txt", "doc.txt"}, "output file <doc.txt> is the source <doc.txt>"},
         {{"--to", "png", "--out", "s.txt", "s-2.txt"}, "output file <s-2.txt> is the source <s-2.txt>"},
+        // A source that the run never reaches, since the one before ends it.
+        {{"--to", "pdf", "--out", "part.txt", "stop.txt", "part.txt"}, "output file <part.txt> is the source <part.txt>"},
+        {{"--to", "png", "--out", "s.txt", "stop.txt", "s-1.txt"}, "output file <s-1.txt> is the source <s-1.txt>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);
@@ -59,6 +62,8 @@ TEST(Output, AFileThatTheRunReadsIsRefused)
         f.write("part.txt", "Keep me too.\n");
         f.write("top.txt", ".SO PART.TXT\nTop.\n");
         f.write("s-2.txt", TWO_PAGES);
+        f.write("s-1.txt", TWO_PAGES);
+        f.write("stop.txt", TWO_PAGES + std::string(".BP\n.AB\n"));
         ASSERT_EQ(symlink("top.txt", f.file("link.txt").c_str()), 0);
         std::string before = f.listing();
         int status = run_view(f, c.args);
