@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -228,15 +229,22 @@ TEST(Output, ASlowNonBlockingPipeGetsEverything)
     }
 }
 
+// A document that includes part.txt, previewed by --watch into out.
+std::unique_ptr<Started> watch_document(const Folder& f, const char* form, const char* out)
+{
+    f.write("part.txt", "First version.\n");
+    f.write("doc.txt", "Top.\n.SO part.txt\n");
+    return std::make_unique<Started>(
+        f, view_binary(), std::vector<std::string>{"--watch", "--to", form, "--out", out, "doc.txt"},
+        -1, -1, "err.txt");
+}
+
 // --watch makes the preview again when an included file changes, and a
 // run that ends in an error keeps the last good one.
 TEST(Output, WatchFollowsTheFilesThatTheRunReads)
 {
     Folder f;
-    f.write("part.txt", "First version.\n");
-    f.write("doc.txt", "Top.\n.SO part.txt\n");
-    Started view(f, view_binary(), {"--watch", "--to", "text", "--out", "p.txt", "doc.txt"}, -1, -1,
-                 "err.txt");
+    std::unique_ptr<Started> view = watch_document(f, "text", "p.txt");
     auto shows = [&](const char* text) { return f.read("p.txt").find(text) != std::string::npos; };
     EXPECT_TRUE(eventually([&] { return shows("First version."); }));
     f.write("part.txt", "Second version.\n");
@@ -245,8 +253,8 @@ TEST(Output, WatchFollowsTheFilesThatTheRunReads)
     EXPECT_TRUE(eventually([&] { return f.read("err.txt").find("the last preview stays") != std::string::npos; }));
     EXPECT_TRUE(shows("Second version."));
     EXPECT_NE(f.read("err.txt").find("***USER ABORT***"), std::string::npos);
-    view.signal(SIGINT);
-    int status = view.wait();
+    view->signal(SIGINT);
+    int status = view->wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
     std::remove(f.file("err.txt").c_str());
     std::remove(f.file("stdout.txt").c_str());
@@ -257,10 +265,7 @@ TEST(Output, WatchFollowsTheFilesThatTheRunReads)
 TEST(Output, WatchRemakesThePdf)
 {
     Folder f;
-    f.write("part.txt", "First version.\n");
-    f.write("doc.txt", "Top.\n.SO part.txt\n");
-    Started view(f, view_binary(), {"--watch", "--to", "pdf", "--out", "p.pdf", "doc.txt"}, -1, -1,
-                 "err.txt");
+    std::unique_ptr<Started> view = watch_document(f, "pdf", "p.pdf");
     std::string first;
     EXPECT_TRUE(eventually([&] { return !(first = f.read("p.pdf")).empty(); }));
     EXPECT_EQ(first.compare(0, 5, "%PDF-"), 0);
