@@ -26,6 +26,10 @@ void console_put(unsigned char b);
 // line feed (as the output sink shows them).
 void console_put_run(const unsigned char* p, int n);
 void console_flush();
+// Writes the n bytes at p to the descriptor fd as the console does: a short
+// write is continued, EINTR retried, a descriptor that is not ready waited
+// for. Returns 0, or the errno of the write error.
+int write_all(int fd, const unsigned char* p, long n);
 
 // Printer destination: KELVO_PRINTER, or /dev/lp0 when it is not set.
 // printer_open returns false when it cannot be opened; printer_name gives
