@@ -27,7 +27,8 @@ public:
     }
     void flush()
     {
-        int error = write_all(1, reinterpret_cast<const unsigned char*>(buf_.data()), buf_.size());
+        int error = write_all(1, reinterpret_cast<const unsigned char*>(buf_.data()),
+                              static_cast<long>(buf_.size()));
         buf_.clear();
         if (error != 0) {
             std::fprintf(stderr, "kelvo-check: cannot write standard output: %s\n",
