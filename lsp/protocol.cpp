@@ -1,0 +1,36 @@
+// Ranges and positions as the protocol writes them.
+#include "lsp/protocol.h"
+
+namespace klsp {
+
+Json position_json(Position p)
+{
+    return Json{{"line", p.line}, {"character", p.character}};
+}
+
+Position position_from(const Json& j)
+{
+    return Position{j.at("line").get<int>(), j.at("character").get<int>()};
+}
+
+Json range_json(const std::string& text, int line, size_t from, size_t to, Encoding e)
+{
+    return Json{{"start", position_json(position_in_line(text, line, from, e))},
+                {"end", position_json(position_in_line(text, line, to, e))}};
+}
+
+std::string line_text(const std::string& text, int line)
+{
+    size_t start = line_start(text, line);
+    return text.substr(start, line_end(text, start) - start);
+}
+
+size_t word_end(const std::string& line, size_t column)
+{
+    size_t end = column;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t')
+        end++;
+    return end;
+}
+
+}   // namespace klsp
