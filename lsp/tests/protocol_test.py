@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""kelvo-lsp spoken to over its standard input and output: the life cycle, the
+protocol's errors, document sync in both position encodings, and diagnostics.
+
+    protocol_test.py KELVO_LSP [unittest options]
+"""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lsp_client import Client, uri_of  # noqa: E402
+
+SERVER = None
+
+FAULTY = (".DM para\n"
+          ".SP\n"
+          ".XY in a macro\n"
+          ".EM\n"
+          ".para\n"
+          "Text with \\secc\\ inside.\n"
+          ".ZZ\n")
+
+
+class ServerCase(unittest.TestCase):
+    def setUp(self):
+        self.dir = os.path.realpath(tempfile.mkdtemp(prefix="kelvo-lsp-"))
+        self.client = Client(SERVER, cwd=self.dir)
+
+    def tearDown(self):
+        self.client.close()
+        shutil.rmtree(self.dir)
+
+    def path(self, name, text=None):
+        p = os.path.join(self.dir, name)
+        if text is not None:
+            with open(p, "w", encoding="utf-8") as f:
+                f.write(text)
+        return p
+
+    def codes(self, params):
+        return sorted((d["range"]["start"]["line"], d["range"]["start"]["character"], d["code"])
+                      for d in params["diagnostics"])
+
+
+class LifeCycle(ServerCase):
+    def test_request_before_initialize_is_refused(self):
+        self.assertEqual(self.client.request("textDocument/hover")["error"]["code"], -32002)
+        self.client.initialize()
+
+    def test_position_encoding_follows_the_offer(self):
+        for offer, want in [(None, "utf-16"), (["utf-16"], "utf-16"), (["utf-8", "utf-16"], "utf-8")]:
+            c = Client(SERVER, cwd=self.dir)
+            caps = c.initialize(encodings=offer)["capabilities"]
+            self.assertEqual(caps["positionEncoding"], want, offer)
+            self.assertEqual(caps["textDocumentSync"]["change"], 2)
+            self.assertEqual(c.close(), 0)
+
+    def test_after_shutdown_requests_are_refused_and_exit_is_clean(self):
+        self.client.initialize()
+        self.assertIsNone(self.client.result("shutdown"))
+        self.assertEqual(self.client.request("textDocument/hover")["error"]["code"], -32600)
+        self.client.notify("exit")
+        self.assertEqual(self.client.proc.wait(timeout=10), 0)
+
+    def test_exit_without_shutdown_and_end_of_input(self):
+        self.client.initialize()
+        self.client.notify("exit")
+        self.assertEqual(self.client.proc.wait(timeout=10), 1)
+        c = Client(SERVER, cwd=self.dir)
+        c.initialize()
+        c.proc.stdin.close()
+        self.assertEqual(c.proc.wait(timeout=10), 1)
+
+
+class Errors(ServerCase):
+    def test_bad_messages_get_errors_and_the_server_goes_on(self):
+        self.client.initialize()
+        cases = [
+            (b"Content-Length: 5\r\n\r\n{bad}", -32700),
+            (b"Content-Type: x\r\n\r\n", -32700),
+            (b'Content-Length: 2\r\n\r\n[]', -32600),
+            (b'Content-Length: 27\r\n\r\n{"jsonrpc":"2.0","id":true}', -32600),
+        ]
+        for data, code in cases:
+            self.client.raw(data)
+            m = self.client.take()
+            self.assertEqual((m["id"], m["error"]["code"]), (None, code), data)
+        self.assertEqual(self.client.request("no/such/method")["error"]["code"], -32601)
+        self.client.notify("no/such/notification")
+        self.client.notify("$/cancelRequest", {"id": 1})
+        uri = uri_of(self.path("gone.txt"))
+        for method in ["textDocument/hover", "textDocument/definition", "textDocument/documentSymbol"]:
+            m = self.client.request(method, {"textDocument": {"uri": uri},
+                                             "position": {"line": 0, "character": 0}})
+            self.assertEqual(m["error"]["code"], -32602, method)
+        self.assertIn("not open", m["error"]["message"])
+        doc = self.client.open(self.path("doc.txt", ".SP\n"), ".SP\n")
+        m = self.client.request("textDocument/hover", {"textDocument": {"uri": doc}})
+        self.assertEqual(m["error"]["code"], -32602)
+        self.assertEqual(self.client.request("initialize", {"capabilities": {}})["error"]["code"], -32600)
+        self.assertEqual(self.client.result("shutdown"), None)
+
+
+class Diagnostics(ServerCase):
+    def test_faults_are_placed_noted_and_cleared_when_fixed(self):
+        self.client.initialize()
+        uri = self.client.open(self.path("doc.txt", FAULTY), FAULTY)
+        got = self.client.diagnostics(uri)
+        self.assertEqual(got["version"], 1)
+        self.assertEqual(self.codes(got), [(4, 0, "formatter"), (5, 10, "undefined-string"),
+                                           (6, 0, "formatter")])
+        in_macro = [d for d in got["diagnostics"] if d["range"]["start"]["line"] == 4][0]
+        self.assertEqual(in_macro["severity"], 2)
+        self.assertEqual(in_macro["source"], "kelvo-check")
+        note = in_macro["relatedInformation"][0]
+        self.assertEqual((note["location"]["uri"], note["location"]["range"]["start"]["line"]), (uri, 0))
+        self.assertEqual(note["message"], "in macro para defined here")
+        # The editor's buffer counts, not the file: drop .ZZ, mend .XY, define the string.
+        self.client.change(uri, 2, [
+            {"range": {"start": {"line": 6, "character": 0}, "end": {"line": 7, "character": 0}}, "text": ""},
+            {"range": {"start": {"line": 2, "character": 1}, "end": {"line": 2, "character": 3}}, "text": "BR"},
+            {"range": {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 0}},
+             "text": ".DS /secc/ok/\n"}])
+        got = self.client.diagnostics(uri)
+        self.assertEqual((got["version"], got["diagnostics"]), (2, []))
+
+    def test_a_fatal_end_is_an_error_and_the_server_stays(self):
+        self.client.initialize()
+        text = "Before.\n.AB\nAfter.\n"
+        uri = self.client.open(self.path("abort.txt", text), text)
+        d = self.client.diagnostics(uri)["diagnostics"]
+        self.assertEqual([(x["severity"], x["range"]["start"]["line"]) for x in d], [(1, 1)])
+        self.assertIn("USER ABORT", d[0]["message"])
+        self.client.change(uri, 2, [{"text": "\\a\\\\b\\\\c\\\n" * 3 + ".DM x\n.x\n.EM\n.x\n"}])
+        self.assertIsInstance(self.client.diagnostics(uri)["diagnostics"], list)
+        self.assertEqual(self.client.result("shutdown"), None)
+
+    def test_a_closed_document_loses_its_diagnostics(self):
+        self.client.initialize()
+        uri = self.client.open(self.path("doc.txt", FAULTY), FAULTY)
+        self.assertTrue(self.client.diagnostics(uri)["diagnostics"])
+        self.client.notify("textDocument/didClose", {"textDocument": {"uri": uri}})
+        self.assertEqual(self.client.diagnostics(uri)["diagnostics"], [])
+
+
+class Encodings(ServerCase):
+    # "é" is one UTF-16 unit and two bytes; "𝄞" two units and four bytes.
+    LINE = "\u00e9\U0001d11e \\nope\\\n"
+
+    def test_positions_in_both_encodings(self):
+        for offer, column in [(None, 4), (["utf-8"], 7)]:
+            c = Client(SERVER, cwd=self.dir)
+            c.initialize(encodings=offer, options={"kelvo": {"disabledChecks": ["high-byte"]}})
+            uri = c.open(self.path("enc.txt", "x\n"), "x\n")
+            c.diagnostics(uri)
+            # An incremental change in the client's units, after the wide characters.
+            c.change(uri, 2, [{"range": {"start": {"line": 0, "character": 0},
+                                         "end": {"line": 0, "character": 1}}, "text": self.LINE}])
+            c.change(uri, 3, [{"range": {"start": {"line": 0, "character": column + 1},
+                                         "end": {"line": 0, "character": column + 5}}, "text": "gone"}])
+            d = c.diagnostics(uri)["diagnostics"]
+            self.assertEqual([(x["code"], x["range"]["start"]["character"], x["range"]["end"]["character"])
+                              for x in d], [("undefined-string", column, column + 6)], offer)
+            self.assertIn("string gone", d[0]["message"])
+            self.assertEqual(c.close(), 0)
+
+
+def main():
+    global SERVER
+    SERVER = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=1)
+
+
+if __name__ == "__main__":
+    main()
