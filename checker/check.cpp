@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 
@@ -20,6 +21,7 @@
 #include "driver/driver.h"
 #include "format/format.h"
 #include "input/input.h"
+#include "input/names_tap.h"
 #include "input/where.h"
 #include "input/words.h"
 #include "platform/platform.h"
@@ -64,6 +66,9 @@ struct Mode {
 
 struct Checker {
     std::set<std::string> disabled;
+    const std::map<std::string, std::string>* overlays = nullptr;
+    bool record = false;   // fill the outcome's names
+    int open_definition = -1;   // the recorded macro or diversion being read, or -1
     Outcome out;
     std::map<int, Source> sources;   // by stream handle
     int stream = -1;                 // the stream of the latest byte
@@ -78,6 +83,7 @@ struct Checker {
     Place line_first_call;
     std::vector<Origin> line_chain, begin_chain;
     Place line_place, ref_place;
+    bool ref_direct = false;   // the reference stands in the source itself
     bool awaiting_line = false, line_expanded = false, ref_pending = false;
     bool def_open = false, diverting = false;
     std::string def_name, div_name;
@@ -96,6 +102,33 @@ std::string upper(std::string s)
     for (char& c : s)
         c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
     return s;
+}
+
+// The path of name from the root, with "." and ".." taken away as written.
+std::string absolute_path(const char* name)
+{
+    std::string path = name;
+    if (path.empty() || path[0] != '/') {
+        char cwd[PATH_BUF_SIZE];
+        path = (getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string()) + "/" + path;
+    }
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= path.size()) {
+        size_t end = std::min(path.find('/', at), path.size());
+        std::string part = path.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string out;
+    for (const std::string& p : parts)
+        out += "/" + p;
+    return out.empty() ? "/" : out;
 }
 
 // The place of a byte of a source, a line read back from a diversion
@@ -276,54 +309,6 @@ void line_begins()
         ck->line_place = ck->frames.front().call;
 }
 
-// The word behind the command word of a line, up to a blank or, with
-// name_chars, up to the first character that no name may hold.
-std::string first_argument(const char* line, bool name_chars)
-{
-    std::string word;
-    for (const char* s = skip_command_word(line); !ends_word(static_cast<unsigned char>(*s)); s++) {
-        if (name_chars && !is_name_char(static_cast<unsigned char>(*s)))
-            break;
-        word += *s;
-    }
-    return word;
-}
-
-// The name of a .DS line: its first part between the delimiters.
-std::string string_name(const char* line)
-{
-    const char* s = skip_command_word(line);
-    char delim = *s;
-    if (delim == 0 || delim == '\n')
-        return "";
-    std::string name;
-    for (s++; *s != 0 && *s != delim && *s != '\n'; s++)
-        name += *s;
-    return name;
-}
-
-void command_line(const char* line)
-{
-    if (find_macro(line) != NULLPOS)
-        return;   // a call: its expansion follows
-    int cmd = recognise_command(line);
-    if (cmd == CMD_DM) {
-        ck->def_open = true;
-        ck->def_name = first_argument(line, true);
-        ck->def_place = ck->line_place;
-        if (!ck->def_name.empty())
-            ck->macro_defs[ck->def_name] = ck->line_place;
-    } else if (cmd == CMD_DS) {
-        ck->string_defs[string_name(line)] = ck->line_place;
-    } else if (cmd == CMD_DI) {
-        ck->diverting = true;
-        ck->div_name = upper(first_argument(line, false));
-        if (ck->div_name.empty())
-            ck->div_name = "JUNK.$$$";
-        ck->div_place = ck->line_place;
-    }
-}
-
 void check_words(const char* line)
 {
     if (params.fill_mode.s[0] == 0 || params.centre_count > 0)
@@ -376,20 +361,8 @@ void scan_modes(const char* line)
 void line_read(const char* line)
 {
     ck->ref_pending = false;
-    if (defining)
-        return;   // a line of a macro body or a code sequence
-    ck->def_open = false;
-    if (ck->diverting) {
-        if (line[0] == '.' && recognise_command(line) == CMD_ED)
-            ck->diverting = false;
-        else if (line[0] != '.' || find_macro(line) == NULLPOS)
-            ck->diverted[ck->div_name].push_back(ck->line_place);
-        return;
-    }
-    if (line[0] == '.') {
-        command_line(line);
-        return;
-    }
+    if (defining || ck->diverting || line[0] == '.')
+        return;   // a line of a macro body, a code sequence or a diversion, or a command
     check_words(line);
     scan_modes(line);
 }
@@ -458,9 +431,166 @@ void on_where(WhereEvent event, const char* text)
     case WHERE_LINE_READ: text ? line_read(text) : input_ends(); break;
     case WHERE_REFERENCE:
         ck->ref_pending = true;
-        ck->ref_place = pushback_count == 0 ? fresh_place() : reading_place();
+        ck->ref_direct = pushback_count == 0;
+        ck->ref_place = ck->ref_direct ? fresh_place() : reading_place();
         break;
     case WHERE_EXPANSION: expansion(text); break;
+    }
+}
+
+// What the names tap tells: the definitions, references, files and titles.
+
+std::string without_newline(const char* text)
+{
+    std::string s = text;
+    if (!s.empty() && s.back() == '\n')
+        s.pop_back();
+    return s;
+}
+
+Place command_place()
+{
+    Place p = ck->line_place;
+    p.column = 1;
+    return p;
+}
+
+Definition* open_record()
+{
+    return ck->open_definition >= 0
+        ? &ck->out.definitions[static_cast<size_t>(ck->open_definition)]
+        : nullptr;
+}
+
+void record_definition(DefinitionKind kind, const NameInfo& n, bool closed)
+{
+    if (!ck->record)
+        return;
+    Definition d;
+    d.kind = kind;
+    d.name = n.name;
+    d.place = command_place();
+    d.closed = closed;
+    if (kind == DefinitionKind::String)
+        d.value = n.text;
+    d.number = n.number;
+    ck->out.definitions.push_back(d);
+}
+
+void definition_opens(const NameInfo& n)
+{
+    bool macro = n.kind == NAMED_MACRO;
+    if (macro) {
+        ck->def_open = true;
+        ck->def_name = n.name;
+        ck->def_place = command_place();
+        if (!ck->def_name.empty())
+            ck->macro_defs[ck->def_name] = ck->def_place;
+    } else {
+        ck->diverting = true;
+        ck->div_name = n.name;
+        ck->div_place = command_place();
+    }
+    record_definition(macro ? DefinitionKind::Macro : DefinitionKind::Diversion, n, false);
+    if (ck->record)
+        ck->open_definition = static_cast<int>(ck->out.definitions.size()) - 1;
+}
+
+void body_line(const NameInfo& n)
+{
+    if (n.kind == NAMED_DIVERSION)
+        ck->diverted[ck->div_name].push_back(ck->line_place);
+    Definition* d = open_record();
+    if (d == nullptr)
+        return;
+    d->lines++;
+    if (n.kind == NAMED_MACRO)
+        d->body.push_back(without_newline(n.text));
+}
+
+void definition_closes(const NameInfo& n)
+{
+    if (n.kind == NAMED_MACRO)
+        ck->def_open = false;
+    else
+        ck->diverting = false;
+    Definition* d = open_record();
+    if (d != nullptr) {
+        d->closed = n.number != 0;
+        if (d->closed)
+            d->end = command_place();
+    }
+    ck->open_definition = -1;
+}
+
+void value_set(const NameInfo& n)
+{
+    bool string = n.kind == NAMED_STRING;
+    if (string)
+        ck->string_defs[n.name] = command_place();
+    record_definition(string ? DefinitionKind::String : DefinitionKind::Register, n, true);
+}
+
+ReferenceKind reference_kind(NameKind kind)
+{
+    switch (kind) {
+    case NAMED_MACRO: return ReferenceKind::Macro;
+    case NAMED_REGISTER: return ReferenceKind::Register;
+    case NAMED_PAGE_NUMBER: return ReferenceKind::PageNumber;
+    case NAMED_UNDEFINED: return ReferenceKind::Undefined;
+    default: return ReferenceKind::String;
+    }
+}
+
+void resolved(const NameInfo& n)
+{
+    if (!ck->record)
+        return;
+    Reference r;
+    r.kind = reference_kind(n.kind);
+    r.name = n.name;
+    r.value = n.text;
+    r.number = n.number;
+    int size = static_cast<int>(std::strlen(n.name));
+    if (r.kind == ReferenceKind::Macro) {
+        r.place = command_place();
+        r.length = ck->line_expanded ? 0 : size + 1;
+    } else {
+        r.place = ck->ref_place;
+        r.length = ck->ref_direct ? size + 2 : 0;
+    }
+    ck->out.references.push_back(r);
+}
+
+void file_named(const NameInfo& n)
+{
+    if (!ck->record)
+        return;
+    FileOpened f;
+    f.name = n.name;
+    f.included = n.kind == NAMED_SOURCE;
+    f.opened = n.number >= 0;
+    if (f.included)
+        f.place = command_place();
+    ck->out.files.push_back(f);
+}
+
+void title_set(const NameInfo& n)
+{
+    if (ck->record)
+        ck->out.titles.push_back({n.name, without_newline(n.text), command_place()});
+}
+
+void on_names(const NameInfo& n)
+{
+    switch (n.event) {
+    case NAME_OPENS: definition_opens(n); break;
+    case NAME_BODY_LINE: body_line(n); break;
+    case NAME_CLOSES: definition_closes(n); break;
+    case NAME_SETS: value_set(n); break;
+    case NAME_RESOLVED: resolved(n); break;
+    case NAME_FILE: file_named(n); break;
+    case NAME_TITLE: title_set(n); break;
     }
 }
 
@@ -660,14 +790,64 @@ void on_read_open(const char* name, int handle)
     ck->sources[handle] = s;
 }
 
+// The overlay that a name opened for reading takes, or null.
+const std::string* overlay_for(const char* name)
+{
+    if (ck->overlays == nullptr || ck->overlays->empty())
+        return nullptr;
+    std::string path = absolute_path(name);
+    bool exists = access(name, F_OK) == 0;
+    const std::string* folded = nullptr;
+    for (const auto& o : *ck->overlays) {
+        std::string key = absolute_path(o.first.c_str());
+        if (key == path)
+            return &o.second;
+        if (!exists && folded == nullptr && upper(key) == upper(path))
+            folded = &o.second;
+    }
+    return folded;
+}
+
+// A descriptor that reads text from its start: a file in memory.
+int memory_text(const std::string& text)
+{
+    int fd = memfd_create("overlay", MFD_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            close(fd);
+            return -1;
+        }
+        done += static_cast<size_t>(n);
+    }
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+// Opens go to the diversions in memory first, then to the overlays.
+int open_file(const char* name, bool writing)
+{
+    int taken = on_open(name, writing);
+    if (writing || taken != OPEN_NOT_TAKEN)
+        return taken;
+    const std::string* text = overlay_for(name);
+    return text != nullptr ? memory_text(*text) : OPEN_NOT_TAKEN;
+}
+
 void drop_byte(unsigned char) {}
 
 void set_taps(bool on)
 {
     set_where_taps(on ? on_fresh : nullptr, on ? on_where : nullptr);
+    set_names_tap(on ? on_names : nullptr);
     set_message_tap(on ? on_message : nullptr);
     set_exit_tap(on ? on_exit : nullptr);
-    set_open_taps(on ? on_open : nullptr, on ? on_read_open : nullptr);
+    set_open_taps(on ? open_file : nullptr, on ? on_read_open : nullptr);
     set_output_tap(on ? drop_byte : nullptr);
     detach_input(on);
 }
@@ -684,11 +864,21 @@ const std::vector<std::string>& check_names()
 
 Outcome run_check(const std::vector<std::string>& args, const std::set<std::string>& disabled)
 {
+    RunOptions options;
+    options.args = args;
+    options.disabled = disabled;
+    return run_check(options);
+}
+
+Outcome run_check(const RunOptions& options)
+{
     Checker c;
-    c.disabled = disabled;
+    c.disabled = options.disabled;
+    c.overlays = &options.overlays;
+    c.record = options.names;
     ck = &c;
     std::vector<std::string> copy{"kelvo-check"};
-    copy.insert(copy.end(), args.begin(), args.end());
+    copy.insert(copy.end(), options.args.begin(), options.args.end());
     std::vector<char*> argv;
     for (std::string& a : copy)
         argv.push_back(&a[0]);

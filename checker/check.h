@@ -2,6 +2,7 @@
 // turned into diagnostics that say where their cause stands in the source.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,15 +34,73 @@ struct Diagnostic {
 // The names of the checks of their own, as -W no-NAME takes them.
 const std::vector<std::string>& check_names();
 
+// What the formatter defined, resolved, opened and titled during the run,
+// as its names tap told it, each at the place of its command.
+enum class DefinitionKind { Macro, String, Register, Diversion };
+
+struct Definition {
+    DefinitionKind kind = DefinitionKind::Macro;
+    std::string name;         // as the run keeps it (a diversion's in upper case)
+    Place place;              // the defining command (.DM, .DS, .RG, .DI), column 1
+    Place end;                // its .EM or .ED; line 0 while open or when the input ended first
+    bool closed = false;      // ended by .EM or .ED (strings and registers: always)
+    std::string value;        // a string's value
+    long number = 0;          // a register's number as this .RG left it
+    std::vector<std::string> body;   // a macro's body lines, without their line feeds
+    long lines = 0;           // the lines that went into a macro's body or a diversion
+};
+
+enum class ReferenceKind { Macro, String, Register, PageNumber, Undefined };
+
+struct Reference {
+    ReferenceKind kind = ReferenceKind::String;
+    std::string name;
+    Place place;              // the reference character, or the period of a macro call
+    int length = 0;           // its characters in the source; 0 when it came from an expansion
+    std::string value;        // a string's value, or the answer an undefined name gets
+    long number = 0;          // a register's number or the page number
+};
+
+struct FileOpened {
+    std::string name;         // as written
+    Place place;              // the .SO line; line 0 for a file named on the command line
+    bool included = false;    // named by .SO
+    bool opened = false;      // false: it could not be opened
+};
+
+struct TitleSet {
+    std::string command;      // HE, FO, EH, OH, EF or OF
+    std::string text;         // the command line, without its line feed
+    Place place;
+};
+
 struct Outcome {
     std::vector<Diagnostic> diagnostics;
     bool fatal = false;        // the run would have ended fatally
     std::string setup_error;   // a setting that kept the run from starting
+    // Filled when RunOptions::names is set, in the order the run met them.
+    std::vector<Definition> definitions;
+    std::vector<Reference> references;
+    std::vector<FileOpened> files;
+    std::vector<TitleSet> titles;
 };
 
-// One checking run over the arguments that kelvo takes (without the
-// program's name and without destination marks); the checks named in
-// disabled are not reported.
+// One checking run.
+struct RunOptions {
+    std::vector<std::string> args;   // kelvo's arguments, without program name and marks
+    std::set<std::string> disabled;  // the checks not reported (-W no-NAME)
+    // File name -> text read instead of the file on disk (an editor's unsaved
+    // buffer). A name opened for reading takes the overlay whose key names the
+    // same path, in the same case, or, when the name as written does not
+    // exist, in any case, as kelvo's case-ignoring lookup would.
+    std::map<std::string, std::string> overlays;
+    bool names = true;               // fill the definitions, references, files and titles
+};
+
+// Runs the formatter over the options' arguments, in-process, writing
+// nothing; may be called again and again in one process.
+Outcome run_check(const RunOptions& options);
+// The same, over arguments and disabled checks alone.
 Outcome run_check(const std::vector<std::string>& args, const std::set<std::string>& disabled);
 
 }   // namespace kc

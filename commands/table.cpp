@@ -8,6 +8,7 @@
 #include "device/device.h"
 #include "format/format.h"
 #include "input/input.h"
+#include "input/names_tap.h"
 #include "input/words.h"
 #include "platform/platform.h"
 #include "translate/translate.h"
@@ -90,22 +91,46 @@ static void cmd_ow(char*, int16_t v, int)
     set_stacked(P_OW, v, ABSOLUTE, r.dflt, params.right_margin.s[0], r.max);
 }
 
+// Tells the names tap of the title command on line (HE, FO, EH, OH, EF, OF).
+static void tell_title(const char* command, const char* line)
+{
+    tell_name(NAME_TITLE, NAMED_TITLE, command, line);
+}
+
 static void cmd_he(char* line, int16_t, int)
 {
+    tell_title("HE", line);
     set_title(EVEN_HEADER, line);
     set_title(ODD_HEADER, line);
 }
 
 static void cmd_fo(char* line, int16_t, int)
 {
+    tell_title("FO", line);
     set_title(EVEN_FOOTER, line);
     set_title(ODD_FOOTER, line);
 }
 
-static void cmd_eh(char* line, int16_t, int) { set_title(EVEN_HEADER, line); }
-static void cmd_oh(char* line, int16_t, int) { set_title(ODD_HEADER, line); }
-static void cmd_ef(char* line, int16_t, int) { set_title(EVEN_FOOTER, line); }
-static void cmd_of(char* line, int16_t, int) { set_title(ODD_FOOTER, line); }
+static void cmd_eh(char* line, int16_t, int)
+{
+    tell_title("EH", line);
+    set_title(EVEN_HEADER, line);
+}
+static void cmd_oh(char* line, int16_t, int)
+{
+    tell_title("OH", line);
+    set_title(ODD_HEADER, line);
+}
+static void cmd_ef(char* line, int16_t, int)
+{
+    tell_title("EF", line);
+    set_title(EVEN_FOOTER, line);
+}
+static void cmd_of(char* line, int16_t, int)
+{
+    tell_title("OF", line);
+    set_title(ODD_FOOTER, line);
+}
 
 // Special characters: the argument's first character is the value.
 

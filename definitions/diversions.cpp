@@ -12,6 +12,7 @@
 #include "base/output.h"
 #include "base/text.h"
 #include "input/input.h"
+#include "input/names_tap.h"
 #include "input/seam.h"
 #include "input/words.h"
 #include "platform/platform.h"
@@ -131,15 +132,21 @@ void divert(char* line)
     diversion_name(line, name);
     upcase(name);
     pos_t value = open_diversion(name);
+    tell_name(NAME_OPENS, NAMED_DIVERSION, name);
     while (get_line(line, infile) != nullptr) {
-        if (line[0] == '.' && is_command(line, "ED"))
-            break;
+        if (line[0] == '.' && is_command(line, "ED")) {
+            tell_name(NAME_CLOSES, NAMED_DIVERSION, name, nullptr, 1);
+            return;
+        }
         pos_t body = line[0] == '.' ? find_macro(line) : NULLPOS;
-        if (body != NULLPOS)
+        if (body != NULLPOS) {
             expand_macro(body, line);
-        else
+        } else {
+            tell_name(NAME_BODY_LINE, NAMED_DIVERSION, name, line);
             write_diverted(value, line);
+        }
     }
+    tell_name(NAME_CLOSES, NAMED_DIVERSION, name, nullptr, 0);
 }
 
 int close_diversion(pos_t value)

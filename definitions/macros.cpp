@@ -7,6 +7,7 @@
 #include "base/params.h"
 #include "base/text.h"
 #include "input/input.h"
+#include "input/names_tap.h"
 #include "input/words.h"
 #include "platform/platform.h"
 
@@ -25,13 +26,17 @@ static pos_t store_line(pos_t p, const char* s)
 }
 
 // Reads body lines up to .EM or the end of input into the pool from p on.
-static pos_t read_body(char* line, pos_t p)
+static pos_t read_body(char* line, pos_t p, const char* name)
 {
     while (get_line(line, infile) != nullptr) {
-        if (line[0] == '.' && is_command(line, "EM"))
-            break;
+        if (line[0] == '.' && is_command(line, "EM")) {
+            tell_name(NAME_CLOSES, NAMED_MACRO, name, nullptr, 1);
+            return p;
+        }
+        tell_name(NAME_BODY_LINE, NAMED_MACRO, name, line);
         p = store_line(p, line);
     }
+    tell_name(NAME_CLOSES, NAMED_MACRO, name, nullptr, 0);
     return p;
 }
 
@@ -53,14 +58,17 @@ void define_macro(char* line)
     const unsigned char* s = skip_command_word(reinterpret_cast<const unsigned char*>(line));
     begin_definition();
     pos_t p;
+    const char* name = "";
     if (*s == '\n' || *s == 0) {
         msg(MSG_MACRO_UNNAMED);
         p = trtbl_free;
         pool_put(p++, 0);
     } else {
         p = begin_macro_entry(s);
+        name = pool_str(static_cast<pos_t>(trtbl_free + 2));
     }
-    p = read_body(line, p);
+    tell_name(NAME_OPENS, NAMED_MACRO, name);
+    p = read_body(line, p, name);
     pool_put(p++, 0);
     pool_set_free(p);
     end_definition();
@@ -139,6 +147,7 @@ void expand_macro(pos_t body, const char* line)
     char name[LINE_SIZE];
     call_name(line, name);
     count_expansion(name);
+    tell_name(NAME_RESOLVED, NAMED_MACRO, name);
     char copy[ARGCOPY_SIZE];
     std::strncpy(copy, line, ARGCOPY_SIZE - 1);
     copy[ARGCOPY_SIZE - 1] = 0;

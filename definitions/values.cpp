@@ -8,6 +8,7 @@
 #include "base/params.h"
 #include "base/text.h"
 #include "input/input.h"
+#include "input/names_tap.h"
 #include "input/seam.h"
 #include "input/words.h"
 #include "platform/platform.h"
@@ -33,6 +34,7 @@ void define_string(char* line)
     }
     set_list_head(STRING_LIST, entry);
     pool_set_free(pool_pos(rest));
+    tell_name(NAME_SETS, NAMED_STRING, name, text);
 }
 
 pos_t register_slot(const char* name)
@@ -78,6 +80,7 @@ bool set_register(char* line, int16_t* value, int* sign)
     int16_t v = pool_get16(slot);
     set_param(&v, *value, *sign, 0, 0, MAX_PAGE);
     pool_put16(slot, v);
+    tell_name(NAME_SETS, NAMED_REGISTER, name, nullptr, v);
     return true;
 }
 
@@ -125,6 +128,7 @@ static void prompt_for_string(char* name)
     set_list_head(STRING_LIST, entry);
     pool_set_free(p);
     end_definition();
+    tell_name(NAME_RESOLVED, NAMED_UNDEFINED, pool_str(static_cast<pos_t>(entry + 2)), name);
     push_back_string(name);
 }
 
@@ -132,13 +136,16 @@ void push_named_value(char* name)
 {
     pos_t v = find_name(name, register_list);
     if (v != NULLPOS) {
+        tell_name(NAME_RESOLVED, NAMED_REGISTER, name, nullptr, pool_get16(v));
         format_number(pool_get16(v), name, NUMBER_DIGITS);
         push_back_string(name);
         return;
     }
     v = find_name(name, string_list);
-    if (v != NULLPOS)
+    if (v != NULLPOS) {
+        tell_name(NAME_RESOLVED, NAMED_STRING, name, pool_str(v));
         push_back_string(pool_str(v));
-    else
+    } else {
         prompt_for_string(name);
+    }
 }

@@ -12,6 +12,7 @@
 #include "device/device.h"
 #include "format/format.h"
 #include "input/input.h"
+#include "input/names_tap.h"
 #include "input/seam.h"
 #include "input/words.h"
 #include "platform/platform.h"
@@ -180,6 +181,7 @@ static void source(const char* name)
 {
     close_same_diversion(name);
     int h = file_open_read(name);
+    tell_name(NAME_FILE, NAMED_ARGUMENT, name, nullptr, h);
     if (h < 0) {
         msg(MSG_CANNOT_OPEN_SOURCE, name);
         note_failure();

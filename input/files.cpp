@@ -7,6 +7,7 @@
 #include "base/messages.h"
 #include "base/output.h"
 #include "base/text.h"
+#include "input/names_tap.h"
 #include "input/seam.h"
 #include "input/words.h"
 #include "platform/platform.h"
@@ -31,6 +32,20 @@ int16_t& fstack_depth_for_tests()
 static int FSTACK[FSTACK_DEPTH];
 // The name of each included file being read, by its depth (1 and on).
 static char include_names[FSTACK_DEPTH + 1][LINE_SIZE];
+
+static NamesTap names_step = nullptr;
+const NamesTap& names_tap = names_step;
+
+void set_names_tap(NamesTap tap)
+{
+    names_step = tap;
+}
+
+void tell_name(NameEvent event, NameKind kind, const char* name, const char* text, long number)
+{
+    if (names_step)
+        names_step(NameInfo{event, kind, name ? name : "", text ? text : "", number});
+}
 
 void report_read_error(int h, const char* name)
 {
@@ -62,6 +77,9 @@ void source_file(char* line)
         msg(MSG_SO_NO_NAME);
         return;
     }
+    char written[LINE_SIZE];
+    if (names_step)
+        std::strcpy(written, name);
     upcase(name);
     close_diversion_named(name);
     if (depth >= FSTACK_DEPTH) {
@@ -72,6 +90,8 @@ void source_file(char* line)
     depth = w16(depth + 1);
     stream = file_open_read(name);
     std::strcpy(include_names[depth], name);
+    if (names_step)
+        tell_name(NAME_FILE, NAMED_SOURCE, written, nullptr, stream);
     if (stream < 0) {
         msg(MSG_CANNOT_OPEN_INCLUDED, name);
         note_failure();

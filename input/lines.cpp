@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "base/params.h"
+#include "input/names_tap.h"
 #include "input/seam.h"
 #include "input/where.h"
 #include "input/words.h"
@@ -37,7 +38,9 @@ static void expand_reference(char* name)
 {
     count_expansion(name);
     if (name[0] == '#' && name[1] == 0) {
-        format_number(page_number_now(), name, NUMBER_DIGITS);
+        int16_t number = page_number_now();
+        tell_name(NAME_RESOLVED, NAMED_PAGE_NUMBER, name, nullptr, number);
+        format_number(number, name, NUMBER_DIGITS);
         push_back_string(name);
         return;
     }

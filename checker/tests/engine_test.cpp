@@ -1,0 +1,145 @@
+// The engine as a language server calls it: names with their places, editor
+// buffers read instead of files, and one run after another in one process.
+#include <dirent.h>
+
+#include <gtest/gtest.h>
+
+#include "checker/check.h"
+
+namespace {
+
+const char* doc =
+    ".DM ITEM\n"
+    "Item $1.\n"
+    ".EM\n"
+    ".DS /who/World/\n"
+    ".RG n 5\n"
+    ".HE //Head//\n"
+    ".DI notes\n"
+    "A note.\n"
+    ".ED\n"
+    "Hello \\who\\ and \\n\\ on page \\#\\.\n"
+    ".ITEM one\n"
+    ".SO part.txt\n"
+    ".SO notes\n";
+
+kc::Outcome run_doc()
+{
+    kc::RunOptions o;
+    o.args = {"unsaved-doc.txt"};
+    o.overlays["unsaved-doc.txt"] = doc;
+    o.overlays["./PART.TXT"] = "Part text.\n";
+    return kc::run_check(o);
+}
+
+int open_descriptors()
+{
+    int n = 0;
+    DIR* d = opendir("/proc/self/fd");
+    while (d != nullptr && readdir(d) != nullptr)
+        n++;
+    if (d != nullptr)
+        closedir(d);
+    return n;
+}
+
+TEST(Engine, DefinitionsCarryTheirPlacesValuesAndBodies)
+{
+    kc::Outcome out = run_doc();
+    EXPECT_TRUE(out.diagnostics.empty());
+    ASSERT_EQ(out.definitions.size(), 4u);
+    const kc::Definition& m = out.definitions[0];
+    EXPECT_EQ(m.kind, kc::DefinitionKind::Macro);
+    EXPECT_EQ(m.name, "ITEM");
+    EXPECT_EQ(m.place.file, "unsaved-doc.txt");
+    EXPECT_EQ(m.place.line, 1);
+    EXPECT_EQ(m.end.line, 3);
+    EXPECT_TRUE(m.closed);
+    EXPECT_EQ(m.body, std::vector<std::string>{"Item $1."});
+    EXPECT_EQ(out.definitions[1].value, "World");
+    EXPECT_EQ(out.definitions[1].place.line, 4);
+    EXPECT_EQ(out.definitions[2].kind, kc::DefinitionKind::Register);
+    EXPECT_EQ(out.definitions[2].number, 5);
+    const kc::Definition& d = out.definitions[3];
+    EXPECT_EQ(d.kind, kc::DefinitionKind::Diversion);
+    EXPECT_EQ(d.name, "NOTES");
+    EXPECT_EQ(d.place.line, 7);
+    EXPECT_EQ(d.end.line, 9);
+    EXPECT_EQ(d.lines, 1);
+}
+
+TEST(Engine, ReferencesHaveColumnsAndLengths)
+{
+    kc::Outcome out = run_doc();
+    ASSERT_EQ(out.references.size(), 4u);
+    const kc::Reference& s = out.references[0];
+    EXPECT_EQ(s.kind, kc::ReferenceKind::String);
+    EXPECT_EQ(s.name, "who");
+    EXPECT_EQ(s.place.line, 10);
+    EXPECT_EQ(s.place.column, 7);
+    EXPECT_EQ(s.length, 5);
+    EXPECT_EQ(s.value, "World");
+    EXPECT_EQ(out.references[1].kind, kc::ReferenceKind::Register);
+    EXPECT_EQ(out.references[1].number, 5);
+    EXPECT_EQ(out.references[1].place.column, 17);
+    EXPECT_EQ(out.references[2].kind, kc::ReferenceKind::PageNumber);
+    EXPECT_EQ(out.references[2].number, 1);
+    const kc::Reference& call = out.references[3];
+    EXPECT_EQ(call.kind, kc::ReferenceKind::Macro);
+    EXPECT_EQ(call.name, "ITEM");
+    EXPECT_EQ(call.place.line, 11);
+    EXPECT_EQ(call.length, 5);
+}
+
+TEST(Engine, FilesAndTitlesAreTold)
+{
+    kc::Outcome out = run_doc();
+    ASSERT_EQ(out.files.size(), 3u);
+    EXPECT_EQ(out.files[0].name, "unsaved-doc.txt");
+    EXPECT_FALSE(out.files[0].included);
+    EXPECT_EQ(out.files[1].name, "part.txt");
+    EXPECT_TRUE(out.files[1].included);
+    EXPECT_TRUE(out.files[1].opened);
+    EXPECT_EQ(out.files[1].place.line, 12);
+    EXPECT_EQ(out.files[2].name, "notes");
+    EXPECT_TRUE(out.files[2].opened);   // the diversion, from memory
+    ASSERT_EQ(out.titles.size(), 1u);
+    EXPECT_EQ(out.titles[0].command, "HE");
+    EXPECT_EQ(out.titles[0].text, ".HE //Head//");
+    EXPECT_EQ(out.titles[0].place.line, 6);
+}
+
+TEST(Engine, OverlayMatchesByPathAndCaseAndMissesOtherNames)
+{
+    kc::RunOptions o;
+    o.args = {"sub/../Doc.txt"};
+    o.overlays["doc.TXT"] = ".SO nothere.txt\n";
+    kc::Outcome out = kc::run_check(o);
+    ASSERT_EQ(out.diagnostics.size(), 1u);
+    EXPECT_EQ(out.diagnostics[0].check, "missing-file");
+    EXPECT_EQ(out.diagnostics[0].place.file, "sub/../Doc.txt");
+    o.names = false;
+    out = kc::run_check(o);
+    EXPECT_TRUE(out.files.empty());
+    EXPECT_TRUE(out.definitions.empty());
+}
+
+TEST(Engine, RunsAgainAndAgainWithTheSameResultAndNoDescriptorLeft)
+{
+    kc::Outcome first = run_doc();
+    int before = open_descriptors();
+    for (int i = 0; i < 200; ++i) {
+        kc::Outcome again = run_doc();
+        ASSERT_EQ(again.references.size(), first.references.size());
+        ASSERT_EQ(again.definitions.size(), first.definitions.size());
+    }
+    kc::RunOptions fatal;
+    fatal.args = {"f.txt"};
+    fatal.overlays["f.txt"] = ".DM A\n.DM B\n.AB\n";
+    for (int i = 0; i < 50; ++i)
+        kc::run_check(fatal);
+    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(run_doc().references.size(), first.references.size());
+}
+
+}   // namespace
