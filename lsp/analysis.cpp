@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "lsp/uri.h"
 
 namespace klsp {
@@ -46,20 +48,50 @@ std::string root_of(const Document& d, const Documents& docs,
     return best != nullptr ? best->uri : d.uri;
 }
 
+// The encoding setting, given to the run as KELVO_ENCODING while it lasts.
+class EncodingForRun {
+public:
+    explicit EncodingForRun(const std::string& encoding) : set_(!encoding.empty())
+    {
+        if (!set_)
+            return;
+        const char* before = std::getenv("KELVO_ENCODING");
+        had_ = before != nullptr;
+        before_ = had_ ? before : "";
+        setenv("KELVO_ENCODING", encoding.c_str(), 1);
+    }
+    ~EncodingForRun()
+    {
+        if (set_ && had_)
+            setenv("KELVO_ENCODING", before_.c_str(), 1);
+        else if (set_)
+            unsetenv("KELVO_ENCODING");
+    }
+
+private:
+    bool set_, had_ = false;
+    std::string before_;
+};
+
 Analysis analyse(const Document& root, const Documents& docs, const Settings& settings)
 {
-    (void)docs;
     Analysis a;
     a.root_uri = root.uri;
     a.root_path = root.path;
-    a.dir = root.path.empty() ? normal_path(".", "/") : dir_of(root.path);
-    if (root.path.empty())
-        return a;
-    std::vector<std::string> args{base_of(root.path)};
-    in_folder(a.dir, [&] { a.outcome = kc::run_check(args, settings.disabled); });
+    a.dir = dir_of(root.path);
+    kc::RunOptions options;
+    options.args = {base_of(root.path)};
+    options.disabled = settings.disabled;
+    for (const auto& [uri, d] : docs.all())
+        options.overlays[d.path] = d.text;
+    {
+        EncodingForRun encoding(settings.encoding);
+        in_folder(a.dir, [&] { a.outcome = kc::run_check(options); });
+    }
     a.files.insert(root.path);
-    for (const kc::Diagnostic& d : a.outcome.diagnostics)
-        a.files.insert(run_path(a, d.place.file));
+    for (const kc::FileOpened& f : a.outcome.files)
+        if (f.opened)
+            a.files.insert(run_path(a, f.name));
     return a;
 }
 

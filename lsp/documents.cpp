@@ -3,14 +3,32 @@
 
 #include "lsp/uri.h"
 
+#include <cctype>
+
 namespace klsp {
+
+namespace {
+
+// The path a document is read under: its file, or for a URI of another
+// scheme (an unsaved "untitled:" buffer) a name of its own in the server's folder.
+std::string document_path(const std::string& uri)
+{
+    std::string path = uri_to_path(uri);
+    if (!path.empty())
+        return normal_path(path, "/");
+    std::string name;
+    for (char c : uri.substr(uri.find(':') + 1))
+        name += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' ? c : '_';
+    return normal_path(name.empty() ? "untitled" : name, normal_path(".", "/"));
+}
+
+}   // namespace
 
 Document& Documents::open(const std::string& uri, const std::string& text, int version)
 {
     Document& d = docs_[uri];
     d.uri = uri;
-    std::string path = uri_to_path(uri);
-    d.path = path.empty() ? "" : normal_path(path, "/");
+    d.path = document_path(uri);
     d.text = text;
     d.version = version;
     d.opened = ++opened_;

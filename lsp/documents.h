@@ -12,7 +12,7 @@ namespace klsp {
 
 struct Document {
     std::string uri;
-    std::string path;   // the normal path of a file: URI, else ""
+    std::string path;   // the normal path the run reads it under
     std::string text;
     int version = 0;
     long opened = 0;    // the order of opening, for the choice of a root

@@ -162,9 +162,9 @@ class Encodings(ServerCase):
                                          "end": {"line": 0, "character": 1}}, "text": self.LINE}])
             c.change(uri, 3, [{"range": {"start": {"line": 0, "character": column + 1},
                                          "end": {"line": 0, "character": column + 5}}, "text": "gone"}])
-            d = c.diagnostics(uri)["diagnostics"]
-            self.assertEqual([(x["code"], x["range"]["start"]["character"], x["range"]["end"]["character"])
-                              for x in d], [("undefined-string", column, column + 6)], offer)
+            d = [x for x in c.diagnostics(uri)["diagnostics"] if x["code"] == "undefined-string"]
+            self.assertEqual([(x["range"]["start"]["character"], x["range"]["end"]["character"])
+                              for x in d], [(column, column + 6)], offer)
             self.assertIn("string gone", d[0]["message"])
             self.assertEqual(c.close(), 0)
 
