@@ -18,7 +18,7 @@ class Client:
     """Starts the server; reads its messages on a thread of their own."""
 
     def __init__(self, server, cwd=None, env=None):
-        self.proc = subprocess.Popen([server], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen([os.path.abspath(server)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      cwd=cwd, env=env)
         self.messages = queue.Queue()
         self.notes = []   # notifications seen while waiting for something else

@@ -1,0 +1,103 @@
+// Code actions: the quick fixes for the diagnostics the client sends back.
+#include <algorithm>
+#include <regex>
+
+#include "lsp/features.h"
+#include "lsp/names.h"
+
+namespace klsp {
+
+namespace {
+
+// The edit distance of two names (insert, delete, change one character).
+size_t distance(const std::string& a, const std::string& b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// The defined string or register nearest to name, or "" when none is near
+// (no closer than half the name's length, rounded up).
+std::string nearest(const Analysis* run, const std::string& name)
+{
+    std::string best;
+    size_t best_distance = (name.size() + 1) / 2 + 1;
+    for (const kc::Definition* d :
+         defined(run, {kc::DefinitionKind::String, kc::DefinitionKind::Register})) {
+        size_t n = distance(name, d->name);
+        if (n < best_distance) {
+            best = d->name;
+            best_distance = n;
+        }
+    }
+    return best;
+}
+
+Json fix(const View& v, const std::string& title, const Json& diagnostic, const Json& edit)
+{
+    return Json{{"title", title},
+                {"kind", "quickfix"},
+                {"diagnostics", Json::array({diagnostic})},
+                {"edit", {{"changes", {{v.doc.uri, Json::array({edit})}}}}}};
+}
+
+// "string NAME is not defined": the name changed to the nearest defined one.
+Json mend_reference(const View& v, const Json& d, const std::string& name)
+{
+    std::string near = nearest(v.run, name);
+    if (near.empty())
+        return nullptr;
+    Position start = position_from(d.at("range").at("start"));
+    size_t from = offset_at(v.doc.text, start, v.sources.encoding()) + 1;
+    Json range{{"start", position_json(position_at(v.doc.text, from, v.sources.encoding()))},
+               {"end", position_json(position_at(v.doc.text, from + name.size(),
+                                                 v.sources.encoding()))}};
+    return fix(v, "Change to " + near, d, {{"range", range}, {"newText", near}});
+}
+
+// "macro X has no .EM" or "diversion X has no .ED": the closing line at the end.
+Json close_definition(const View& v, const Json& d, const std::string& closing)
+{
+    const std::string& text = v.doc.text;
+    Json end = position_json(position_at(text, text.size(), v.sources.encoding()));
+    std::string line = (text.empty() || text.back() == '\n' ? "" : "\n") + closing + "\n";
+    return fix(v, "Insert " + closing + " at the end of the document", d,
+               {{"range", {{"start", end}, {"end", end}}}, {"newText", line}});
+}
+
+Json action_for(const View& v, const Json& d)
+{
+    std::string code = d.value("code", ""), message = d.value("message", "");
+    static const std::regex undefined("^string (\\S+) is not defined");
+    static const std::regex unclosed("has no (\\.EM|\\.ED)");
+    std::smatch m;
+    if (code == "undefined-string" && std::regex_search(message, m, undefined))
+        return mend_reference(v, d, m[1]);
+    if (code == "unclosed" && std::regex_search(message, m, unclosed))
+        return close_definition(v, d, m[1]);
+    return nullptr;
+}
+
+}   // namespace
+
+Json code_actions(const View& v, const Json&, const Json& diagnostics)
+{
+    Json out = Json::array();
+    for (const Json& d : diagnostics)
+        if (Json a = action_for(v, d); !a.is_null())
+            out.push_back(a);
+    return out;
+}
+
+}   // namespace klsp
