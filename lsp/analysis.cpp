@@ -5,7 +5,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
+
+#include "base/limits.h"
+#include "platform/platform.h"
 
 #include "lsp/uri.h"
 
@@ -31,7 +35,21 @@ void in_folder(const std::string& dir, F f)
 
 std::string run_path(const Analysis& a, const std::string& file)
 {
-    return normal_path(file, a.dir);
+    auto known = a.paths.find(file);
+    if (known != a.paths.end())
+        return known->second;
+    std::string path = normal_path(file, a.dir);
+    char found[PATH_BUF_SIZE];
+    bool last_missing = false;
+    if (access(path.c_str(), F_OK) == 0) {
+        // as written
+    } else if (resolve_name(path.c_str(), found, sizeof found, &last_missing) && !last_missing) {
+        path = normal_path(found, "/");
+    } else if (auto open = a.open_folded.find(upper_case(path)); open != a.open_folded.end()) {
+        path = open->second;
+    }
+    a.paths[file] = path;
+    return path;
 }
 
 std::string root_of(const Document& d, const Documents& docs,
@@ -82,16 +100,17 @@ Analysis analyse(const Document& root, const Documents& docs, const Settings& se
     kc::RunOptions options;
     options.args = {base_of(root.path)};
     options.disabled = settings.disabled;
-    for (const auto& [uri, d] : docs.all())
+    for (const auto& [uri, d] : docs.all()) {
         options.overlays[d.path] = d.text;
+        a.open_folded[upper_case(d.path)] = d.path;
+    }
     {
         EncodingForRun encoding(settings.encoding);
         in_folder(a.dir, [&] { a.outcome = kc::run_check(options); });
     }
     a.files.insert(root.path);
-    for (const kc::FileOpened& f : a.outcome.files)
-        if (f.opened)
-            a.files.insert(run_path(a, f.name));
+    for (const kc::FileOpened& f : a.outcome.files)   // those it could not open too
+        a.files.insert(run_path(a, f.name));
     return a;
 }
 

@@ -25,11 +25,15 @@ struct Analysis {
     std::string root_path;         // its normal path, "" for a document that is no file
     std::string dir;               // the root's folder, where the run read its files
     kc::Outcome outcome;
-    std::set<std::string> files;   // the normal paths of every file the run read
+    std::set<std::string> files;   // the normal paths of every file the run read or tried
     long generation = 0;           // counts the runs, for the client's eyes only
+    std::map<std::string, std::string> open_folded;     // upper-case path -> open document's
+    mutable std::map<std::string, std::string> paths;   // run_path's answers, by file name
 };
 
-// The normal path of a file that a run named.
+// The normal path of a file that a run named, found as the run finds it:
+// as written, else with the case of its letters ignored (on disk, then
+// among the open documents).
 std::string run_path(const Analysis& a, const std::string& file);
 
 // The document that a run for d starts from: d itself, unless another open

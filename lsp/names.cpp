@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "lsp/uri.h"
 #include "lsp/vocabulary.h"
 
 namespace klsp {
@@ -19,13 +20,6 @@ constexpr int CODE_LINES_SHOWN = 8;
 bool in_file(const Analysis& a, const kc::Place& p, const std::string& path)
 {
     return run_path(a, p.file) == path;
-}
-
-std::string upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 kc::DefinitionKind kind_of(kc::ReferenceKind k)
@@ -147,7 +141,7 @@ const kc::Definition* definition_of(const Analysis& a, const kc::Reference& r)
 const kc::Definition* diversion_named(const Analysis& a, const std::string& name)
 {
     for (const kc::Definition& d : a.outcome.definitions)
-        if (d.kind == kc::DefinitionKind::Diversion && d.name == upper(name))
+        if (d.kind == kc::DefinitionKind::Diversion && d.name == upper_case(name))
             return &d;
     return nullptr;
 }
@@ -158,7 +152,7 @@ Name name_at(const Cursor& at)
         return names_a_definition(r->kind) ? Name{kind_of(r->kind), r->name} : Name{};
     if (const kc::FileOpened* f = file_at(at))
         if (at.view.run && diversion_named(*at.view.run, f->name))
-            return Name{kc::DefinitionKind::Diversion, upper(f->name)};
+            return Name{kc::DefinitionKind::Diversion, upper_case(f->name)};
     if (const kc::Definition* d = definition_at(at))
         return Name{d->kind, d->name};
     return Name{};
@@ -171,7 +165,7 @@ bool same_name(const Name& n, const kc::Reference& r)
 
 bool same_name(const Name& n, const kc::FileOpened& f)
 {
-    return n.kind == kc::DefinitionKind::Diversion && upper(f.name) == n.text;
+    return n.kind == kc::DefinitionKind::Diversion && upper_case(f.name) == n.text;
 }
 
 bool same_name(const Name& n, const kc::Definition& d)

@@ -99,6 +99,14 @@ std::string normal_path(const std::string& path, const std::string& dir)
     return whole;
 }
 
+std::string upper_case(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
 std::string dir_of(const std::string& path)
 {
     size_t slash = path.rfind('/');

@@ -23,7 +23,8 @@ class Client:
         self.messages = queue.Queue()
         self.notes = []   # notifications seen while waiting for something else
         self.next_id = 0
-        threading.Thread(target=self._read, daemon=True).start()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
 
     def _read(self):
         out = self.proc.stdout
@@ -129,3 +130,10 @@ class Client:
         finally:
             if self.proc.poll() is None:
                 self.proc.kill()
+                self.proc.wait()
+            self.reader.join(5)
+            for pipe in (self.proc.stdin, self.proc.stdout):
+                try:
+                    pipe.close()
+                except OSError:
+                    pass

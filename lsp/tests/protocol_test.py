@@ -169,6 +169,131 @@ class Encodings(ServerCase):
             self.assertEqual(c.close(), 0)
 
 
+NAMED = (".DM ITEM\n"                                     # 0
+         "Item $1.\n"
+         ".EM\n"
+         ".DS /who/World/\n"
+         ".RG n 5\n"
+         ".HE //Head//\n"                                 # 5
+         ".SO printer.txt\n"
+         ".DI notes\n"
+         "A note.\n"
+         ".ED\n"
+         "Hello \\who\\ and \\n\\ on ^Z ^U ~a \\whx\\ page.\n"   # 10
+         ".ITEM one\n"
+         ".SO notes\n"
+         ".DM open\n")
+PRINTER = ".PC Z D 27 64 .\n.TR a D 97 .\n"
+
+
+class Features(ServerCase):
+    def setUp(self):
+        super().setUp()
+        self.path("printer.txt", PRINTER)
+        self.client.initialize()
+        self.uri = self.client.open(self.path("doc.txt", "on disk\n"), NAMED)
+        self.diags = self.client.diagnostics(self.uri)["diagnostics"]
+
+    def at(self, method, line, character, **extra):
+        params = dict({"textDocument": {"uri": self.uri},
+                       "position": {"line": line, "character": character}}, **extra)
+        return self.client.result(method, params)
+
+    def hover_text(self, line, character):
+        got = self.at("textDocument/hover", line, character)
+        return got and got["contents"]["value"]
+
+    def test_hover(self):
+        cases = [
+            ((10, 7), ["string **who**", "World", "defined at doc.txt:4"]),
+            ((10, 17), ["register **n** = 5", "doc.txt:5"]),
+            ((11, 2), ["macro **ITEM**", "doc.txt:1", "Item $1."]),
+            ((4, 1), [".RG name n", "number register"]),
+            ((10, 23), ["`^Z` sends the printer code", ".PC Z D 27 64 ."]),
+            ((10, 27), ["`^U`: underlining on"]),
+            ((10, 30), ["`~a` prints the translation", ".TR a D 97 ."]),
+            ((10, 33), ["**whx** is not defined"]),
+        ]
+        for (line, ch), parts in cases:
+            text = self.hover_text(line, ch)
+            for part in parts:
+                self.assertIn(part, text or "", (line, ch))
+        self.assertIsNone(self.hover_text(8, 2))
+
+    def test_definition_and_references(self):
+        doc, printer = self.uri, uri_of(self.path("printer.txt"))
+        cases = [((10, 8), doc, 3), ((10, 17), doc, 4), ((11, 3), doc, 0), ((12, 6), doc, 7),
+                 ((6, 6), printer, 0)]
+        for (line, ch), uri, want in cases:
+            got = self.at("textDocument/definition", line, ch)
+            self.assertEqual((got["uri"], got["range"]["start"]["line"]), (uri, want), (line, ch))
+        self.assertIsNone(self.at("textDocument/definition", 10, 33))
+        refs = self.at("textDocument/references", 3, 1, context={"includeDeclaration": True})
+        self.assertEqual(sorted((r["range"]["start"]["line"], r["range"]["start"]["character"])
+                                for r in refs), [(3, 0), (10, 6)])
+        refs = self.at("textDocument/references", 7, 5, context={"includeDeclaration": False})
+        self.assertEqual([(r["range"]["start"]["line"], r["range"]["start"]["character"],
+                           r["range"]["end"]["character"]) for r in refs], [(12, 4, 9)])
+
+    def test_symbols(self):
+        got = self.client.result("textDocument/documentSymbol", {"textDocument": {"uri": self.uri}})
+        self.assertEqual([(s["name"], s["range"]["start"]["line"], s["range"]["end"]["line"]) for s in got],
+                         [("ITEM", 0, 2), ("who", 3, 3), ("n", 4, 4), ("NOTES", 7, 9), ("open", 13, 13),
+                          (".HE //Head//", 5, 5)])
+
+    def test_completion(self):
+        def labels(line, ch):
+            return [i["label"] for i in self.at("textDocument/completion", line, ch)["items"]]
+        commands = labels(11, 2)
+        self.assertIn("SP", commands)
+        self.assertIn("ITEM", commands)
+        self.assertEqual(len(commands), 48 + 2)
+        self.assertEqual(labels(10, 8), ["who", "n"])
+        pairs = labels(10, 24)
+        self.assertEqual((pairs[0], pairs[-1], len(pairs)), ("U", "Z", 19))
+        self.assertEqual(labels(8, 3), [])
+
+    def test_quick_fixes(self):
+        got = self.client.result("textDocument/codeAction", {
+            "textDocument": {"uri": self.uri},
+            "range": {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 0}},
+            "context": {"diagnostics": self.diags}})
+        edits = {a["title"]: a["edit"]["changes"][self.uri][0] for a in got}
+        self.assertEqual(set(edits), {"Change to who", "Insert .EM at the end of the document"})
+        fix = edits["Change to who"]
+        self.assertEqual((fix["newText"], fix["range"]["start"], fix["range"]["end"]),
+                         ("who", {"line": 10, "character": 33}, {"line": 10, "character": 36}))
+        close = edits["Insert .EM at the end of the document"]
+        self.assertEqual((close["newText"], close["range"]["start"]), (".EM\n", {"line": 14, "character": 0}))
+
+
+class IncludedDocuments(ServerCase):
+    def test_an_included_document_is_checked_from_its_includer(self):
+        self.client.initialize()
+        main_text = ".DS /who/World/\n.SO part.txt\n"
+        part_text = "Hello \\who\\ and \\nobody\\.\n"
+        main = self.client.open(self.path("main.txt", main_text), main_text)
+        self.assertEqual([d["code"] for d in self.client.diagnostics(main)["diagnostics"]], ["missing-file"])
+        part = self.client.open(self.path("part.txt"), part_text)   # not on disk: the buffer alone
+        got = self.client.diagnostics(part)
+        self.assertEqual([(d["code"], d["range"]["start"]["character"]) for d in got["diagnostics"]],
+                         [("undefined-string", 16)])
+        hover = self.client.result("textDocument/hover", {
+            "textDocument": {"uri": part}, "position": {"line": 0, "character": 8}})
+        self.assertIn("main.txt:1", hover["contents"]["value"])
+        # The including document's change reaches the included one.
+        self.client.change(main, 2, [{"text": ".DS /who/World/\n.DS /nobody/x/\n.SO part.txt\n"}])
+        self.assertEqual(self.client.diagnostics(part)["diagnostics"], [])
+        # Closed, the includer no longer holds the definitions.
+        self.client.notify("textDocument/didClose", {"textDocument": {"uri": main}})
+        self.client.change(part, 2, [{"text": part_text}])
+        while True:
+            got = self.client.diagnostics(part)["diagnostics"]
+            if got:
+                break
+        self.assertEqual([d["code"] for d in got], ["undefined-string", "undefined-string"])
+
+
 def main():
     global SERVER
     SERVER = os.path.abspath(sys.argv.pop(1))
