@@ -294,8 +294,13 @@ void Server::run_due(Clock::time_point now)
     for (const auto& [root, when] : due_)
         if (when <= now)
             ready.push_back(root);
-    for (const std::string& root : ready)
-        check_root(root);
+    for (const std::string& root : ready) {
+        try {
+            check_root(root);
+        } catch (const std::exception& e) {
+            notify("window/logMessage", {{"type", 1}, {"message", "check: " + std::string(e.what())}});
+        }
+    }
 }
 
 void Server::check_root(const std::string& root)
