@@ -1,6 +1,8 @@
 // The checking run: taps on the formatter that follow where each character
 // comes from, the diagnostics made from its messages, and the checks of their own.
 #include "checker/check.h"
+#include "checker/lookahead.h"
+#include "checker/wording.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -44,6 +46,7 @@ struct Source {
     std::string text;                     // the line so far, seven-bit
     std::string last_text;                // the line that the latest newline ended
     bool last_newline = false;
+    const std::string* overlay = nullptr; // the editor's text read in its place
 };
 
 // An expansion named in a note: a macro or a string, and its name.
@@ -62,6 +65,18 @@ struct Frame {
 struct Mode {
     bool on = false;
     Place since;
+};
+
+// The macro (.DM) or diversion (.DI) whose lines are being taken.
+struct OpenDefinition {
+    bool on = false;
+    bool macro = true;
+    std::string name;
+    Place place;                 // its command
+    int stream = -1;             // the stream its lines come from
+    int last_line = 0;           // the line of the latest line it took
+    long lines = 0;              // the lines it took
+    size_t first_diagnostic = 0; // the diagnostics made since it opened begin here
 };
 
 struct Checker {
@@ -83,16 +98,25 @@ struct Checker {
     Place line_first_call;
     std::vector<Origin> line_chain, begin_chain;
     Place line_place, ref_place;
+    Place line_via;   // the diversion file's line that line_place was read back from
     bool ref_direct = false;   // the reference stands in the source itself
     bool awaiting_line = false, line_expanded = false, ref_pending = false;
-    bool def_open = false, diverting = false;
-    std::string def_name, div_name;
-    Place def_place, div_place;
+    OpenDefinition open_def;
+    const std::string* opening_overlay = nullptr;
+    Place last_line_place;   // the place of the latest line read
+    std::string missing_name;   // the latest file that could not be opened, as written
+    std::string refused;        // why kelvo-check refused to open it (", ..."), or empty
+    std::string refusing;       // the reason of the open being refused now
     Mode underline, strike;
     int level = 0;
     Place level_since;
     bool pool_told = false, pushback_told = false;
     int last_message = -1;   // the diagnostic made from the latest message
+    bool joins_note = false; // a message's second part goes to that diagnostic's last note
+    bool in_title = false;   // a page title is being printed
+    Place title_place;       // the command of the title being printed
+    std::string title_text;
+    std::map<std::string, std::pair<Place, std::string>> titles;   // by kind: EH, OH, EF, OF
 };
 
 Checker* ck = nullptr;
@@ -131,6 +155,18 @@ std::string absolute_path(const char* name)
     return out.empty() ? "/" : out;
 }
 
+// Where a message about the text being handled now stands: the title's
+// command while a page title is printed, else the line just read.
+Place current_place()
+{
+    return ck->in_title ? ck->title_place : ck->line_place;
+}
+
+bool diverting()
+{
+    return ck->open_def.on && !ck->open_def.macro;
+}
+
 // The place of a byte of a source, a line read back from a diversion
 // placed where that line was diverted from.
 Place source_place(const Source& s, int line, int column)
@@ -165,6 +201,10 @@ int add(const Place& at, const std::string& check, const std::string& message,
             {def->second,
              std::string("in ") + (o->macro ? "macro " : "string ") + o->name + " defined here"});
     }
+    const Place& via = ck->line_via;
+    if (via.line > 0 && !ck->in_title && at.file == ck->line_place.file &&
+        at.line == ck->line_place.line && via.file != at.file)
+        d.notes.push_back({via, "read back from the diversion " + via.file + " here"});
     ck->out.diagnostics.push_back(d);
     return static_cast<int>(ck->out.diagnostics.size()) - 1;
 }
@@ -233,6 +273,7 @@ void take_byte(Source& s, unsigned char b)
     s.last_column = s.column;
     if (ck->awaiting_line) {
         ck->line_place = source_place(s, s.line, s.column);
+        ck->line_via = s.diversion.empty() ? Place{} : Place{s.diversion, s.line, s.column};
         ck->awaiting_line = false;
     }
     if (b >= 128 && !s.high_seen) {
@@ -305,8 +346,10 @@ void line_begins()
     ck->ref_pending = false;
     ck->line_expanded = pushback_count > 0 && !ck->frames.empty();
     ck->awaiting_line = !ck->line_expanded;
-    if (ck->line_expanded)
+    if (ck->line_expanded) {
         ck->line_place = ck->frames.front().call;
+        ck->line_via = Place{};
+    }
 }
 
 void check_words(const char* line)
@@ -361,33 +404,96 @@ void scan_modes(const char* line)
 void line_read(const char* line)
 {
     ck->ref_pending = false;
-    if (defining || ck->diverting || line[0] == '.')
+    ck->last_line_place = ck->line_place;
+    if (defining || diverting() || line[0] == '.')
         return;   // a line of a macro body, a code sequence or a diversion, or a command
     check_words(line);
     scan_modes(line);
 }
 
+// A note at the latest line read when it stands in another file than file.
+void note_last_line(int index, const std::string& file)
+{
+    if (index < 0 || ck->last_line_place.file == file || ck->last_line_place.line == 0)
+        return;
+    ck->out.diagnostics[static_cast<size_t>(index)].notes.push_back(
+        {ck->last_line_place, "the last line read before the end of " + file});
+}
+
 void tell_mode(Mode* m, const char* what, const std::string& file)
 {
     if (m->on)
-        add_plain(m->since, "open-mode", std::string(what) + " is still on at the end of " + file);
+        note_last_line(add_plain(m->since, "open-mode",
+                                 std::string(what) + " is still on at the end of " + file),
+                       file);
     m->on = false;
+}
+
+// "lines 33 to 154 went into its body", or what stands for it.
+std::string swallowed(const OpenDefinition& o)
+{
+    std::string into = o.macro ? " its body" : " it";
+    if (o.lines == 0)
+        return "the input ended right after it";
+    int first = o.place.line + 1;
+    if (o.last_line <= first)
+        return "line " + std::to_string(first) + " went into" + into;
+    return "lines " + std::to_string(first) + " to " + std::to_string(o.last_line) +
+        " went into" + into;
+}
+
+// The open definition is the fault: an error at its command, and no
+// suggestion of a larger setting made while it was open.
+int tell_unclosed()
+{
+    OpenDefinition& o = ck->open_def;
+    o.on = false;
+    std::vector<Diagnostic>& all = ck->out.diagnostics;
+    for (size_t i = all.size(); i-- > o.first_diagnostic;)
+        if (all[i].check == "near-limit")
+            all.erase(all.begin() + static_cast<long>(i));
+    std::string what = o.macro ? "macro " : "diversion ";
+    std::string name = o.name.empty() ? "(without a name)" : o.name;
+    int at = add_plain(o.place, "unclosed",
+                       what + name + " opened at " + o.place.file + ":" +
+                           std::to_string(o.place.line) + " has no " + (o.macro ? ".EM" : ".ED") +
+                           ": " + swallowed(o));
+    if (at >= 0)
+        all[static_cast<size_t>(at)].level = Level::Error;
+    return at;
+}
+
+// True when the open definition's closing command follows in its source,
+// so that a limit, not a missing .EM or .ED, stopped the run.
+bool closing_follows()
+{
+    const OpenDefinition& o = ck->open_def;
+    auto it = ck->sources.find(o.stream);
+    if (it == ck->sources.end())
+        return false;
+    const Source& s = it->second;
+    const char* command = o.macro ? "EM" : "ED";
+    if (s.overlay != nullptr)
+        return command_follows(*s.overlay, s.line, command);
+    auto held = ck->memory.find(s.diversion);
+    if (!s.diversion.empty() && held != ck->memory.end())
+        return command_follows_fd(held->second, s.line, command);
+    int fd = open(s.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool found = command_follows_fd(fd, s.line, command);
+    close(fd);
+    return found;
 }
 
 void input_ends()
 {
+    if (ck->open_def.on)
+        tell_unclosed();
+    if (fstack_depth > 0)
+        return;   // an included file: the modes go on in the file that named it
     auto it = ck->sources.find(infile);
     std::string file = it != ck->sources.end() ? it->second.name : "the input";
-    if (defining && ck->def_open)
-        add_plain(ck->def_place, "unclosed",
-                  "macro " + ck->def_name + " has no .EM: the rest of " + file +
-                      " went into its body");
-    ck->def_open = false;
-    if (ck->diverting)
-        add_plain(ck->div_place, "unclosed",
-                  "diversion " + ck->div_name + " has no .ED: the rest of " + file +
-                      " went into it");
-    ck->diverting = false;
     tell_mode(&ck->underline, "underlining (^U)", file);
     tell_mode(&ck->strike, "strike-through (^X)", file);
     if (ck->level != 0)
@@ -424,6 +530,14 @@ void expansion(const char* name)
     ck->line_chain = f.chain;
 }
 
+void title_begins(const char* kind)
+{
+    ck->in_title = true;
+    auto it = ck->titles.find(kind);
+    ck->title_place = it != ck->titles.end() ? it->second.first : ck->line_place;
+    ck->title_text = it != ck->titles.end() ? it->second.second : std::string();
+}
+
 void on_where(WhereEvent event, const char* text)
 {
     switch (event) {
@@ -435,6 +549,8 @@ void on_where(WhereEvent event, const char* text)
         ck->ref_place = ck->ref_direct ? fresh_place() : reading_place();
         break;
     case WHERE_EXPANSION: expansion(text); break;
+    case WHERE_TITLE_BEGINS: title_begins(text); break;
+    case WHERE_TITLE_ENDS: ck->in_title = false; break;
     }
 }
 
@@ -480,17 +596,17 @@ void record_definition(DefinitionKind kind, const NameInfo& n, bool closed)
 void definition_opens(const NameInfo& n)
 {
     bool macro = n.kind == NAMED_MACRO;
-    if (macro) {
-        ck->def_open = true;
-        ck->def_name = n.name;
-        ck->def_place = command_place();
-        if (!ck->def_name.empty())
-            ck->macro_defs[ck->def_name] = ck->def_place;
-    } else {
-        ck->diverting = true;
-        ck->div_name = n.name;
-        ck->div_place = command_place();
-    }
+    OpenDefinition& o = ck->open_def;
+    o.on = true;
+    o.macro = macro;
+    o.name = n.name;
+    o.place = command_place();
+    o.stream = ck->stream;
+    o.last_line = o.place.line;
+    o.lines = 0;
+    o.first_diagnostic = ck->out.diagnostics.size();
+    if (macro && !o.name.empty())
+        ck->macro_defs[o.name] = o.place;
     record_definition(macro ? DefinitionKind::Macro : DefinitionKind::Diversion, n, false);
     if (ck->record)
         ck->open_definition = static_cast<int>(ck->out.definitions.size()) - 1;
@@ -498,8 +614,12 @@ void definition_opens(const NameInfo& n)
 
 void body_line(const NameInfo& n)
 {
+    OpenDefinition& o = ck->open_def;
     if (n.kind == NAMED_DIVERSION)
-        ck->diverted[ck->div_name].push_back(ck->line_place);
+        ck->diverted[o.name].push_back(ck->line_place);
+    o.lines++;
+    if (ck->line_place.file == o.place.file)
+        o.last_line = ck->line_place.line;
     Definition* d = open_record();
     if (d == nullptr)
         return;
@@ -510,10 +630,7 @@ void body_line(const NameInfo& n)
 
 void definition_closes(const NameInfo& n)
 {
-    if (n.kind == NAMED_MACRO)
-        ck->def_open = false;
-    else
-        ck->diverting = false;
+    ck->open_def.on = false;
     Definition* d = open_record();
     if (d != nullptr) {
         d->closed = n.number != 0;
@@ -564,6 +681,11 @@ void resolved(const NameInfo& n)
 
 void file_named(const NameInfo& n)
 {
+    if (n.number < 0) {
+        ck->missing_name = n.name;
+        ck->refused = ck->refusing;
+    }
+    ck->refusing.clear();
     if (!ck->record)
         return;
     FileOpened f;
@@ -577,6 +699,14 @@ void file_named(const NameInfo& n)
 
 void title_set(const NameInfo& n)
 {
+    std::string command = n.name;
+    std::pair<Place, std::string> title{command_place(), without_newline(n.text)};
+    if (command == "HE" || command == "FO") {
+        ck->titles[command == "HE" ? "EH" : "EF"] = title;
+        ck->titles[command == "HE" ? "OH" : "OF"] = title;
+    } else {
+        ck->titles[command] = title;
+    }
     if (ck->record)
         ck->out.titles.push_back({n.name, without_newline(n.text), command_place()});
 }
@@ -665,29 +795,18 @@ std::string clean(const char* text)
     return s;
 }
 
-// The part of a message between its first "<" and its last ">".
-std::string bracketed(const std::string& s)
-{
-    size_t a = s.find('<'), b = s.rfind('>');
-    return a != std::string::npos && b != std::string::npos && b > a ? s.substr(a + 1, b - a - 1)
-                                                                     : s;
-}
-
-std::string limit_hint(const char* fmt)
-{
-    if (std::strcmp(fmt, MSG_POOL_OVERFLOW) == 0 || std::strcmp(fmt, MSG_TR_TABLE_FULL) == 0)
-        return " (the definition pool holds " + std::to_string(trtbl_size) +
-            " bytes; KELVO_POOL=N enlarges it, up to " + std::to_string(TRTBL_MAX) + ")";
-    if (std::strcmp(fmt, MSG_PUSHBACK_FULL) == 0)
-        return " (the push-back buffer holds " + std::to_string(pushback_slots - 1) +
-            " characters; KELVO_PUSHBACK=N enlarges it, up to " + std::to_string(PUSHBACK_MAX) +
-            ")";
-    return "";
-}
-
 // The place of the control pair in a word that the filler found ill-formed.
 Place word_place(const std::string& word)
 {
+    if (ck->in_title) {
+        Place p = ck->title_place;
+        size_t at = ck->title_text.find(word);
+        if (at != std::string::npos) {
+            size_t pair = word.find(static_cast<char>(params.CF.s[0]));
+            p.column = static_cast<int>(at + (pair == std::string::npos ? 0 : pair)) + 1;
+        }
+        return p;
+    }
     size_t at = ck->line_expanded ? std::string::npos : source_line_text().find(word);
     if (at == std::string::npos)
         return line_column(0);
@@ -697,10 +816,29 @@ Place word_place(const std::string& word)
     return p;
 }
 
+std::vector<Origin> text_chain()
+{
+    return ck->in_title ? std::vector<Origin>{} : ck->line_chain;
+}
+
+// A message in the formatter's own terms, in the writer's words.
+int reworded(const char* fmt, const std::string& text, const Reworded& r)
+{
+    Place at = std::strcmp(fmt, MSG_ILL_FORMED) == 0 ? word_place(bracketed(text))
+                                                     : current_place();
+    int i = add(at, r.check, r.message + limit_hint(fmt), text_chain());
+    if (i >= 0)
+        ck->out.diagnostics[static_cast<size_t>(i)].formatter_message = text;
+    return i;
+}
+
 int diagnose(Kind kind, const char* fmt, const std::string& text)
 {
+    Reworded r;
+    if (reword(fmt, text, &r))
+        return reworded(fmt, text, r);
     switch (kind) {
-    case Kind::Word: return add(word_place(bracketed(text)), "formatter", text, ck->line_chain);
+    case Kind::Word: return add(word_place(bracketed(text)), "formatter", text, text_chain());
     case Kind::Reference:
         pop_done();
         return add(ck->ref_place, "undefined-string",
@@ -708,27 +846,63 @@ int diagnose(Kind kind, const char* fmt, const std::string& text)
                        " is not defined: kelvo would ask for its value at the console",
                    inner_chain());
     case Kind::ArgumentFile:
-        return add_plain(Place{bracketed(text), 1, 1}, "missing-file",
-                         "cannot open " + bracketed(text));
+        return add_plain(Place{ck->missing_name, 1, 1}, "missing-file",
+                         "cannot open " + ck->missing_name + ck->refused);
     case Kind::IncludedFile:
         return add(ck->line_place, "missing-file",
-                   "cannot open " + bracketed(text) + " named by .SO", ck->line_chain);
-    default: return add(ck->line_place, "formatter", text + limit_hint(fmt), ck->line_chain);
+                   "cannot open " + ck->missing_name + " named by .SO" + ck->refused,
+                   ck->line_chain);
+    default: return add(current_place(), "formatter", text + limit_hint(fmt), text_chain());
     }
+}
+
+// The messages of a full table or a definition begun inside another.
+bool is_limit(const char* fmt)
+{
+    return std::strcmp(fmt, MSG_POOL_OVERFLOW) == 0 || std::strcmp(fmt, MSG_TR_TABLE_FULL) == 0 ||
+        std::strcmp(fmt, MSG_PUSHBACK_FULL) == 0 || std::strcmp(fmt, MSG_DOUBLE_ACCESS_1) == 0;
+}
+
+// A limit reached while a definition is open that nothing closes: the
+// message becomes a note of the open definition's error.
+bool absorb_limit(const char* fmt, const std::string& text)
+{
+    if (!ck->open_def.on || !is_limit(fmt) || closing_follows())
+        return false;
+    int at = tell_unclosed();
+    Reworded r;
+    if (at >= 0)
+        ck->out.diagnostics[static_cast<size_t>(at)].notes.push_back(
+            {current_place(), "the run ends here: " + (reword(fmt, text, &r) ? r.message : text)});
+    ck->last_message = at;
+    ck->joins_note = true;
+    return true;
+}
+
+void join(const std::string& text)
+{
+    if (ck->last_message < 0)
+        return;
+    Diagnostic& d = ck->out.diagnostics[static_cast<size_t>(ck->last_message)];
+    if (ck->joins_note)
+        return;   // the note says it in the writer's words
+    (d.formatter_message.empty() ? d.message : d.formatter_message) += " " + text;
 }
 
 void on_message(const char* fmt, const char* text)
 {
     Kind kind = kind_of(fmt);
     std::string s = clean(text);
+    if (kind == Kind::Join) {
+        join(s);
+        return;
+    }
+    ck->joins_note = false;
     if (kind == Kind::Ignore) {
         ck->last_message = -1;
     } else if (kind == Kind::Setup) {
         ck->out.setup_error = "kelvo-check: " + s.substr(std::strlen("kelvo: "));
-    } else if (kind == Kind::Join) {
-        if (ck->last_message >= 0)
-            ck->out.diagnostics[static_cast<size_t>(ck->last_message)].message += " " + s;
-    } else {
+    } else if (!absorb_limit(fmt, s)) {
         ck->last_message = diagnose(kind, fmt, s);
     }
 }
@@ -739,7 +913,7 @@ void on_exit(int status)
         return;
     ck->out.fatal = true;
     if (ck->last_message < 0)
-        ck->last_message = add(ck->line_place, "formatter",
+        ck->last_message = add(current_place(), "formatter",
                                "the run ends here with exit status " + std::to_string(status),
                                ck->line_chain);
     if (ck->last_message >= 0)
@@ -836,7 +1010,15 @@ int open_file(const char* name, bool writing)
     if (writing || taken != OPEN_NOT_TAKEN)
         return taken;
     const std::string* text = overlay_for(name);
+    ck->opening_overlay = text;
     return text != nullptr ? memory_text(*text) : OPEN_NOT_TAKEN;
+}
+
+void read_opened(const char* name, int handle)
+{
+    on_read_open(name, handle);
+    ck->sources[handle].overlay = ck->opening_overlay;
+    ck->opening_overlay = nullptr;
 }
 
 void drop_byte(unsigned char) {}
@@ -847,20 +1029,12 @@ void set_taps(bool on)
     set_names_tap(on ? on_names : nullptr);
     set_message_tap(on ? on_message : nullptr);
     set_exit_tap(on ? on_exit : nullptr);
-    set_open_taps(on ? open_file : nullptr, on ? on_read_open : nullptr);
+    set_open_taps(on ? open_file : nullptr, on ? read_opened : nullptr);
     set_output_tap(on ? drop_byte : nullptr);
     detach_input(on);
 }
 
 }   // namespace
-
-const std::vector<std::string>& check_names()
-{
-    static const std::vector<std::string> names = {"undefined-string", "unclosed",  "long-line",
-                                                   "long-word",        "open-mode", "missing-file",
-                                                   "high-byte",        "near-limit"};
-    return names;
-}
 
 Outcome run_check(const std::vector<std::string>& args, const std::set<std::string>& disabled)
 {

@@ -29,10 +29,18 @@ struct Diagnostic {
     std::string check;   // a check name, or "formatter" for the formatter's own message
     std::string message;
     std::vector<Note> notes;
+    std::string formatter_message;   // the formatter's own text, when message rewords it
+    int count = 1;                   // how often the run met it at this place
 };
 
-// The names of the checks of their own, as -W no-NAME takes them.
+// The checks of kelvo-check's own, as -W no-NAME takes them, with what each finds.
+struct CheckInfo {
+    std::string name;
+    std::string finds;
+};
+const std::vector<CheckInfo>& check_table();
 const std::vector<std::string>& check_names();
+bool is_check(const std::string& name);
 
 // What the formatter defined, resolved, opened and titled during the run,
 // as its names tap told it, each at the place of its command.

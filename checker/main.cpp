@@ -1,28 +1,60 @@
 // kelvo-check: runs the formatting run as kelvo would, writes nothing, and
 // reports every message and every check with the file, line and column of
 // its cause, as compilers do.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "checker/check.h"
+#include "platform/platform.h"
 
 namespace {
 
-const char* usage_text =
+// Standard output, written as kelvo writes its console: a short write
+// continued, a descriptor that is not ready waited for. A write error is
+// told on standard error and ends the program with status 2.
+class Output {
+public:
+    void put(const std::string& s)
+    {
+        buf_ += s;
+        if (buf_.size() >= 65536)
+            flush();
+    }
+    void flush()
+    {
+        int error = write_all(1, reinterpret_cast<const unsigned char*>(buf_.data()), buf_.size());
+        buf_.clear();
+        if (error != 0) {
+            std::fprintf(stderr, "kelvo-check: cannot write standard output: %s\n",
+                         std::strerror(error));
+            std::exit(2);
+        }
+    }
+
+private:
+    std::string buf_;
+};
+
+Output out;
+
+const char* usage_head =
     "usage: kelvo-check [--format text|json] [-W no-NAME]... [--] [file | -option] ...\n"
+    "       kelvo-check --list-checks | --help | --version\n"
     "Runs the formatting run of kelvo over the same files and options, sends\n"
     "nothing anywhere and reads no standard input, and reports each message of\n"
     "the formatter and each finding of its own checks as\n"
     "  FILE:LINE:COL: LEVEL: TEXT [NAME]\n"
     "on standard output, then a summary line. Exit status: 0 nothing found,\n"
-    "1 warnings only, 2 the run would end fatally (or a wrong option).\n"
+    "1 warnings only, 2 errors (such as a fault that ends the run), a wrong\n"
+    "option, or standard output that cannot be written.\n"
     "  --format FORM  text (the default) or json (one object per line)\n"
-    "  -W no-NAME     leave out the check NAME: undefined-string, unclosed,\n"
-    "                 long-line, long-word, open-mode, missing-file, high-byte,\n"
-    "                 near-limit\n"
+    "  -W no-NAME     leave out the check NAME (--list-checks lists them)\n"
+    "  --list-checks  the names of the checks, one a line, with what each finds\n"
     "  --help         this text;  --version  the program's name and version\n"
     "  --             ends the options of kelvo-check\n"
     "Destination marks (+, ) and &name) and every argument after them are left out.\n"
@@ -36,8 +68,24 @@ struct Options {
 
 [[noreturn]] void fail_usage(const std::string& why)
 {
-    std::fprintf(stderr, "kelvo-check: %s\n%s", why.c_str(), usage_text);
+    std::fprintf(stderr, "kelvo-check: %s\n%s", why.c_str(), usage_head);
     std::exit(2);
+}
+
+[[noreturn]] void finish(int status)
+{
+    out.flush();
+    std::exit(status);
+}
+
+void list_checks()
+{
+    for (const kc::CheckInfo& c : kc::check_table()) {
+        std::string name = c.name;
+        name.resize(std::max<size_t>(name.size() + 2, 24), ' ');
+        out.put(name + c.finds + "\n");
+    }
+    finish(0);
 }
 
 void set_format(const std::string& form, Options* o)
@@ -49,12 +97,8 @@ void set_format(const std::string& form, Options* o)
 
 void disable(const std::string& value, Options* o)
 {
-    const std::vector<std::string>& names = kc::check_names();
     std::string name = value.compare(0, 3, "no-") == 0 ? value.substr(3) : "";
-    bool known = false;
-    for (const std::string& n : names)
-        known = known || n == name;
-    if (!known)
+    if (!kc::is_check(name))
         fail_usage("-W takes no-NAME with the name of a check, not \"" + value + "\"");
     o->disabled.insert(name);
 }
@@ -69,13 +113,15 @@ bool take_option(int argc, char** argv, int* i, Options* o)
         return std::string(argv[++*i]);
     };
     if (arg == "--help") {
-        std::fputs(usage_text, stdout);
-        std::exit(0);
+        out.put(usage_head);
+        finish(0);
     }
     if (arg == "--version") {
-        std::puts("kelvo-check " KELVO_VERSION);
-        std::exit(0);
+        out.put("kelvo-check " KELVO_VERSION "\n");
+        finish(0);
     }
+    if (arg == "--list-checks")
+        list_checks();
     if (arg == "--format")
         set_format(value(arg), o);
     else if (arg.compare(0, 9, "--format=") == 0)
@@ -124,20 +170,20 @@ Options parse_options(int argc, char** argv)
 int main(int argc, char** argv)
 {
     Options o = parse_options(argc, argv);
-    kc::Outcome out = kc::run_check(o.args, o.disabled);
-    if (!out.setup_error.empty()) {
-        std::fprintf(stderr, "%s\n", out.setup_error.c_str());
+    kc::RunOptions run;
+    run.args = o.args;
+    run.disabled = o.disabled;
+    run.names = false;
+    kc::Outcome result = kc::run_check(run);
+    if (!result.setup_error.empty()) {
+        std::fprintf(stderr, "%s\n", result.setup_error.c_str());
         return 2;
     }
     int errors = 0, warnings = 0;
-    for (const kc::Diagnostic& d : out.diagnostics) {
+    for (const kc::Diagnostic& d : result.diagnostics) {
         (d.level == kc::Level::Error ? errors : warnings)++;
-        std::fputs(o.json ? (kc::json_line(d) + "\n").c_str() : kc::text_lines(d).c_str(), stdout);
+        out.put(o.json ? kc::json_line(d) + "\n" : kc::text_lines(d));
     }
-    std::fputs(o.json ? (kc::json_summary(errors, warnings) + "\n").c_str()
-                      : kc::text_summary(errors, warnings).c_str(),
-               stdout);
-    if (errors > 0 || out.fatal)
-        return 2;
-    return warnings > 0 ? 1 : 0;
+    out.put(o.json ? kc::json_summary(errors, warnings) + "\n" : kc::text_summary(errors, warnings));
+    finish(errors > 0 || result.fatal ? 2 : warnings > 0 ? 1 : 0);
 }

@@ -17,12 +17,19 @@ std::string count(int n, const char* what)
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
+// The message with how often the run met it, when more than once.
+std::string counted(const Diagnostic& d)
+{
+    return d.count > 1 ? d.message + " (repeated " + std::to_string(d.count) + " times)"
+                       : d.message;
+}
+
 }   // namespace
 
 std::string text_lines(const Diagnostic& d)
 {
     std::string s = d.place.file + ":" + std::to_string(d.place.line) + ":" +
-        std::to_string(d.place.column) + ": " + level_name(d.level) + ": " + d.message + " [" +
+        std::to_string(d.place.column) + ": " + level_name(d.level) + ": " + counted(d) + " [" +
         d.check + "]\n";
     for (const Note& n : d.notes)
         s += n.place.file + ":" + std::to_string(n.place.line) + ": note: " + n.message + "\n";
@@ -54,7 +61,12 @@ std::string json_line(const Diagnostic& d)
         ", \"line\": " + std::to_string(d.place.line) +
         ", \"column\": " + std::to_string(d.place.column) + ", \"level\": \"" +
         level_name(d.level) + "\", \"check\": " + json_string(d.check) +
-        ", \"message\": " + json_string(d.message) + ", \"notes\": [";
+        ", \"message\": " + json_string(d.message);
+    if (!d.formatter_message.empty())
+        s += ", \"formatter_message\": " + json_string(d.formatter_message);
+    if (d.count > 1)
+        s += ", \"count\": " + std::to_string(d.count);
+    s += ", \"notes\": [";
     for (size_t i = 0; i < d.notes.size(); ++i) {
         const Note& n = d.notes[i];
         s += (i ? ", " : "") + std::string("{\"file\": ") + json_string(n.place.file) +

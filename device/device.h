@@ -50,6 +50,29 @@ void paper_clear_fraction();
 void set_fractional_code(int16_t steps, pos_t code);
 void set_whole_code(pos_t code);
 
+// The built-in control pairs: the letter behind the control character and
+// what it does. The one table of them: the printer's sweep, the width
+// measure and kelvo-check all read it.
+enum PairFunction {
+    PAIR_BACK,                                   // back one column
+    PAIR_RAISE, PAIR_LOWER,                      // half a line up, down
+    PAIR_UNDERLINE_ON, PAIR_UNDERLINE_OFF,
+    PAIR_STRIKE_ON, PAIR_STRIKE_OFF,             // strike-through
+    PAIR_TRIPLE_ON, PAIR_TRIPLE_OFF,             // three strikes (bold)
+    PAIR_DOUBLE_ON, PAIR_DOUBLE_OFF,             // two strikes
+    PAIR_SAVE, PAIR_RESTORE,                     // keep the column in a slot, go back to it
+};
+struct PairRule {
+    char letter;
+    PairFunction function;
+    int slot;           // the column slot of PAIR_SAVE and PAIR_RESTORE (0 to 2)
+    const char* what;   // what it does, in a few words
+};
+extern const PairRule control_pairs[];
+extern const int control_pair_count;
+// The built-in pair of the letter, or null.
+const PairRule* control_pair(int letter);
+
 // Character classes.
 enum CharClass {
     CLS_TRANSLATION = 2, CLS_PRINTABLE = 1, CLS_BLANK = 0, CLS_CONTROL = -1,

@@ -351,25 +351,22 @@ static void restore_column(int which)
 // The built-in function of a control pair.
 static void control_function(int a)
 {
-    switch (a) {
-    case 'h': case 'H': if (tcol != 0) tcol = w16(tcol - 1); break;
-    case '+': cur_level = w16(cur_level - 1); break;
-    case '-': cur_level = w16(cur_level + 1); break;
-    case 'U': dev.ulmode = 1; break;
-    case 'u': dev.ulmode = 0; break;
-    case 'X': dev.xmode = 1; break;
-    case 'x': dev.xmode = 0; break;
-    case 'B': dev.strikes = w16(dev.strikes * 3); break;
-    case 'b': dev.strikes = divided_strikes(3); break;
-    case 'D': dev.strikes = w16(dev.strikes * 2); break;
-    case 'd': dev.strikes = divided_strikes(2); break;
-    case '(': saved_col[0] = tcol; break;
-    case ')': restore_column(0); break;
-    case '[': saved_col[1] = tcol; break;
-    case ']': restore_column(1); break;
-    case '{': saved_col[2] = tcol; break;
-    case '}': restore_column(2); break;
-    default: break;
+    const PairRule* r = control_pair(a);
+    if (r == nullptr) return;
+    switch (r->function) {
+    case PAIR_BACK: if (tcol != 0) tcol = w16(tcol - 1); break;
+    case PAIR_RAISE: cur_level = w16(cur_level - 1); break;
+    case PAIR_LOWER: cur_level = w16(cur_level + 1); break;
+    case PAIR_UNDERLINE_ON: dev.ulmode = 1; break;
+    case PAIR_UNDERLINE_OFF: dev.ulmode = 0; break;
+    case PAIR_STRIKE_ON: dev.xmode = 1; break;
+    case PAIR_STRIKE_OFF: dev.xmode = 0; break;
+    case PAIR_TRIPLE_ON: dev.strikes = w16(dev.strikes * 3); break;
+    case PAIR_TRIPLE_OFF: dev.strikes = divided_strikes(3); break;
+    case PAIR_DOUBLE_ON: dev.strikes = w16(dev.strikes * 2); break;
+    case PAIR_DOUBLE_OFF: dev.strikes = divided_strikes(2); break;
+    case PAIR_SAVE: saved_col[r->slot] = tcol; break;
+    case PAIR_RESTORE: restore_column(r->slot); break;
     }
 }
 

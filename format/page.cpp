@@ -5,6 +5,7 @@
 #include "format/format.h"
 #include "format/line_state.h"
 #include "input/seam.h"
+#include "input/where.h"
 #include "platform/platform.h"
 
 static PageState state = {-1, 0, 1, 62};
@@ -82,8 +83,13 @@ static bool is_odd(int16_t n) { return n % 2 != 0; }
 // The title of the kind for the page being filled, on the line at VL.
 static void put_page_title(TitleKind kind)
 {
+    static const char* const names[TITLE_KINDS] = {"EH", "OH", "EF", "OF"};
     const Title& t = title_of(kind);
+    if (where_tap)
+        where_tap(WHERE_TITLE_BEGINS, names[kind]);
     put_title(t.buf, t.centre, t.right, state.current_page);
+    if (where_tap)
+        where_tap(WHERE_TITLE_ENDS, nullptr);
 }
 
 void page_top()

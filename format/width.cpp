@@ -41,47 +41,35 @@ static bool has_printer_code(int c)
     return pctab[c - 32] != NULLPOS;
 }
 
-// Which bracket mark a control letter sets ("(" "[" "{") or returns to
-// (")" "]" "}"); -1 for any other letter.
-static int mark_index(int c, const char* brackets)
-{
-    const char* p = std::strchr(brackets, c);
-    return c != 0 && p != nullptr ? static_cast<int>(p - brackets) : -1;
-}
-
 // One control pair; returns false when the string is ill-formed by it.
 static bool measure_control(Measure* m, int nx)
 {
     if (nx == (params.TC.s[0] & 0xFF) || nx == 0) return false;
-    if (nx == 'H' || nx == 'h') {
+    const PairRule* r = control_pair(nx);
+    if (r == nullptr) return has_printer_code(nx);
+    switch (r->function) {
+    case PAIR_BACK:
         m->furthest = larger(m->furthest, m->column);
         if (m->column == 0) return false;
         m->column = w16(m->column - 1);
         return true;
-    }
-    if (nx == '+') {
+    case PAIR_RAISE:
         m->level = w16(m->level - 1);
         if (m->level < m->top) m->top = m->level;
         return true;
-    }
-    if (nx == '-') {
+    case PAIR_LOWER:
         m->level = w16(m->level + 1);
         if (m->level > m->bottom) m->bottom = m->level;
         return true;
-    }
-    if (std::strchr("bBdDuUxX", nx) != nullptr) return true;
-    int k = mark_index(nx, "([{");
-    if (k >= 0) {
-        m->mark[k] = m->column;
+    case PAIR_SAVE:
+        m->mark[r->slot] = m->column;
         return true;
-    }
-    k = mark_index(nx, ")]}");
-    if (k >= 0) {
+    case PAIR_RESTORE:
         m->furthest = larger(m->furthest, m->column);
-        m->column = m->mark[k];
+        m->column = m->mark[r->slot];
         return true;
+    default: return true;
     }
-    return has_printer_code(nx);
 }
 
 // Walks the string; returns false at the first ill-formed character.

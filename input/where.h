@@ -13,6 +13,8 @@ enum WhereEvent {
     WHERE_LINE_READ,     // get_line has read a line (text: it; null at the end of input)
     WHERE_REFERENCE,     // a reference character was read; its name follows (text: null)
     WHERE_EXPANSION,     // a macro call or a reference is expanded (text: its name)
+    WHERE_TITLE_BEGINS,  // a page's title is printed (text: EH, OH, EF or OF, its kind)
+    WHERE_TITLE_ENDS,    // the title is printed (text: null)
 };
 using WhereTap = void (*)(WhereEvent event, const char* text);
 

@@ -37,20 +37,27 @@ static void wait_writable(int fd)
     }
 }
 
-// Writes out what the buffer holds: a short write is continued, EINTR
-// retried, EAGAIN waited out. Returns 0, or the errno of a write error.
+int write_all(int fd, const unsigned char* bytes, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        ssize_t k = write(fd, bytes + done, n - done);
+        if (k > 0)
+            done += static_cast<size_t>(k);
+        else if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            wait_writable(fd);
+        else if (k == 0 || errno != EINTR)
+            return k == 0 ? EIO : errno;
+    }
+    return 0;
+}
+
+// Writes out what the buffer holds. Returns 0, or the errno of a write error.
 static int sink_write(Sink* s)
 {
-    int done = 0, error = 0;
-    while (s->fd >= 0 && !s->failed && done < s->len && error == 0) {
-        ssize_t n = write(s->fd, s->buf + done, static_cast<size_t>(s->len - done));
-        if (n > 0)
-            done += static_cast<int>(n);
-        else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            wait_writable(s->fd);
-        else if (n == 0 || errno != EINTR)
-            error = n == 0 ? EIO : errno;
-    }
+    int error = 0;
+    if (s->fd >= 0 && !s->failed && s->len > 0)
+        error = write_all(s->fd, s->buf, static_cast<size_t>(s->len));
     s->len = 0;
     return error;
 }

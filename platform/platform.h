@@ -26,6 +26,10 @@ void console_put(unsigned char b);
 // line feed (as the output sink shows them).
 void console_put_run(const unsigned char* p, int n);
 void console_flush();
+// Writes the n bytes to fd as the console does: a short write continued,
+// EINTR retried, EAGAIN waited out in poll. Returns 0, or the errno of a
+// write error. For programs around the core too (kelvo-check's report).
+int write_all(int fd, const unsigned char* bytes, size_t n);
 
 // Printer destination: KELVO_PRINTER, or /dev/lp0 when it is not set.
 // printer_open returns false when it cannot be opened; printer_name gives

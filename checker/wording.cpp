@@ -1,0 +1,153 @@
+// The table from the formatter's messages in its own terms to a writer's
+// sentence, and the reading of an ill-formed word that says what is wrong.
+#include "checker/wording.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/limits.h"
+#include "base/messages.h"
+#include "base/params.h"
+#include "definitions/definitions.h"
+#include "device/device.h"
+#include "input/input.h"
+#include "translate/translate.h"
+
+namespace kc {
+
+namespace {
+
+std::string pair_text(int cf, int letter)
+{
+    std::string s(1, static_cast<char>(cf));
+    if (letter != 0)
+        s += static_cast<char>(letter);
+    return s;
+}
+
+bool has_code(int c)
+{
+    return c >= 32 && c < 32 + TABLE_CHARS && pctab[c - 32] != NULLPOS;
+}
+
+// The fault of one control pair at column (0 on), or empty.
+std::string pair_fault(int cf, int tc, int next, int column, Reworded* out)
+{
+    if (next == 0)
+        return pair_text(cf, 0) + " ends the word: a pair needs its letter";
+    if (next == tc)
+        return pair_text(cf, next) + " is no pair: the translation character cannot follow " +
+            pair_text(cf, 0);
+    const PairRule* r = control_pair(next);
+    if (r == nullptr && !has_code(next)) {
+        out->check = "unknown-pair";
+        return pair_text(cf, next) + " is not a control pair (no .PC defines it); the word is "
+            "measured with all its characters, the pair's too";
+    }
+    if (r != nullptr && r->function == PAIR_BACK && column == 0)
+        return pair_text(cf, next) + " at the start of the word has no column to go back over";
+    return "";
+}
+
+// What makes the word ill-formed, as the width measure walks it.
+std::string word_fault(const std::string& word, Reworded* out)
+{
+    int tc = params.TC.s[0] & 0xFF, cf = params.CF.s[0] & 0xFF;
+    int column = 0, level = 0;
+    for (size_t i = 0; i < word.size(); ++i) {
+        int ch = static_cast<unsigned char>(word[i]);
+        int next = i + 1 < word.size() ? static_cast<unsigned char>(word[i + 1]) : 0;
+        if (ch == tc) {
+            if (next <= 32 || next == tc || next == cf)
+                return pair_text(tc, 0) + " must be followed by the printable character it "
+                    "translates";
+            continue;
+        }
+        if (ch != cf) {
+            column++;
+            continue;
+        }
+        std::string fault = pair_fault(cf, tc, next, column, out);
+        if (!fault.empty())
+            return fault;
+        const PairRule* r = control_pair(next);
+        level += r == nullptr ? 0 : r->function == PAIR_RAISE ? -1 : r->function == PAIR_LOWER;
+        column -= r != nullptr && r->function == PAIR_BACK;
+        i++;
+    }
+    if (level != 0)
+        return std::string("the word ends ") + (level < 0 ? "raised" : "lowered") +
+            ": its " + pair_text(cf, '+') + " and " + pair_text(cf, '-') + " do not pair";
+    return "its width cannot be measured";
+}
+
+bool is(const char* fmt, const char* message)
+{
+    return std::strcmp(fmt, message) == 0;
+}
+
+}   // namespace
+
+std::string bracketed(const std::string& s)
+{
+    size_t a = s.find('<'), b = s.rfind('>');
+    return a != std::string::npos && b != std::string::npos && b > a ? s.substr(a + 1, b - a - 1)
+                                                                     : s;
+}
+
+std::string limit_hint(const char* fmt)
+{
+    if (is(fmt, MSG_POOL_OVERFLOW) || is(fmt, MSG_TR_TABLE_FULL))
+        return "; KELVO_POOL=N enlarges it, up to " + std::to_string(TRTBL_MAX);
+    if (is(fmt, MSG_PUSHBACK_FULL))
+        return " (the push-back buffer holds " + std::to_string(pushback_slots - 1) +
+            " characters; KELVO_PUSHBACK=N enlarges it, up to " + std::to_string(PUSHBACK_MAX) +
+            ")";
+    return "";
+}
+
+bool reword(const char* fmt, const std::string& text, Reworded* out)
+{
+    std::string size = std::to_string(trtbl_size);
+    if (is(fmt, MSG_ILL_FORMED)) {
+        out->check = "ill-formed-word";
+        std::string word = bracketed(text);
+        out->message = "\"" + word + "\": " + word_fault(word, out);
+        if (out->check == "unknown-pair")
+            out->message = word_fault(word, out);
+    } else if (is(fmt, MSG_POOL_OVERFLOW)) {
+        *out = {"pool-full", "the definition pool is full: its " + size +
+                                 " bytes hold the macros, strings, registers, diversions and "
+                                 "codes defined so far"};
+    } else if (is(fmt, MSG_TR_TABLE_FULL)) {
+        *out = {"pool-full", "fewer than " + std::to_string(TRTBL_WARN_ROOM) +
+                                 " bytes of the definition pool (" + size +
+                                 " bytes) are left for the codes of this command"};
+    } else if (is(fmt, MSG_DOUBLE_ACCESS_1)) {
+        *out = {"nested-definition",
+                "a definition began while another was being read: a reference to a string that "
+                "is not defined, in a .DM body or a code sequence, asks for its value there; "
+                "define the string before it"};
+    } else if (is(fmt, MSG_CODE_TOO_LONG)) {
+        *out = {"code-too-long", "the code sequence has more than " + std::to_string(CODE_MAX) +
+                                     " codes: the rest of it is not read"};
+    } else if (is(fmt, MSG_OU_ERROR)) {
+        *out = {"bad-code", ".OU's codes cannot be read: each word must be a code of the base "
+                            "its first word names, and a period must end them"};
+    } else if (is(fmt, MSG_FSTACK_OVERFLOW)) {
+        *out = {"include-depth", ".SO nests files more than " + std::to_string(FSTACK_DEPTH) +
+                                     " deep: kelvo ends the run here"};
+    } else if (is(fmt, MSG_PADV_ABOVE)) {
+        int vl = 0, pl = 0;
+        std::sscanf(text.c_str(), "padv():VL=%d,PL=%d", &vl, &pl);
+        *out = {"paper-position", "this line belongs at line " + std::to_string(vl) +
+                                      " of the page, above the paper's position (line " +
+                                      std::to_string(pl) + "): the paper cannot move back, so "
+                                      "it is printed where the paper stands"};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}   // namespace kc
