@@ -9,6 +9,9 @@ namespace klsp {
 
 namespace {
 
+// The comment line that declares a document's encoding UTF-8.
+constexpr const char* UTF8_DECLARATION = ".. coding: utf-8";
+
 // The edit distance of two names (insert, delete, change one character).
 size_t distance(const std::string& a, const std::string& b)
 {
@@ -55,7 +58,10 @@ Json fix(const View& v, const std::string& title, const Json& diagnostic, const 
 // "string NAME is not defined": the name changed to the nearest defined one.
 Json mend_reference(const View& v, const Json& d, const std::string& name)
 {
-    std::string near = nearest(v.run, name);
+    static const std::regex suggested("did you mean (\\S+?)\\??[)\"]?$");
+    std::smatch m;
+    std::string message = d.value("message", "");
+    std::string near = std::regex_search(message, m, suggested) ? m[1].str() : nearest(v.run, name);
     if (near.empty())
         return nullptr;
     Position start = position_from(d.at("range").at("start"));
@@ -76,6 +82,17 @@ Json close_definition(const View& v, const Json& d, const std::string& closing)
                {{"range", {{"start", end}, {"end", end}}}, {"newText", line}});
 }
 
+// A byte of 128 or more read as seven bits: the declaration as the first line.
+// The editor's buffer is UTF-8 whatever the file holds (the protocol carries
+// Unicode), and the run reads the buffer.
+Json declare_utf8(const View& v, const Json& d)
+{
+    Json start = position_json(Position{0, 0});
+    return fix(v, "Declare the document UTF-8 (" + std::string(UTF8_DECLARATION) + ")", d,
+               {{"range", {{"start", start}, {"end", start}}},
+                {"newText", std::string(UTF8_DECLARATION) + "\n"}});
+}
+
 Json action_for(const View& v, const Json& d)
 {
     std::string code = d.value("code", ""), message = d.value("message", "");
@@ -86,6 +103,8 @@ Json action_for(const View& v, const Json& d)
         return mend_reference(v, d, m[1]);
     if (code == "unclosed" && std::regex_search(message, m, unclosed))
         return close_definition(v, d, m[1]);
+    if (code == "high-byte")
+        return declare_utf8(v, d);
     return nullptr;
 }
 

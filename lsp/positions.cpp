@@ -3,9 +3,6 @@
 
 namespace klsp {
 
-namespace {
-
-// The length of the well-formed UTF-8 sequence at s[i], or 1 when none is there.
 size_t sequence_length(const std::string& s, size_t i)
 {
     unsigned char b = static_cast<unsigned char>(s[i]);
@@ -22,6 +19,8 @@ size_t sequence_length(const std::string& s, size_t i)
         return 1;   // overlong, a surrogate, or past the last code point
     return n;
 }
+
+namespace {
 
 // The code units of the sequence of n bytes.
 int units(size_t n, Encoding e)

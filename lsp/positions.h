@@ -27,6 +27,9 @@ Position position_at(const std::string& text, size_t offset, Encoding e);
 // The position of byte `column` (0 on) of line `line` (0 on).
 Position position_in_line(const std::string& text, int line, size_t column, Encoding e);
 
+// The length of the well-formed UTF-8 sequence at text[at], or 1 when none is there.
+size_t sequence_length(const std::string& text, size_t at);
+
 // Where line `line` (0 on) begins and ends (before its line end), in bytes.
 size_t line_start(const std::string& text, int line);
 size_t line_end(const std::string& text, size_t start);

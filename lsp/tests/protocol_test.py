@@ -267,6 +267,38 @@ class Features(ServerCase):
         self.assertEqual((close["newText"], close["range"]["start"]), (".EM\n", {"line": 14, "character": 0}))
 
 
+class MoreFixes(ServerCase):
+    def test_a_utf8_document_read_as_seven_bits_gets_its_declaration(self):
+        self.client.initialize()
+        uri = self.client.open(self.path("u.txt"), "Caf\u00e9 au lait.\n")
+        diags = [d for d in self.client.diagnostics(uri)["diagnostics"] if d["code"] == "high-byte"]
+        self.assertEqual(len(diags), 1)
+        got = self.client.result("textDocument/codeAction", {
+            "textDocument": {"uri": uri}, "range": diags[0]["range"], "context": {"diagnostics": diags}})
+        self.assertEqual([(a["edit"]["changes"][uri][0]["newText"], a["edit"]["changes"][uri][0]["range"])
+                          for a in got], [(".. coding: utf-8\n", {"start": {"line": 0, "character": 0},
+                                                                   "end": {"line": 0, "character": 0}})])
+
+    def test_an_untitled_buffer_is_checked_too(self):
+        self.client.initialize()
+        uri = "untitled:Untitled-1"
+        self.client.notify("textDocument/didOpen", {"textDocument": {
+            "uri": uri, "languageId": "kelvo", "version": 1, "text": ".XY\n"}})
+        got = self.client.diagnostics(uri)
+        self.assertEqual([(d["code"], d["range"]["start"]["line"]) for d in got["diagnostics"]],
+                         [("formatter", 0)])
+
+
+class CommandLine(unittest.TestCase):
+    def test_options(self):
+        import subprocess
+        for args, status, out in [(["--version"], 0, "kelvo-lsp 1.0\n"), (["--help"], 0, "usage: kelvo-lsp"),
+                                  (["--bogus"], 2, "")]:
+            run = subprocess.run([SERVER] + args, capture_output=True, text=True, stdin=subprocess.DEVNULL)
+            self.assertEqual(run.returncode, status, args)
+            self.assertTrue(run.stdout.startswith(out), run.stdout)
+
+
 class IncludedDocuments(ServerCase):
     def test_an_included_document_is_checked_from_its_includer(self):
         self.client.initialize()
