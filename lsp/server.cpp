@@ -315,8 +315,8 @@ void Server::check_root(const std::string& root)
     for (const std::string& path : a.files)
         if (const Document* inner = docs_.find_path(path); inner && inner->uri != root)
             runs_.erase(inner->uri);
-    publish(a);
     runs_[root] = std::move(a);
+    publish(runs_[root]);
 }
 
 void Server::publish(const Analysis& a)
@@ -334,6 +334,10 @@ void Server::publish(const Analysis& a)
         if (root == a.root_uri)
             out.emplace(uri, Json::array());
     for (auto& [uri, list] : out) {
+        // An open document that another root's run reads is that run's to publish.
+        const Document* d = docs_.find(uri);
+        if (d != nullptr && root_of(*d, docs_, runs_) != a.root_uri)
+            continue;
         publish_one(uri, list);
         if (list.empty())
             published_.erase(uri);

@@ -78,9 +78,10 @@ std::string path_to_uri(const std::string& path)
 {
     static const char digits[] = "0123456789ABCDEF";
     std::string uri = "file://";
-    for (unsigned char c : path) {
+    for (char byte : path) {
+        unsigned char c = static_cast<unsigned char>(byte);
         if (unreserved(c)) {
-            uri += static_cast<char>(c);
+            uri += byte;
         } else {
             uri += '%';
             uri += digits[c >> 4];
