@@ -1,6 +1,5 @@
 // Code actions: the quick fixes for the diagnostics the client sends back.
 #include <algorithm>
-#include <regex>
 
 #include "lsp/features.h"
 #include "lsp/names.h"
@@ -47,6 +46,18 @@ std::string nearest(const Analysis* run, const std::string& name)
     return best;
 }
 
+// The word behind the first `lead` in text, up to a blank, "?", ")", ":"
+// or a quotation mark; "" when there is none.
+std::string word_after(const std::string& text, const std::string& lead)
+{
+    size_t at = text.find(lead);
+    if (at == std::string::npos)
+        return "";
+    at += lead.size();
+    size_t end = text.find_first_of(" ?):\"", at);
+    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
 Json fix(const View& v, const std::string& title, const Json& diagnostic, const Json& edit)
 {
     return Json{{"title", title},
@@ -58,10 +69,9 @@ Json fix(const View& v, const std::string& title, const Json& diagnostic, const 
 // "string NAME is not defined": the name changed to the nearest defined one.
 Json mend_reference(const View& v, const Json& d, const std::string& name)
 {
-    static const std::regex suggested("did you mean (\\S+?)\\??[)\"]?$");
-    std::smatch m;
-    std::string message = d.value("message", "");
-    std::string near = std::regex_search(message, m, suggested) ? m[1].str() : nearest(v.run, name);
+    std::string near = word_after(d.value("message", ""), "did you mean ");
+    if (near.empty())
+        near = nearest(v.run, name);
     if (near.empty())
         return nullptr;
     Position start = position_from(d.at("range").at("start"));
@@ -96,13 +106,13 @@ Json declare_utf8(const View& v, const Json& d)
 Json action_for(const View& v, const Json& d)
 {
     std::string code = d.value("code", ""), message = d.value("message", "");
-    static const std::regex undefined("^string (\\S+) is not defined");
-    static const std::regex unclosed("has no (\\.EM|\\.ED)");
-    std::smatch m;
-    if (code == "undefined-string" && std::regex_search(message, m, undefined))
-        return mend_reference(v, d, m[1]);
-    if (code == "unclosed" && std::regex_search(message, m, unclosed))
-        return close_definition(v, d, m[1]);
+    std::string name = message.compare(0, 7, "string ") == 0 ? word_after(message, "string ") : "";
+    std::string closing = word_after(message, "has no ");
+    if (code == "undefined-string" && !name.empty() &&
+        message.compare(7 + name.size(), 15, " is not defined") == 0)
+        return mend_reference(v, d, name);
+    if (code == "unclosed" && (closing == ".EM" || closing == ".ED"))
+        return close_definition(v, d, closing);
     if (code == "high-byte")
         return declare_utf8(v, d);
     return nullptr;

@@ -50,6 +50,14 @@ std::optional<Frame> Framer::next()
     if (skip_ > 0)
         return std::nullopt;
     size_t end = buffer_.find("\r\n\r\n");
+    if (end == std::string::npos && buffer_.size() > HEADER_MAX) {
+        size_t keep = 3;   // what may be the start of a header end
+        while (keep > 0 && buffer_.compare(buffer_.size() - keep, keep, "\r\n\r", keep) != 0)
+            keep--;
+        buffer_.erase(0, buffer_.size() - keep);
+        return Frame{Frame::BadHeader, "no end of the header within " +
+                                           std::to_string(HEADER_MAX) + " bytes"};
+    }
     if (end == std::string::npos)
         return std::nullopt;
     std::string header = buffer_.substr(0, end);

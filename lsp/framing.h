@@ -11,6 +11,9 @@ namespace klsp {
 // with an error, so that a client cannot make the server hold any amount.
 constexpr size_t MESSAGE_MAX = 64u << 20;
 
+// Longest header block taken in; bytes that end none within it are dropped.
+constexpr size_t HEADER_MAX = 65536;
+
 // What the framer took out of the bytes given so far.
 struct Frame {
     enum Kind { Body, BadHeader, TooLong } kind = Body;

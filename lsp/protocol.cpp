@@ -8,9 +8,19 @@ Json position_json(Position p)
     return Json{{"line", p.line}, {"character", p.character}};
 }
 
+int number_in(const Json& j)
+{
+    constexpr double MOST = 2147483647.0;
+    if (!j.is_number())
+        throw Failure{INVALID_PARAMS, "a number was expected, not " + j.dump()};
+    double v = j.get<double>();
+    return v >= MOST ? static_cast<int>(MOST) : v <= -MOST ? -static_cast<int>(MOST)
+                                                            : static_cast<int>(v);
+}
+
 Position position_from(const Json& j)
 {
-    return Position{j.at("line").get<int>(), j.at("character").get<int>()};
+    return Position{number_in(j.at("line")), number_in(j.at("character"))};
 }
 
 Json range_json(const std::string& text, int line, size_t from, size_t to, Encoding e)

@@ -28,6 +28,9 @@ struct Failure {
     std::string message;
 };
 
+// A number of the client's, held within int (a fraction cut off).
+int number_in(const Json& j);
+
 Json position_json(Position p);
 Position position_from(const Json& j);
 

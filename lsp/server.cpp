@@ -13,6 +13,9 @@ namespace {
 
 const char* const SERVER_NAME = "kelvo-lsp";
 
+// The deepest nesting of arrays and objects taken in a message.
+constexpr int NESTING_MAX = 256;
+
 // Incremental sync, as the protocol numbers the kinds.
 constexpr int SYNC_INCREMENTAL = 2;
 
@@ -36,12 +39,41 @@ Json capabilities(Encoding e)
     };
 }
 
+// Whether the JSON text nests arrays and objects deeper than NESTING_MAX,
+// which no message of the protocol does and which would take the parser's
+// and the destructor's stack.
+bool too_deep(const std::string& text)
+{
+    int depth = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if ((c == '[' || c == '{') && ++depth > NESTING_MAX) {
+            return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 }   // namespace
 
 void Server::receive(const Frame& frame)
 {
     if (frame.kind != Frame::Body) {
         fail(nullptr, frame.kind == Frame::TooLong ? INVALID_REQUEST : PARSE_ERROR, frame.body);
+        return;
+    }
+    if (too_deep(frame.body)) {
+        fail(nullptr, PARSE_ERROR, "the message nests deeper than " + std::to_string(NESTING_MAX));
         return;
     }
     Json m = Json::parse(frame.body, nullptr, false);
@@ -139,6 +171,8 @@ void Server::notification(const std::string& method, const Json& params)
             (this->*h->second)(params);
         else if (method == "workspace/didChangeConfiguration")
             configure(params.value("settings", Json::object()));
+    } catch (const Failure& f) {
+        notify("window/logMessage", {{"type", 1}, {"message", method + ": " + f.message}});
     } catch (const std::exception& e) {
         notify("window/logMessage",
                {{"type", 1}, {"message", method + ": " + std::string(e.what())}});
@@ -205,7 +239,7 @@ void Server::configure(const Json& settings)
 void Server::did_open(const Json& params)
 {
     const Json& td = params.at("textDocument");
-    Document& d = docs_.open(td.at("uri"), td.at("text"), td.value("version", 0));
+    Document& d = docs_.open(td.at("uri"), td.at("text"), number_in(td.value("version", Json(0))));
     schedule(d.uri, std::chrono::milliseconds(0));
 }
 
@@ -223,7 +257,7 @@ void Server::did_change(const Json& params)
         }
         changes.push_back(ch);
     }
-    int version = params.at("textDocument").value("version", 0);
+    int version = number_in(params.at("textDocument").value("version", Json(0)));
     if (!docs_.change(uri, version, changes, encoding_))
         throw Failure{INVALID_PARAMS, "document not open: " + uri};
     schedule(uri, DEBOUNCE);

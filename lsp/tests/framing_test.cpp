@@ -47,6 +47,21 @@ TEST(Framing, BadHeadersAreReportedAndSkipped)
     }
 }
 
+TEST(Framing, BytesWithoutAHeaderEndAreNotHeldForever)
+{
+    Framer f;
+    std::string junk(HEADER_MAX + 10, 'x');
+    f.feed(junk.data(), junk.size());
+    std::vector<Frame> got = all(f);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, Frame::BadHeader);
+    std::string next = framed("{}");
+    f.feed(next.data(), next.size());
+    got = all(f);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].body, "{}");
+}
+
 TEST(Framing, ATooLongBodyIsDroppedWhole)
 {
     Framer f;

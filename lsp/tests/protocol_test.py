@@ -84,6 +84,7 @@ class Errors(ServerCase):
             (b"Content-Type: x\r\n\r\n", -32700),
             (b'Content-Length: 2\r\n\r\n[]', -32600),
             (b'Content-Length: 27\r\n\r\n{"jsonrpc":"2.0","id":true}', -32600),
+            (b"Content-Length: 200000\r\n\r\n" + b"[" * 100000 + b"]" * 100000, -32700),
         ]
         for data, code in cases:
             self.client.raw(data)
@@ -98,9 +99,20 @@ class Errors(ServerCase):
                                              "position": {"line": 0, "character": 0}})
             self.assertEqual(m["error"]["code"], -32602, method)
         self.assertIn("not open", m["error"]["message"])
+        # Notifications that cannot be carried out are logged, never answered.
+        self.client.change(uri, 2, [{"text": "x"}])
+        self.client.notify("textDocument/didOpen", {"textDocument": {"uri": 5}})
+        self.client.notify("textDocument/didChange", {"textDocument": {"uri": uri}})
+        logged = [self.client.take() for _ in range(3)]
+        self.assertEqual([m["method"] for m in logged], ["window/logMessage"] * 3)
+        self.assertIn("document not open", logged[0]["params"]["message"])
         doc = self.client.open(self.path("doc.txt", ".SP\n"), ".SP\n")
         m = self.client.request("textDocument/hover", {"textDocument": {"uri": doc}})
         self.assertEqual(m["error"]["code"], -32602)
+        far = {"textDocument": {"uri": doc}, "position": {"line": 1e20, "character": -1e30}}
+        self.assertIn("result", self.client.request("textDocument/hover", far))
+        far["position"]["line"] = "one"
+        self.assertEqual(self.client.request("textDocument/hover", far)["error"]["code"], -32602)
         self.assertEqual(self.client.request("initialize", {"capabilities": {}})["error"]["code"], -32600)
         self.assertEqual(self.client.result("shutdown"), None)
 
