@@ -140,6 +140,14 @@ class Diagnostics(ServerCase):
         got = self.client.diagnostics(uri)
         self.assertEqual((got["version"], got["diagnostics"]), (2, []))
 
+    def test_settings_leave_checks_out(self):
+        self.client.initialize(options={"kelvo": {"disabledChecks": ["undefined-string"]}})
+        uri = self.client.open(self.path("doc.txt", FAULTY), FAULTY)
+        self.assertEqual([d["code"] for d in self.client.diagnostics(uri)["diagnostics"]],
+                         ["formatter", "formatter"])
+        self.client.notify("workspace/didChangeConfiguration", {"settings": {"kelvo": {"disabledChecks": []}}})
+        self.assertEqual(len(self.client.diagnostics(uri)["diagnostics"]), 3)
+
     def test_a_fatal_end_is_an_error_and_the_server_stays(self):
         self.client.initialize()
         text = "Before.\n.AB\nAfter.\n"

@@ -3,7 +3,10 @@
 requests between them: the server answers every request, publishes the
 diagnostics of the last state, and its memory stays flat.
 
-    soak_test.py KELVO_LSP [EDITS]
+    soak_test.py KELVO_LSP [EDITS] [--no-memory]
+
+--no-memory leaves the memory out (a build with the sanitizers, whose
+allocator holds freed memory back on purpose).
 """
 
 import os
@@ -68,8 +71,10 @@ def request_params(rng, uri, text, method):
 
 
 def main():
-    server = sys.argv[1]
-    edits = int(sys.argv[2]) if len(sys.argv) > 2 else EDITS
+    args = [a for a in sys.argv[1:] if a != "--no-memory"]
+    measure = "--no-memory" not in sys.argv
+    server = args[0]
+    edits = int(args[1]) if len(args) > 1 else EDITS
     rng = random.Random(25)
     pieces = snippets()
     work = tempfile.mkdtemp(prefix="kelvo-soak-")
@@ -97,9 +102,10 @@ def main():
         while published != edits + 1:
             published = client.diagnostics(uri, timeout=30).get("version")
         end = client.rss_kib()
-        print("soak: %d edits, %d requests; resident memory %d KiB after %d edits, %d KiB at the end"
-              % (edits, edits // REQUEST_EVERY, warm, WARM_UP, end))
-        if end - warm > GROWTH_KIB:
+        print("soak: %d edits, %d requests; resident memory %d KiB after %d edits, %d KiB at the end%s"
+              % (edits, edits // REQUEST_EVERY, warm, WARM_UP, end,
+                 "" if measure else " (not checked: sanitizers)"))
+        if measure and end - warm > GROWTH_KIB:
             failures.append("memory grew by %d KiB" % (end - warm))
         if client.close() != 0:
             failures.append("the server did not end cleanly")
