@@ -40,7 +40,7 @@ std::map<std::string, Json> diagnostics_by_file(const Analysis& a, Sources& sour
         Json& list = by_file[a.root_path];
         if (list.is_null())
             list = Json::array();
-        list.push_back({{"range", range_json("", 0, 0, 0, sources.encoding())},
+        list.push_back({{"range", range_in_row("", 0, 0, 0, sources.encoding())},
                         {"severity", SEVERITY_ERROR},
                         {"source", "kelvo-check"},
                         {"message", a.outcome.setup_error}});

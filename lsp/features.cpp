@@ -110,7 +110,7 @@ Json location_of(const View& v, const kc::Place& p, size_t length = 0)
 Json name_location(const View& v, const kc::FileOpened& f)
 {
     std::string path = run_path(*v.run, f.place.file);
-    std::string line = line_text(v.sources.get(path).text, f.place.line - 1);
+    std::string line = v.sources.get(path).row(f.place.line - 1);
     size_t at = line.find(f.name, command_word_end(line));
     kc::Place p = f.place;
     p.column = at == std::string::npos ? 1 : static_cast<int>(at) + 1;

@@ -82,7 +82,7 @@ Cursor::Cursor(const View& v, Position p) : view(v), line_no(p.line < 0 ? 0 : p.
 
 Json Cursor::range(size_t from, size_t to) const
 {
-    return range_json(view.doc.text, line_no, from, to, view.sources.encoding());
+    return range_in_row(line, line_no, from, to, view.sources.encoding());
 }
 
 const kc::Reference* reference_at(const Cursor& at)

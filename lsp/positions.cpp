@@ -68,20 +68,24 @@ size_t offset_at(const std::string& text, Position p, Encoding e)
     return at > end ? end : at;
 }
 
+int units_in(const std::string& row, size_t column, Encoding e)
+{
+    size_t stop = column < row.size() ? column : row.size();
+    int count = 0;
+    for (size_t at = 0; at < stop;) {
+        size_t n = sequence_length(row, at);
+        if (at + n > stop)
+            break;
+        count += units(n, e);
+        at += n;
+    }
+    return count;
+}
+
 Position position_in_line(const std::string& text, int line, size_t column, Encoding e)
 {
     size_t start = line_start(text, line);
-    size_t end = line_end(text, start);
-    size_t stop = start + column < end ? start + column : end;
-    Position p{line, 0};
-    for (size_t at = start; at < stop;) {
-        size_t n = sequence_length(text, at);
-        if (at + n > stop)
-            break;
-        p.character += units(n, e);
-        at += n;
-    }
-    return p;
+    return Position{line, units_in(text.substr(start, line_end(text, start) - start), column, e)};
 }
 
 Position position_at(const std::string& text, size_t offset, Encoding e)

@@ -24,6 +24,10 @@ size_t offset_at(const std::string& text, Position p, Encoding e);
 // The position of a byte offset (one inside a character counts from its start).
 Position position_at(const std::string& text, size_t offset, Encoding e);
 
+// The code units of the bytes of a line before byte `column` (a character
+// that the column cuts counts from its start).
+int units_in(const std::string& row, size_t column, Encoding e);
+
 // The position of byte `column` (0 on) of line `line` (0 on).
 Position position_in_line(const std::string& text, int line, size_t column, Encoding e);
 

@@ -23,10 +23,10 @@ Position position_from(const Json& j)
     return Position{number_in(j.at("line")), number_in(j.at("character"))};
 }
 
-Json range_json(const std::string& text, int line, size_t from, size_t to, Encoding e)
+Json range_in_row(const std::string& row, int line, size_t from, size_t to, Encoding e)
 {
-    return Json{{"start", position_json(position_in_line(text, line, from, e))},
-                {"end", position_json(position_in_line(text, line, to, e))}};
+    return Json{{"start", position_json(Position{line, units_in(row, from, e)})},
+                {"end", position_json(Position{line, units_in(row, to, e)})}};
 }
 
 std::string line_text(const std::string& text, int line)

@@ -34,8 +34,8 @@ int number_in(const Json& j);
 Json position_json(Position p);
 Position position_from(const Json& j);
 
-// The range of bytes [from, to) of line `line` (0 on) of text.
-Json range_json(const std::string& text, int line, size_t from, size_t to, Encoding e);
+// The range of bytes [from, to) of line `line` (0 on), whose text is row.
+Json range_in_row(const std::string& row, int line, size_t from, size_t to, Encoding e);
 
 // The bytes of line `line` (0 on) of text, without its line end.
 std::string line_text(const std::string& text, int line);

@@ -191,9 +191,12 @@ void Server::fail(const Json& id, int code, const std::string& text)
     send_(e.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-void Server::notify(const std::string& method, const Json& params)
+void Server::notify(const std::string& method, Json params)
 {
-    Json n{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
+    Json n = Json::object();
+    n["jsonrpc"] = "2.0";
+    n["method"] = method;
+    n["params"] = std::move(params);
     send_(n.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
@@ -359,7 +362,7 @@ void Server::publish(const Analysis& a)
     std::map<std::string, Json> by_file = diagnostics_by_file(a, sources);
     std::map<std::string, Json> out;   // by URI
     for (auto& [path, list] : by_file)
-        out[sources.get(path).uri] = list;
+        out[sources.get(path).uri] = std::move(list);
     for (const std::string& path : a.files)
         if (const Document* d = docs_.find_path(path))
             out.emplace(d->uri, Json::array());
@@ -372,17 +375,20 @@ void Server::publish(const Analysis& a)
         const Document* d = docs_.find(uri);
         if (d != nullptr && root_of(*d, docs_, runs_) != a.root_uri)
             continue;
-        publish_one(uri, list);
-        if (list.empty())
+        bool none = list.empty();
+        publish_one(uri, std::move(list));
+        if (none)
             published_.erase(uri);
         else
             published_[uri] = a.root_uri;
     }
 }
 
-void Server::publish_one(const std::string& uri, const Json& diagnostics)
+void Server::publish_one(const std::string& uri, Json diagnostics)
 {
-    Json p{{"uri", uri}, {"diagnostics", diagnostics}};
+    Json p = Json::object();
+    p["uri"] = uri;
+    p["diagnostics"] = std::move(diagnostics);
     if (const Document* d = docs_.find(uri))
         p["version"] = d->version;
     notify("textDocument/publishDiagnostics", p);

@@ -41,7 +41,7 @@ private:
     void notification(const std::string& method, const Json& params);
     void reply(const Json& id, const Json& result);
     void fail(const Json& id, int code, const std::string& text);
-    void notify(const std::string& method, const Json& params);
+    void notify(const std::string& method, Json params);
 
     Json initialize(const Json& params);
     void configure(const Json& settings);
@@ -54,7 +54,7 @@ private:
     void schedule(const std::string& uri, std::chrono::milliseconds delay);
     void check_root(const std::string& root);
     void publish(const Analysis& a);
-    void publish_one(const std::string& uri, const Json& diagnostics);
+    void publish_one(const std::string& uri, Json diagnostics);
     // The open document a request names (its run brought up to date), or a Failure.
     const Document& document_of(const Json& params);
     const Analysis* current_run(const Document& d);

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "lsp/analysis.h"
 #include "lsp/protocol.h"
@@ -13,6 +14,8 @@ namespace klsp {
 struct SourceText {
     std::string uri;
     std::string text;
+    std::vector<size_t> starts;   // where each line begins
+    std::string row(int line) const;
 };
 
 class Sources {
