@@ -43,6 +43,8 @@ constexpr char TEXT_HELP[] =
     "               up to the end of the standard input\n"
     "  -            a lone hyphen does nothing\n"
     "  --help       this text;  --version  the program's name and version\n"
+    "  --quiet      no sign-on, no progress lines and no [O.K.] of a closed\n"
+    "               diversion; warnings, errors and listings still appear\n"
     "Destinations, in the first argument that begins with a mark (and no\n"
     "argument after it is read); none given: the console:\n"
     "  +            the console (standard output)\n"

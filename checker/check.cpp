@@ -2,14 +2,17 @@
 // comes from, the diagnostics made from its messages, and the checks of their own.
 #include "checker/check.h"
 #include "checker/lookahead.h"
+#include "checker/scan.h"
 #include "checker/wording.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <map>
 
@@ -18,6 +21,7 @@
 #include "base/output.h"
 #include "base/params.h"
 #include "base/text.h"
+#include "device/device.h"
 #include "commands/commands.h"
 #include "definitions/definitions.h"
 #include "driver/driver.h"
@@ -28,13 +32,23 @@
 #include "input/words.h"
 #include "platform/platform.h"
 #include "platform/taps.h"
+#include "translate/translate.h"
 
 namespace kc {
 
 namespace {
 
-// Most expansions that the notes of one diagnostic name (the innermost ones).
+// Most expansions that the notes of one diagnostic name (the innermost
+// ones), and most notes of one diagnostic.
 constexpr size_t CHAIN_MAX = 16;
+// Most diagnostics of one check on one source line; the rest are counted.
+constexpr int LINE_FINDINGS_MAX = 16;
+// The characters of a source line that are kept to find a word in: what the
+// line reader takes as one line, with room for the line end. Memory stays
+// flat on a line of any length.
+constexpr size_t TEXT_KEPT = 2 * LINE_SIZE;
+// The widest carriage of the character printers: 13.6 inches at ten to the inch.
+constexpr long CARRIAGE_COLUMNS = 136;
 
 // A file being read: the name shown for it and where its next byte stands.
 struct Source {
@@ -43,7 +57,8 @@ struct Source {
     int line = 1, column = 1;
     int last_line = 1, last_column = 1;   // place of the latest byte
     bool high_seen = false;               // a byte of 128 or more on this line
-    std::string text;                     // the line so far, seven-bit
+    std::string text;                     // the line so far, seven-bit (its first TEXT_KEPT characters)
+    long length = 0;                      // the characters of the line so far
     std::string last_text;                // the line that the latest newline ended
     bool last_newline = false;
     const std::string* overlay = nullptr; // the editor's text read in its place
@@ -60,6 +75,12 @@ struct Frame {
     int base;                    // push-back entries below it
     Place call;                  // where the outermost call stands
     std::vector<Origin> chain;   // the expansions it came through, outermost first, itself last
+};
+
+struct LineFindings {
+    int kept = 0;    // diagnostics of the check on the line
+    int last = -1;   // the latest of them
+    long more = 0;   // those not kept
 };
 
 struct Mode {
@@ -88,6 +109,7 @@ struct Checker {
     std::map<int, Source> sources;   // by stream handle
     int stream = -1;                 // the stream of the latest byte
     std::map<std::string, Place> macro_defs, string_defs;
+    std::set<std::string> register_names;
     std::map<std::string, int> memory;                    // diversion files held in memory
     std::map<std::string, std::vector<Place>> diverted;   // where each diverted line came from
     std::string opening_diversion;
@@ -108,15 +130,22 @@ struct Checker {
     std::string refused;        // why kelvo-check refused to open it (", ..."), or empty
     std::string refusing;       // the reason of the open being refused now
     Mode underline, strike;
+    LineMarks marks;   // of the text line being checked
+    // The capital letters of .PC pairs used and not yet followed by their small letter.
+    std::map<int, std::pair<Place, std::vector<Origin>>> codes_on;
     int level = 0;
     Place level_since;
     bool pool_told = false, pushback_told = false;
     int last_message = -1;   // the diagnostic made from the latest message
     bool joins_note = false; // a message's second part goes to that diagnostic's last note
+    bool last_repeated = false;   // the latest diagnostic was one met before
+    std::map<std::string, int> seen;                 // place, check and text: the diagnostic
+    std::map<std::string, LineFindings> per_line;    // file, line and check
     bool in_title = false;   // a page title is being printed
     Place title_place;       // the command of the title being printed
     std::string title_text;
     std::map<std::string, std::pair<Place, std::string>> titles;   // by kind: EH, OH, EF, OF
+    std::set<std::string> titles_told;   // the titles reported past their width
 };
 
 Checker* ck = nullptr;
@@ -162,6 +191,14 @@ Place current_place()
     return ck->in_title ? ck->title_place : ck->line_place;
 }
 
+// " and the carriage's ..." for a line that ends past the widest carriage.
+std::string past_carriage(long end)
+{
+    return end > CARRIAGE_COLUMNS ? " and past the widest carriage (" +
+            std::to_string(CARRIAGE_COLUMNS) + " columns)"
+                                  : "";
+}
+
 bool diverting()
 {
     return ck->open_def.on && !ck->open_def.macro;
@@ -183,11 +220,38 @@ Place source_place(const Source& s, int line, int column)
     return Place{s.name, line, column};
 }
 
+// A diagnostic met before at the same place with the same text is counted;
+// past LINE_FINDINGS_MAX of one check on one source line, the rest are
+// counted in a note of the last one kept. Returns its index, or -1.
+int repeated(const Place& at, const std::string& check, const std::string& message)
+{
+    std::string where = at.file + ":" + std::to_string(at.line) + ":";
+    auto same = ck->seen.find(where + std::to_string(at.column) + ":" + check + ":" + message);
+    ck->last_repeated = true;
+    if (same != ck->seen.end()) {
+        ck->out.diagnostics[static_cast<size_t>(same->second)].count++;
+        return same->second;
+    }
+    LineFindings& line = ck->per_line[where + check];
+    if (line.kept < LINE_FINDINGS_MAX)
+        return -1;
+    Diagnostic& last = ck->out.diagnostics[static_cast<size_t>(line.last)];
+    if (++line.more == 1)
+        last.notes.push_back({at, ""});
+    last.notes.back().message = "and " + std::to_string(line.more) + " more [" + check +
+        "] on this line, not shown";
+    return line.last;
+}
+
 int add(const Place& at, const std::string& check, const std::string& message,
         const std::vector<Origin>& chain)
 {
     if (ck->disabled.count(check))
         return -1;
+    int known = repeated(at, check, message);
+    if (known >= 0)
+        return known;
+    ck->last_repeated = false;
     Diagnostic d;
     d.place = at;
     d.check = check;
@@ -205,8 +269,16 @@ int add(const Place& at, const std::string& check, const std::string& message,
     if (via.line > 0 && !ck->in_title && at.file == ck->line_place.file &&
         at.line == ck->line_place.line && via.file != at.file)
         d.notes.push_back({via, "read back from the diversion " + via.file + " here"});
+    if (d.notes.size() > CHAIN_MAX)
+        d.notes.resize(CHAIN_MAX);
+    int index = static_cast<int>(ck->out.diagnostics.size());
     ck->out.diagnostics.push_back(d);
-    return static_cast<int>(ck->out.diagnostics.size()) - 1;
+    std::string where = at.file + ":" + std::to_string(at.line) + ":";
+    ck->seen[where + std::to_string(at.column) + ":" + check + ":" + message] = index;
+    LineFindings& line = ck->per_line[where + check];
+    line.kept++;
+    line.last = index;
+    return index;
 }
 
 int add_plain(const Place& at, const std::string& check, const std::string& message)
@@ -253,15 +325,17 @@ const std::string& source_line_text()
 
 void end_source_line(Source& s)
 {
-    if (s.text.size() >= static_cast<size_t>(LINE_BUDGET))
+    if (s.length >= LINE_BUDGET)
         add_plain(source_place(s, s.line, LINE_BUDGET + 1), "long-line",
-                  "line of " + std::to_string(s.text.size()) +
+                  "line of " + std::to_string(s.length) +
                       " characters: the line reader takes " + std::to_string(LINE_BUDGET) +
                       " as one line and the rest, from column " + std::to_string(LINE_BUDGET + 1) +
                       " and its line end, as another");
     s.last_text = s.text;
     s.text.clear();
-    s.line++;
+    s.length = 0;
+    if (s.line < INT_MAX)
+        s.line++;
     s.column = 1;
     s.high_seen = false;
     s.last_newline = true;
@@ -290,8 +364,11 @@ void take_byte(Source& s, unsigned char b)
         end_source_line(s);
         return;
     }
-    s.text += static_cast<char>(b & 0x7F);
-    s.column++;
+    if (s.text.size() < TEXT_KEPT)
+        s.text += static_cast<char>(b & 0x7F);
+    s.length++;
+    if (s.column < INT_MAX)
+        s.column++;
     s.last_newline = false;
 }
 
@@ -308,7 +385,7 @@ Place line_column(int index)
 {
     if (!ck->line_expanded && !ck->line_has_frames) {
         Place p = ck->line_place;
-        p.column = index + 1;
+        p.column = p.column + std::min(index, INT_MAX - p.column);
         return p;
     }
     return ck->line_expanded || !ck->line_has_frames ? ck->line_place : ck->line_first_call;
@@ -380,25 +457,87 @@ void switch_mode(Mode* m, bool on, int index)
     m->on = on;
 }
 
-// Underlining, strike-through and the level, as the control pairs of a text line set them.
+bool has_code(int c)
+{
+    return c >= 32 && c < 32 + TABLE_CHARS && pctab[c - 32] != NULLPOS;
+}
+
+std::string pair_name(int letter)
+{
+    return std::string(1, static_cast<char>(params.CF.s[0])) + static_cast<char>(letter);
+}
+
+// A pair whose printer code .PC defined: a capital letter waits for its small one.
+void code_pair(int letter, int index)
+{
+    if (letter >= 'a' && letter <= 'z') {
+        ck->codes_on.erase(letter - 'a' + 'A');
+    } else if (letter >= 'A' && letter <= 'Z' && !ck->codes_on.count(letter)) {
+        ck->codes_on[letter] = {line_column(index), ck->line_chain};
+    }
+}
+
+// One control pair of a text line: a mode the device switches, or a code.
+void take_pair(const Mark& m)
+{
+    const PairRule* r = control_pair(m.letter);
+    bool level = r != nullptr && (r->function == PAIR_RAISE || r->function == PAIR_LOWER);
+    if (!level && has_code(m.letter)) {
+        code_pair(m.letter, m.index);
+        return;
+    }
+    if (r == nullptr)
+        return;
+    PairFunction f = r->function;
+    if (f == PAIR_UNDERLINE_ON || f == PAIR_UNDERLINE_OFF)
+        switch_mode(&ck->underline, f == PAIR_UNDERLINE_ON, m.index);
+    if (f == PAIR_STRIKE_ON || f == PAIR_STRIKE_OFF)
+        switch_mode(&ck->strike, f == PAIR_STRIKE_ON, m.index);
+    if (level && ck->level == 0)
+        ck->level_since = line_column(m.index);
+    if (level)
+        ck->level += f == PAIR_RAISE ? -1 : 1;
+}
+
+void take_translation(const Mark& m)
+{
+    if (m.letter < 32 || m.letter >= 32 + TABLE_CHARS || trtab[m.letter - 32] != NULLPOS)
+        return;
+    std::string tr = std::string(1, static_cast<char>(params.TC.s[0])) +
+        static_cast<char>(m.letter);
+    add(line_column(m.index), "undefined-translation",
+        "no .TR defines " + tr + ": it prints as \"" + tr.substr(0, 1) + "?\"", ck->line_chain);
+}
+
+// Underlining, strike-through, the level and the codes of .PC, as the
+// control pairs of a text line set them, and its translations.
 void scan_modes(const char* line)
 {
-    int cf = params.CF.s[0];
-    for (int i = 0; line[i] != 0 && line[i + 1] != 0; ++i) {
-        if (static_cast<unsigned char>(line[i]) != cf)
-            continue;
-        char c = line[++i];
-        if (c == 'U' || c == 'u')
-            switch_mode(&ck->underline, c == 'U', i - 1);
-        if (c == 'X' || c == 'x')
-            switch_mode(&ck->strike, c == 'X', i - 1);
-        if ((c == '+' || c == '-') && ck->level == 0)
-            ck->level_since = line_column(i - 1);
-        if (c == '+')
-            ck->level--;
-        if (c == '-')
-            ck->level++;
-    }
+    scan_line(line, &ck->marks);
+    for (const Mark& m : ck->marks.pairs)
+        take_pair(m);
+    for (const Mark& m : ck->marks.translations)
+        take_translation(m);
+}
+
+// A line printed as it stands (no fill, centred) that ends past the right margin.
+void check_margin(const char* line)
+{
+    bool centred = params.centre_count > 0;
+    if (!centred && params.fill_mode.s[0] != 0)
+        return;
+    std::string text(line, std::strcspn(line, "\n"));
+    long rm = params.right_margin.s[0], ti = params.next_indent;
+    long w = line_width(text.c_str(), 1);
+    long start = centred ? std::max(0L, (rm + ti - w) / 2) : ti;
+    if (text.empty() || start + w <= rm)
+        return;
+    add(line_column(0), "past-margin",
+        std::string(centred ? "centred" : "no-fill") + " line of " + std::to_string(w) +
+            " columns from column " + std::to_string(start + 1) + " ends at column " +
+            std::to_string(start + w) + ", past the right margin at " + std::to_string(rm) +
+            past_carriage(start + w),
+        ck->line_chain);
 }
 
 void line_read(const char* line)
@@ -408,6 +547,7 @@ void line_read(const char* line)
     if (defining || diverting() || line[0] == '.')
         return;   // a line of a macro body, a code sequence or a diversion, or a command
     check_words(line);
+    check_margin(line);
     scan_modes(line);
 }
 
@@ -427,6 +567,18 @@ void tell_mode(Mode* m, const char* what, const std::string& file)
                                  std::string(what) + " is still on at the end of " + file),
                        file);
     m->on = false;
+}
+
+void tell_codes(const std::string& file)
+{
+    for (const auto& c : ck->codes_on) {
+        int small = c.first - 'A' + 'a';
+        add(c.second.first, "code-left-on",
+            pair_name(c.first) + " (a code of .PC) is used here and " + pair_name(small) +
+                " never follows it by the end of " + file + ": what it turns on stays on",
+            c.second.second);
+    }
+    ck->codes_on.clear();
 }
 
 // "lines 33 to 154 went into its body", or what stands for it.
@@ -449,9 +601,9 @@ int tell_unclosed()
     OpenDefinition& o = ck->open_def;
     o.on = false;
     std::vector<Diagnostic>& all = ck->out.diagnostics;
-    for (size_t i = all.size(); i-- > o.first_diagnostic;)
+    for (size_t i = o.first_diagnostic; i < all.size(); ++i)
         if (all[i].check == "near-limit")
-            all.erase(all.begin() + static_cast<long>(i));
+            all[i].check.clear();   // taken out when the run ends
     std::string what = o.macro ? "macro " : "diversion ";
     std::string name = o.name.empty() ? "(without a name)" : o.name;
     int at = add_plain(o.place, "unclosed",
@@ -494,6 +646,7 @@ void input_ends()
         return;   // an included file: the modes go on in the file that named it
     auto it = ck->sources.find(infile);
     std::string file = it != ck->sources.end() ? it->second.name : "the input";
+    tell_codes(file);
     tell_mode(&ck->underline, "underlining (^U)", file);
     tell_mode(&ck->strike, "strike-through (^X)", file);
     if (ck->level != 0)
@@ -530,12 +683,34 @@ void expansion(const char* name)
     ck->line_chain = f.chain;
 }
 
+// A title whose parts take more than the title width: a part is left out.
+void check_title_width(const char* kind)
+{
+    static const char* const kinds[TITLE_KINDS] = {"EH", "OH", "EF", "OF"};
+    int k = 0;
+    while (k < TITLE_KINDS - 1 && std::strcmp(kinds[k], kind) != 0)
+        k++;
+    const Title& t = title_of(static_cast<TitleKind>(k));
+    int16_t number = page.current_page;
+    long w = line_width(t.buf, number) + line_width(t.centre, number) +
+        line_width(t.right, number);
+    long ow = params.title_width.s[0];
+    std::string key = ck->title_place.file + ":" + std::to_string(ck->title_place.line);
+    if (w <= ow || !ck->titles_told.insert(key).second)
+        return;
+    add_plain(ck->title_place, "past-margin",
+              "title of " + std::to_string(w) + " columns is wider than the title width (.OW " +
+                  std::to_string(ow) + "): a part that does not fit is left out" +
+                  past_carriage(w));
+}
+
 void title_begins(const char* kind)
 {
     ck->in_title = true;
     auto it = ck->titles.find(kind);
     ck->title_place = it != ck->titles.end() ? it->second.first : ck->line_place;
     ck->title_text = it != ck->titles.end() ? it->second.second : std::string();
+    check_title_width(kind);
 }
 
 void on_where(WhereEvent event, const char* text)
@@ -645,6 +820,8 @@ void value_set(const NameInfo& n)
     bool string = n.kind == NAMED_STRING;
     if (string)
         ck->string_defs[n.name] = command_place();
+    else
+        ck->register_names.insert(n.name);
     record_definition(string ? DefinitionKind::String : DefinitionKind::Register, n, true);
 }
 
@@ -816,6 +993,23 @@ Place word_place(const std::string& word)
     return p;
 }
 
+// A reference to no string or register, with the defined name nearest to it.
+int undefined_reference(const std::string& name)
+{
+    pop_done();
+    std::vector<std::string> names(ck->register_names.begin(), ck->register_names.end());
+    for (const auto& s : ck->string_defs)
+        names.push_back(s.first);
+    std::string near = nearest_name(name, names);
+    int at = add(ck->ref_place, "undefined-string",
+                 "string " + name + " is not defined: kelvo would ask for its value at the console" +
+                     (near.empty() ? "" : "; did you mean " + near + "?"),
+                 inner_chain());
+    if (at >= 0)
+        ck->out.diagnostics[static_cast<size_t>(at)].suggestion = near;
+    return at;
+}
+
 std::vector<Origin> text_chain()
 {
     return ck->in_title ? std::vector<Origin>{} : ck->line_chain;
@@ -839,12 +1033,7 @@ int diagnose(Kind kind, const char* fmt, const std::string& text)
         return reworded(fmt, text, r);
     switch (kind) {
     case Kind::Word: return add(word_place(bracketed(text)), "formatter", text, text_chain());
-    case Kind::Reference:
-        pop_done();
-        return add(ck->ref_place, "undefined-string",
-                   "string " + bracketed(text) +
-                       " is not defined: kelvo would ask for its value at the console",
-                   inner_chain());
+    case Kind::Reference: return undefined_reference(bracketed(text));
     case Kind::ArgumentFile:
         return add_plain(Place{ck->missing_name, 1, 1}, "missing-file",
                          "cannot open " + ck->missing_name + ck->refused);
@@ -884,8 +1073,8 @@ void join(const std::string& text)
     if (ck->last_message < 0)
         return;
     Diagnostic& d = ck->out.diagnostics[static_cast<size_t>(ck->last_message)];
-    if (ck->joins_note)
-        return;   // the note says it in the writer's words
+    if (ck->joins_note || ck->last_repeated)
+        return;   // the note says it in the writer's words, or the text is there already
     (d.formatter_message.empty() ? d.message : d.formatter_message) += " " + text;
 }
 
@@ -1003,12 +1192,37 @@ int memory_text(const std::string& text)
     return fd;
 }
 
-// Opens go to the diversions in memory first, then to the overlays.
+// True when the name kelvo would open for reading is standard input: a
+// descriptor's name (/dev/stdin, /dev/fd/N, /proc/self/fd/N) or the pipe,
+// terminal or device that descriptor 0 is.
+bool is_standard_input(const char* name)
+{
+    std::string path = name;
+    char found[PATH_BUF_SIZE];
+    bool last_missing = false;
+    if (access(name, F_OK) != 0 && resolve_name(name, found, sizeof found, &last_missing) &&
+        !last_missing)
+        path = found;
+    std::string full = absolute_path(path.c_str());
+    for (const char* prefix : {"/dev/stdin", "/dev/fd/", "/proc/self/fd/", "/proc/thread-self/"})
+        if (full.compare(0, std::strlen(prefix), prefix) == 0)
+            return true;
+    struct stat in, named;
+    return fstat(0, &in) == 0 && !S_ISREG(in.st_mode) && stat(path.c_str(), &named) == 0 &&
+        in.st_dev == named.st_dev && in.st_ino == named.st_ino;
+}
+
+// Opens go to the diversions in memory first, then to the overlays;
+// standard input is never read.
 int open_file(const char* name, bool writing)
 {
     int taken = on_open(name, writing);
     if (writing || taken != OPEN_NOT_TAKEN)
         return taken;
+    if (is_standard_input(name)) {
+        ck->refusing = ": it is standard input, which kelvo-check does not read";
+        return -1;
+    }
     const std::string* text = overlay_for(name);
     ck->opening_overlay = text;
     return text != nullptr ? memory_text(*text) : OPEN_NOT_TAKEN;
@@ -1062,6 +1276,9 @@ Outcome run_check(const RunOptions& options)
     set_taps(false);
     for (auto& m : c.memory)
         close(m.second);
+    auto taken = std::remove_if(c.out.diagnostics.begin(), c.out.diagnostics.end(),
+                                [](const Diagnostic& d) { return d.check.empty(); });
+    c.out.diagnostics.erase(taken, c.out.diagnostics.end());
     ck = nullptr;
     return c.out;
 }

@@ -31,6 +31,7 @@ struct Diagnostic {
     std::vector<Note> notes;
     std::string formatter_message;   // the formatter's own text, when message rewords it
     int count = 1;                   // how often the run met it at this place
+    std::string suggestion;          // the defined name nearest to an undefined one
 };
 
 // The checks of kelvo-check's own, as -W no-NAME takes them, with what each finds.

@@ -64,6 +64,8 @@ std::string json_line(const Diagnostic& d)
         ", \"message\": " + json_string(d.message);
     if (!d.formatter_message.empty())
         s += ", \"formatter_message\": " + json_string(d.formatter_message);
+    if (!d.suggestion.empty())
+        s += ", \"suggestion\": " + json_string(d.suggestion);
     if (d.count > 1)
         s += ", \"count\": " + std::to_string(d.count);
     s += ", \"notes\": [";

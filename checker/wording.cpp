@@ -2,12 +2,14 @@
 // sentence, and the reading of an ill-formed word that says what is wrong.
 #include "checker/wording.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "base/limits.h"
 #include "base/messages.h"
 #include "base/params.h"
+#include "base/text.h"
 #include "definitions/definitions.h"
 #include "device/device.h"
 #include "input/input.h"
@@ -63,6 +65,9 @@ std::string word_fault(const std::string& word, Reworded* out)
                     "translates";
             continue;
         }
+        if (ch < 32)
+            return "the word holds the control character of code " + std::to_string(ch) +
+                ", which a word may not hold";
         if (ch != cf) {
             column++;
             continue;
@@ -81,6 +86,21 @@ std::string word_fault(const std::string& word, Reworded* out)
     return "its width cannot be measured";
 }
 
+// The word with its control bytes written as ^A, ^B, ...
+std::string visible(const std::string& word)
+{
+    std::string s;
+    for (char c : word) {
+        if (static_cast<unsigned char>(c) < 32) {
+            s += '^';
+            s += static_cast<char>(c + 64);
+        } else {
+            s += c;
+        }
+    }
+    return s;
+}
+
 bool is(const char* fmt, const char* message)
 {
     return std::strcmp(fmt, message) == 0;
@@ -93,6 +113,50 @@ std::string bracketed(const std::string& s)
     size_t a = s.find('<'), b = s.rfind('>');
     return a != std::string::npos && b != std::string::npos && b > a ? s.substr(a + 1, b - a - 1)
                                                                      : s;
+}
+
+size_t letter_change(char x, char y)
+{
+    if (x == y)
+        return 0;
+    return to_upper(static_cast<unsigned char>(x)) == to_upper(static_cast<unsigned char>(y)) ? 1
+                                                                                             : 2;
+}
+
+// Twice the edit distance of a and b: letters changed, added, taken away or
+// two side by side swapped count 2, a change of case 1.
+size_t distance2(const std::string& a, const std::string& b)
+{
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = 2 * i;
+    for (size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = 2 * j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t best = std::min(d[i - 1][j], d[i][j - 1]) + 2;
+            best = std::min(best, d[i - 1][j - 1] + letter_change(a[i - 1], b[j - 1]));
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                best = std::min(best, d[i - 2][j - 2] + 2);
+            d[i][j] = best;
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+std::string nearest_name(const std::string& name, const std::vector<std::string>& names)
+{
+    // Near enough: one change in four letters, and at least one.
+    size_t limit = 2 * std::max<size_t>(1, name.size() / 4), best = limit + 1;
+    std::string found;
+    for (const std::string& n : names) {
+        size_t d = distance2(name, n);
+        if (n != name && (d < best || (d == best && n < found))) {
+            best = d;
+            found = n;
+        }
+    }
+    return found;
 }
 
 std::string limit_hint(const char* fmt)
@@ -112,7 +176,7 @@ bool reword(const char* fmt, const std::string& text, Reworded* out)
     if (is(fmt, MSG_ILL_FORMED)) {
         out->check = "ill-formed-word";
         std::string word = bracketed(text);
-        out->message = "\"" + word + "\": " + word_fault(word, out);
+        out->message = "\"" + visible(word) + "\": " + word_fault(word, out);
         if (out->check == "unknown-pair")
             out->message = word_fault(word, out);
     } else if (is(fmt, MSG_POOL_OVERFLOW)) {

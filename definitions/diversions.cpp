@@ -154,7 +154,9 @@ int close_diversion(pos_t value)
     pos_t stream = pool_get_pos(static_cast<pos_t>(value + DIV_STREAM));
     if (stream == NULLPOS)
         return 0;
-    msg(MSG_CLOSING, pool_str(pool_get_pos(static_cast<pos_t>(value + DIV_NAME))));
+    const char* name = pool_str(pool_get_pos(static_cast<pos_t>(value + DIV_NAME)));
+    if (!quiet_messages)
+        msg(MSG_CLOSING, name);
     StreamSlot& slot = slots[stream];
     bool ok = false;
     if (!slot.dead) {
@@ -163,11 +165,14 @@ int close_diversion(pos_t value)
         slot.handle = -1;
     }
     if (!ok) {
+        if (quiet_messages)
+            msg(MSG_CLOSING, name);
         msg(MSG_BAD_CLOSE);
         slot.dead = true;
         note_failure();
     } else {
-        msg(MSG_CLOSED_OK);
+        if (!quiet_messages)
+            msg(MSG_CLOSED_OK);
         slot.used = false;
         pool_put_pos(static_cast<pos_t>(value + DIV_STREAM), NULLPOS);
     }

@@ -191,7 +191,8 @@ static void source(const char* name)
     main_loop();
     report_read_error(infile, name);
     end_page();
-    msg(MSG_DONE_PROCESSING, name);
+    if (!quiet_messages)
+        msg(MSG_DONE_PROCESSING, name);
     file_close(infile);
     set_infile(-1);
 }
@@ -204,9 +205,18 @@ static void print_out(const char* s)
     console_flush();
 }
 
-// An argument that begins with two hyphens: --help, --version, or refused.
+static bool is_long_option(const char* arg)
+{
+    return arg[0] == '-' && arg[1] == '-';
+}
+
+// An argument that begins with two hyphens: --help, --version, --quiet, or refused.
 static void long_option(const char* arg)
 {
+    if (std::strcmp(arg, "--quiet") == 0) {
+        set_quiet_messages(true);
+        return;
+    }
     if (std::strcmp(arg, "--help") == 0) {
         print_out(TEXT_HELP);
         plat_exit(0);
@@ -219,12 +229,22 @@ static void long_option(const char* arg)
     plat_exit(2);
 }
 
-// The long options among the arguments that the run would read.
-static void long_options(int argc, char** argv)
+// The long options among the arguments that the run would read; they are
+// taken out of the arguments.
+static void long_options(int* argc, char** argv)
 {
-    for (int i = 1; i < argc && !is_mark(argv[i][0]); i++)
-        if (argv[i][0] == '-' && argv[i][1] == '-')
+    set_quiet_messages(false);
+    int kept = 1, i = 1;
+    for (; i < *argc && !is_mark(argv[i][0]); i++) {
+        if (is_long_option(argv[i]))
             long_option(argv[i]);
+        else
+            argv[kept++] = argv[i];
+    }
+    for (; i < *argc; i++)
+        argv[kept++] = argv[i];
+    *argc = kept;
+    argv[kept] = nullptr;
 }
 
 // A size from the environment variable name: lo (the default) when it is
@@ -253,6 +273,8 @@ static void read_sizes()
 
 static void sign_on()
 {
+    if (quiet_messages)
+        return;
     msg(MSG_SIGN_ON_1);
     msg(MSG_SIGN_ON_2);
     msg(MSG_SIGN_ON_3);
@@ -260,7 +282,7 @@ static void sign_on()
 
 static int run(int argc, char** argv)
 {
-    long_options(argc, argv);
+    long_options(&argc, argv);
     read_sizes();
     scan_destinations(&argc, argv);
     sign_on();
@@ -269,7 +291,8 @@ static int run(int argc, char** argv)
         plat_exit(1);
     }
     for (int i = 1; i < argc; i++) {
-        msg(MSG_NOW_PROCESSING, argv[i]);
+        if (!quiet_messages)
+            msg(MSG_NOW_PROCESSING, argv[i]);
         if (argv[i][0] == '-')
             option(argv[i]);
         else

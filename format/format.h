@@ -23,6 +23,8 @@ int16_t STRLN3(const char* s, int mode, int16_t number);
 // The width STRLN3(s, 1, 1) finds for a word, without its message and
 // without keeping the word's extents: changes nothing (kelvo-check's taps).
 int16_t word_width(const char* s);
+// The same for a line or a title part (STRLN3(s, 0, number)).
+int16_t line_width(const char* s, int16_t number);
 void center_line(const char* line);
 
 // Page state, changed only by format/page.cpp: the line of the page that the

@@ -137,16 +137,27 @@ int16_t STRLN3(const char* s, int mode, int16_t number)
     return plain_width(n, mode);
 }
 
-int16_t word_width(const char* s)
+// STRLN3's width in the mode, without its message and its extents.
+static int16_t quiet_width(const char* s, int mode, int16_t number)
 {
     const unsigned char* u = reinterpret_cast<const unsigned char*>(s);
-    int n = plain_stretch(u, 1);
+    int n = plain_stretch(u, mode);
     if (u[n] == 0)
         return w16(n);
     Measure m = {0, 0, {-255, -255, -255}, 0, 0, 0};
-    if (!measure_chars(&m, u, 1, 1) || m.level != 0 || m.column < m.furthest)
+    if (!measure_chars(&m, u, mode, number) || m.level != 0 || m.column < m.furthest)
         return w16(static_cast<long>(std::strlen(s)));
     return m.column;
+}
+
+int16_t word_width(const char* s)
+{
+    return quiet_width(s, 1, 1);
+}
+
+int16_t line_width(const char* s, int16_t number)
+{
+    return quiet_width(s, 0, number);
 }
 
 void center_line(const char* line)

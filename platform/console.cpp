@@ -140,6 +140,14 @@ void detach_input(bool on)
     input_detached = on;
 }
 
+static bool quiet = false;
+const bool& quiet_messages = quiet;
+
+void set_quiet_messages(bool on)
+{
+    quiet = on;
+}
+
 void msg(const char* fmt, ...)
 {
     console_flush();

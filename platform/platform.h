@@ -16,6 +16,10 @@
 // Formatted print to the message stream (standard error). The console is
 // flushed first so that output and messages keep their order.
 void msg(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A quiet run (kelvo --quiet) leaves out the sign-on, the progress lines
+// and the closing "[O.K.]" of a diversion; the driver sets it for each run.
+void set_quiet_messages(bool on);
+extern const bool& quiet_messages;
 
 // Console destination: standard output, raw bytes, buffered. A short write
 // is continued and a descriptor that is not ready is waited for; a write
