@@ -1,6 +1,4 @@
 // Code actions: the quick fixes for the diagnostics the client sends back.
-#include <algorithm>
-
 #include "lsp/features.h"
 #include "lsp/names.h"
 
@@ -10,41 +8,6 @@ namespace {
 
 // The comment line that declares a document's encoding UTF-8.
 constexpr const char* UTF8_DECLARATION = ".. coding: utf-8";
-
-// The edit distance of two names (insert, delete, change one character).
-size_t distance(const std::string& a, const std::string& b)
-{
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = up;
-        }
-    }
-    return row[b.size()];
-}
-
-// The defined string or register nearest to name, or "" when none is near
-// (no closer than half the name's length, rounded up).
-std::string nearest(const Analysis* run, const std::string& name)
-{
-    std::string best;
-    size_t best_distance = (name.size() + 1) / 2 + 1;
-    for (const kc::Definition* d :
-         defined(run, {kc::DefinitionKind::String, kc::DefinitionKind::Register})) {
-        size_t n = distance(name, d->name);
-        if (n < best_distance) {
-            best = d->name;
-            best_distance = n;
-        }
-    }
-    return best;
-}
 
 // The word behind the first `lead` in text, up to a blank, "?", ")", ":"
 // or a quotation mark; "" when there is none.
@@ -69,9 +32,11 @@ Json fix(const View& v, const std::string& title, const Json& diagnostic, const 
 // "string NAME is not defined": the name changed to the nearest defined one.
 Json mend_reference(const View& v, const Json& d, const std::string& name)
 {
-    std::string near = word_after(d.value("message", ""), "did you mean ");
+    // The checker's own choice: in the diagnostic's data, or at the end of its message.
+    std::string near = d.contains("data") && d["data"].is_object()
+        ? d["data"].value("suggestion", "") : "";
     if (near.empty())
-        near = nearest(v.run, name);
+        near = word_after(d.value("message", ""), "did you mean ");
     if (near.empty())
         return nullptr;
     Position start = position_from(d.at("range").at("start"));

@@ -16,6 +16,8 @@ Json diagnostic_json(const Analysis& a, const kc::Diagnostic& d, Sources& source
            {"code", d.check},
            {"source", "kelvo-check"},
            {"message", d.message}};
+    if (!d.suggestion.empty())
+        j["data"] = {{"suggestion", d.suggestion}};   // for the quick fix, sent back with it
     if (!d.notes.empty()) {
         Json related = Json::array();
         for (const kc::Note& n : d.notes)

@@ -74,6 +74,7 @@ class LifeCycle(ServerCase):
         c.initialize()
         c.proc.stdin.close()
         self.assertEqual(c.proc.wait(timeout=10), 1)
+        c.close()
 
 
 class Errors(ServerCase):
@@ -274,6 +275,9 @@ class Features(ServerCase):
         self.assertEqual(labels(8, 3), [])
 
     def test_quick_fixes(self):
+        undefined = [d for d in self.diags if d["code"] == "undefined-string"][0]
+        self.assertEqual(undefined["data"], {"suggestion": "who"})
+        self.assertTrue(undefined["message"].endswith("did you mean who?"), undefined["message"])
         got = self.client.result("textDocument/codeAction", {
             "textDocument": {"uri": self.uri},
             "range": {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 0}},
