@@ -17,13 +17,14 @@ namespace klsp {
 
 namespace {
 
-// Runs f with the working folder set to dir, and returns to the folder before.
+// Runs f(moved) with the working folder set to dir (moved false when that
+// failed), and returns to the folder before.
 template <typename F>
 void in_folder(const std::string& dir, F f)
 {
     int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     bool moved = chdir(dir.c_str()) == 0;
-    f();
+    f(moved);
     if (moved && here >= 0 && fchdir(here) != 0) {
         // The folder before is gone; the next run changes folder itself.
     }
@@ -106,7 +107,13 @@ Analysis analyse(const Document& root, const Documents& docs, const Settings& se
     }
     {
         EncodingForRun encoding(settings.encoding);
-        in_folder(a.dir, [&] { a.outcome = kc::run_check(options); });
+        in_folder(a.dir, [&](bool moved) {
+            if (!moved) {   // the folder is gone: the root by its whole path, from here
+                options.args = {root.path};
+                a.dir = normal_path(".", "/");
+            }
+            a.outcome = kc::run_check(options);
+        });
     }
     a.files.insert(root.path);
     for (const kc::FileOpened& f : a.outcome.files)   // those it could not open too

@@ -303,14 +303,15 @@ class MoreFixes(ServerCase):
                           for a in got], [(".. coding: utf-8\n", {"start": {"line": 0, "character": 0},
                                                                    "end": {"line": 0, "character": 0}})])
 
-    def test_an_untitled_buffer_is_checked_too(self):
+    def test_buffers_without_a_file_are_checked_too(self):
         self.client.initialize()
-        uri = "untitled:Untitled-1"
-        self.client.notify("textDocument/didOpen", {"textDocument": {
-            "uri": uri, "languageId": "kelvo", "version": 1, "text": ".XY\n"}})
-        got = self.client.diagnostics(uri)
-        self.assertEqual([(d["code"], d["range"]["start"]["line"]) for d in got["diagnostics"]],
-                         [("formatter", 0)])
+        # An untitled buffer, and a new file in a folder that is not there yet.
+        for uri in ["untitled:Untitled-1", uri_of(self.path("new/folder/doc.txt"))]:
+            self.client.notify("textDocument/didOpen", {"textDocument": {
+                "uri": uri, "languageId": "kelvo", "version": 1, "text": ".XY\n"}})
+            got = self.client.diagnostics(uri)
+            self.assertEqual([(d["code"], d["range"]["start"]["line"]) for d in got["diagnostics"]],
+                             [("formatter", 0)], uri)
 
 
 class CommandLine(unittest.TestCase):
