@@ -225,9 +225,12 @@ Json completion(const View& v, Position p)
     } else if (kind == Prefix::Reference) {
         for (const kc::Definition* d :
              defined(v.run, {kc::DefinitionKind::String, kc::DefinitionKind::Register}))
+        {
             add(d->name, d->kind == kc::DefinitionKind::String ? ITEM_VALUE : ITEM_VARIABLE,
                 (d->kind == kc::DefinitionKind::String ? "string: " + d->value
                                                        : "register: " + std::to_string(d->number)));
+            items.back()["insertText"] = d->name + REFERENCE_CHAR;   // and the reference's end
+        }
     } else if (kind == Prefix::Pair) {
         for (const PairInfo& pair : control_pairs())
             add(pair.letters, ITEM_KEYWORD, pair.summary);

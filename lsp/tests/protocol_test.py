@@ -270,6 +270,7 @@ class Features(ServerCase):
         self.assertIn("ITEM", commands)
         self.assertEqual(len(commands), 48 + 2)
         self.assertEqual(labels(10, 8), ["who", "n"])
+        self.assertEqual(self.at("textDocument/completion", 10, 8)["items"][0]["insertText"], "who\\")
         pairs = labels(10, 24)
         self.assertEqual((pairs[0], pairs[-1], len(pairs)), ("U", "Z", 19))
         self.assertEqual(labels(8, 3), [])
