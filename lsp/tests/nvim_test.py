@@ -30,7 +30,7 @@ SCRIPT = r"""
 vim.cmd('filetype plugin on')
 require('kelvo').setup({ cmd = { os.getenv('KELVO_LSP') } })
 vim.cmd('edit ' .. vim.fn.fnameescape(os.getenv('KELVO_DOC')))
-local out = { filetype = vim.bo.filetype }
+local out = { filetype = vim.bo.filetype, hover_key = vim.fn.maparg('K', 'n') }
 vim.wait(15000, function() return #vim.diagnostic.get(0) >= 2 end, 50)
 out.diagnostics = {}
 for _, d in ipairs(vim.diagnostic.get(0)) do
@@ -90,6 +90,7 @@ def check(got, doc):
             failures.append(what)
 
     expect("file type kelvo, got %r" % got["filetype"], got["filetype"] == "kelvo")
+    expect("K mapped to the hover, got %r" % got["hover_key"], "vim.lsp.buf.hover" in got["hover_key"])
     places = sorted((d["lnum"], d["col"], d["message"].split(":")[0]) for d in got["diagnostics"])
     expect("diagnostics at their places, got %r" % places,
            places == [(4, 16, "string nobody is not defined"), (6, 0, "UNKNOWN COMMAND")])
@@ -104,7 +105,7 @@ def check(got, doc):
            and definition["uri"].endswith("/letter.txt"))
     for f in failures:
         print("FAIL: " + f)
-    print("nvim: %d checks, %d failed" % (4, len(failures)))
+    print("nvim: %d checks, %d failed" % (5, len(failures)))
     return 1 if failures else 0
 
 

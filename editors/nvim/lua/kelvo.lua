@@ -4,12 +4,15 @@
 --     cmd = { 'kelvo-lsp' },        -- the server and its arguments
 --     encoding = nil,               -- the kelvo.encoding setting, e.g. 'utf-8'
 --     disabled_checks = {},         -- check names left out, e.g. { 'long-line' }
+--     keys = true,                  -- K hover, gd definition, gr references in KELVO buffers
 --   })
+--
+-- Completion comes with <C-x><C-o> (the buffer's omnifunc is the server's).
 --
 -- The file type itself comes from the Vim files (editors/vim on the runtime path).
 local M = {}
 
-local defaults = { cmd = { 'kelvo-lsp' }, encoding = nil, disabled_checks = {} }
+local defaults = { cmd = { 'kelvo-lsp' }, encoding = nil, disabled_checks = {}, keys = true }
 local config = vim.deepcopy(defaults)
 local client_id = nil
 
@@ -32,10 +35,25 @@ local function client()
   return client_id
 end
 
+local function map_keys(bufnr)
+  local function map(lhs, rhs)
+    vim.api.nvim_buf_set_keymap(bufnr, 'n', lhs, '<cmd>lua vim.lsp.buf.' .. rhs .. '()<CR>',
+                                { noremap = true, silent = true })
+  end
+  map('K', 'hover')
+  map('gd', 'definition')
+  map('gr', 'references')
+end
+
 function M.attach(bufnr)
   local id = client()
-  if id ~= nil then
-    vim.lsp.buf_attach_client(bufnr, id)
+  if id == nil then
+    return
+  end
+  vim.lsp.buf_attach_client(bufnr, id)
+  vim.api.nvim_buf_set_option(bufnr, 'omnifunc', 'v:lua.vim.lsp.omnifunc')
+  if config.keys then
+    map_keys(bufnr)
   end
 end
 
