@@ -352,6 +352,19 @@ class IncludedDocuments(ServerCase):
         self.assertEqual([d["code"] for d in got], ["undefined-string", "undefined-string"])
 
 
+class IncludedFirst(ServerCase):
+    def test_the_included_document_opened_first_moves_to_its_includer(self):
+        self.client.initialize()
+        part = self.client.open(self.path("part.txt"), "Hello \\who\\.\n")
+        self.assertEqual([d["code"] for d in self.client.diagnostics(part)["diagnostics"]],
+                         ["undefined-string"])
+        self.client.open(self.path("main.txt"), ".DS /who/World/\n.SO part.txt\n")
+        self.assertEqual(self.client.diagnostics(part)["diagnostics"], [])
+        hover = self.client.result("textDocument/hover", {
+            "textDocument": {"uri": part}, "position": {"line": 0, "character": 7}})
+        self.assertIn("World", hover["contents"]["value"])
+
+
 def main():
     global SERVER
     SERVER = os.path.abspath(sys.argv.pop(1))
