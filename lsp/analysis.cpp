@@ -1,5 +1,4 @@
-// Runs the checker from a root document, in the root's folder, and keeps
-// what the run read.
+// Runs the checker from a root document, in its folder, and keeps what the run read.
 #include "lsp/analysis.h"
 
 #include <fcntl.h>

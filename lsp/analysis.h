@@ -1,6 +1,4 @@
-// The checking runs behind the language features: which document a run
-// starts from, the run itself on the editor's buffers, and where its
-// findings stand.
+// The checking runs behind the features: the root of a run, the run, its file names.
 #pragma once
 
 #include <map>

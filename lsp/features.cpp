@@ -1,5 +1,4 @@
-// Hover, definitions, references, symbols and completion: what the run
-// told of the names, found at the client's position.
+// Hover, definitions, references, symbols and completion from the names a run told.
 #include "lsp/features.h"
 
 #include "lsp/names.h"

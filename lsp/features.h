@@ -1,5 +1,4 @@
-// The answers to the requests on a document: hover, definition, references,
-// symbols, completion and code actions.
+// The answers on a document: hover, definition, references, symbols, completion, fixes.
 #pragma once
 
 #include "lsp/sources.h"

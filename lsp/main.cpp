@@ -1,5 +1,4 @@
-// kelvo-lsp: the language server of KELVO documents, on standard input and
-// output.
+// kelvo-lsp: the language server of KELVO documents, on standard input and output.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>

@@ -1,5 +1,4 @@
-// The names of a run at the cursor, and the code sequences written in the
-// run's files.
+// The names of a run at the cursor, and the code sequences written in the run's files.
 #include "lsp/names.h"
 
 #include <algorithm>

@@ -1,6 +1,4 @@
-// Finding the run's names at a place of a document: the reference, file or
-// definition under the cursor, the definition in force, and the defined
-// codes of .PC and .TR.
+// The run's names at the cursor, the definition in force, the codes of .PC and .TR.
 #pragma once
 
 #include <initializer_list>

@@ -1,5 +1,4 @@
-// Positions in a document: lines and characters in the client's code units,
-// and byte offsets into the text.
+// Positions in a document: the client's lines and code units, and byte offsets.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,4 @@
-// The protocol's JSON shapes that every feature uses: ranges, locations,
-// error codes.
+// The protocol's JSON shapes that every feature uses: positions, ranges, errors.
 #pragma once
 
 #include <string>

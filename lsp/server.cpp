@@ -1,5 +1,4 @@
-// Reads each message, answers requests, keeps the documents in step and
-// runs the checks they need.
+// Reads each message, answers requests, keeps documents in step, runs their checks.
 #include "lsp/server.h"
 
 #include <set>

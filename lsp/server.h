@@ -1,5 +1,4 @@
-// The language server: the protocol's life cycle, the documents, the
-// debounced checking runs and the dispatch of every request.
+// The language server: life cycle, documents, debounced runs, dispatch of requests.
 #pragma once
 
 #include <chrono>

@@ -1,5 +1,4 @@
-// The text and URI of each file a run named: the editor's buffer for an
-// open document, else the file on disk (read once per answer).
+// The text and URI of each file a run named: the editor's buffer, else the disk.
 #pragma once
 
 #include <map>

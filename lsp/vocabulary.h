@@ -1,6 +1,4 @@
-// What the language server says about the input language's own words: the
-// dot commands and the built-in control pairs. The man page kelvo-lsp(1)
-// shows the same table; a test holds the two together.
+// The dot commands and control pairs as hover, completion and kelvo-lsp(1) tell them.
 #pragma once
 
 #include <string>
@@ -19,6 +17,7 @@ struct PairInfo {
     const char* summary;
 };
 
+// The man page kelvo-lsp(1) lists this table; a test holds the two together.
 const std::vector<CommandInfo>& commands();
 const std::vector<PairInfo>& control_pairs();
 

@@ -1,5 +1,4 @@
-// The command table of hover and completion: every command of the
-// formatter is in it, and the man page shows it word for word.
+// The command table: every command of the formatter, and the man page shows it.
 #include <gtest/gtest.h>
 
 #include <cstring>
