@@ -268,6 +268,10 @@ void Server::did_change(const Json& params)
 void Server::did_close(const Json& params)
 {
     std::string uri = uri_in(params);
+    if (const Document* d = docs_.find(uri))   // the runs that read its buffer read the disk now
+        for (const auto& [root, run] : runs_)
+            if (root != uri && run.files.count(d->path))
+                due_[root] = Clock::now();
     docs_.close(uri);
     due_.erase(uri);
     bool was_root = runs_.erase(uri) > 0;

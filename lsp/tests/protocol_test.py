@@ -358,11 +358,18 @@ class IncludedFirst(ServerCase):
         part = self.client.open(self.path("part.txt"), "Hello \\who\\.\n")
         self.assertEqual([d["code"] for d in self.client.diagnostics(part)["diagnostics"]],
                          ["undefined-string"])
-        self.client.open(self.path("main.txt"), ".DS /who/World/\n.SO part.txt\n")
+        main = self.client.open(self.path("main.txt"), ".DS /who/World/\n.SO part.txt\n")
         self.assertEqual(self.client.diagnostics(part)["diagnostics"], [])
         hover = self.client.result("textDocument/hover", {
             "textDocument": {"uri": part}, "position": {"line": 0, "character": 7}})
         self.assertIn("World", hover["contents"]["value"])
+        # Closed, the included buffer is gone: the includer reads the disk, where it is not.
+        self.client.notify("textDocument/didClose", {"textDocument": {"uri": part}})
+        while True:
+            got = [d["code"] for d in self.client.diagnostics(main)["diagnostics"]]
+            if got:
+                break
+        self.assertEqual(got, ["missing-file"])
 
 
 def main():
