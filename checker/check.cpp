@@ -41,8 +41,10 @@ namespace {
 // Most expansions that the notes of one diagnostic name (the innermost
 // ones), and most notes of one diagnostic.
 constexpr size_t CHAIN_MAX = 16;
-// Most diagnostics of one check on one source line; the rest are counted.
+// Most diagnostics of one check on one source line, and in one run; the
+// rest are counted. The second keeps memory flat on any document.
 constexpr int LINE_FINDINGS_MAX = 16;
+constexpr int CHECK_FINDINGS_MAX = 1000;
 // The characters of a source line that are kept to find a word in: what the
 // line reader takes as one line, with room for the line end. Memory stays
 // flat on a line of any length.
@@ -77,10 +79,12 @@ struct Frame {
     std::vector<Origin> chain;   // the expansions it came through, outermost first, itself last
 };
 
-struct LineFindings {
-    int kept = 0;    // diagnostics of the check on the line
+// The diagnostics of one check on one source line, or in the run.
+struct Findings {
+    int kept = 0;    // diagnostics kept
     int last = -1;   // the latest of them
     long more = 0;   // those not kept
+    int note = -1;   // the note of the latest that counts them
 };
 
 struct Mode {
@@ -108,6 +112,7 @@ struct Checker {
     Outcome out;
     std::map<int, Source> sources;   // by stream handle
     int stream = -1;                 // the stream of the latest byte
+    Source* source = nullptr;        // its source
     std::map<std::string, Place> macro_defs, string_defs;
     std::set<std::string> register_names;
     std::map<std::string, int> memory;                    // diversion files held in memory
@@ -140,7 +145,8 @@ struct Checker {
     bool joins_note = false; // a message's second part goes to that diagnostic's last note
     bool last_repeated = false;   // the latest diagnostic was one met before
     std::map<std::string, int> seen;                 // place, check and text: the diagnostic
-    std::map<std::string, LineFindings> per_line;    // file, line and check
+    std::map<std::string, Findings> per_line;    // by file, line and check
+    std::map<std::string, Findings> per_check;   // by check
     bool in_title = false;   // a page title is being printed
     Place title_place;       // the command of the title being printed
     std::string title_text;
@@ -220,9 +226,24 @@ Place source_place(const Source& s, int line, int column)
     return Place{s.name, line, column};
 }
 
+// Counts a diagnostic past a limit in a note of the last one kept; returns its index.
+int overflow(Findings& f, const Place& at, const std::string& what)
+{
+    Diagnostic& last = ck->out.diagnostics[static_cast<size_t>(f.last)];
+    f.more++;
+    if (f.note < 0) {
+        f.note = static_cast<int>(last.notes.size());
+        last.notes.push_back({at, ""});
+    }
+    last.notes[static_cast<size_t>(f.note)].message =
+        "and " + std::to_string(f.more) + " more " + what + ", not shown";
+    return f.last;
+}
+
 // A diagnostic met before at the same place with the same text is counted;
-// past LINE_FINDINGS_MAX of one check on one source line, the rest are
-// counted in a note of the last one kept. Returns its index, or -1.
+// past LINE_FINDINGS_MAX of one check on one source line, or
+// CHECK_FINDINGS_MAX of one check in the run, the rest are counted in a
+// note of the last one kept. Returns its index, or -1 for a new one.
 int repeated(const Place& at, const std::string& check, const std::string& message)
 {
     std::string where = at.file + ":" + std::to_string(at.line) + ":";
@@ -232,15 +253,13 @@ int repeated(const Place& at, const std::string& check, const std::string& messa
         ck->out.diagnostics[static_cast<size_t>(same->second)].count++;
         return same->second;
     }
-    LineFindings& line = ck->per_line[where + check];
-    if (line.kept < LINE_FINDINGS_MAX)
-        return -1;
-    Diagnostic& last = ck->out.diagnostics[static_cast<size_t>(line.last)];
-    if (++line.more == 1)
-        last.notes.push_back({at, ""});
-    last.notes.back().message = "and " + std::to_string(line.more) + " more [" + check +
-        "] on this line, not shown";
-    return line.last;
+    Findings& all = ck->per_check[check];
+    if (all.kept >= CHECK_FINDINGS_MAX)
+        return overflow(all, at, "[" + check + "] in the run");
+    auto line = ck->per_line.find(where + check);
+    if (line != ck->per_line.end() && line->second.kept >= LINE_FINDINGS_MAX)
+        return overflow(line->second, at, "[" + check + "] on this line");
+    return -1;
 }
 
 int add(const Place& at, const std::string& check, const std::string& message,
@@ -275,9 +294,10 @@ int add(const Place& at, const std::string& check, const std::string& message,
     ck->out.diagnostics.push_back(d);
     std::string where = at.file + ":" + std::to_string(at.line) + ":";
     ck->seen[where + std::to_string(at.column) + ":" + check + ":" + message] = index;
-    LineFindings& line = ck->per_line[where + check];
-    line.kept++;
-    line.last = index;
+    for (Findings* f : {&ck->per_line[where + check], &ck->per_check[check]}) {
+        f->kept++;
+        f->last = index;
+    }
     return index;
 }
 
@@ -341,43 +361,60 @@ void end_source_line(Source& s)
     s.last_newline = true;
 }
 
-void take_byte(Source& s, unsigned char b)
+void tell_high_byte(const Source& s, int column, unsigned char b)
 {
-    s.last_line = s.line;
-    s.last_column = s.column;
-    if (ck->awaiting_line) {
-        ck->line_place = source_place(s, s.line, s.column);
-        ck->line_via = s.diversion.empty() ? Place{} : Place{s.diversion, s.line, s.column};
-        ck->awaiting_line = false;
-    }
-    if (b >= 128 && !s.high_seen) {
-        s.high_seen = true;
-        char c = static_cast<char>(b & 0x7F);
-        add_plain(source_place(s, s.line, s.column), "high-byte",
-                  "byte " + std::to_string(b) + " is read as its low seven bits (" +
-                      (c > 32 && c < 127 ? std::string("\"") + c + "\""
-                                         : "code " + std::to_string(c & 0x7F)) +
-                      "), so a UTF-8 character becomes two wrong ones; write such characters "
-                      "with a translation (.TR) or a printer code (.PC)");
-    }
-    if (b == '\n') {
-        end_source_line(s);
+    char c = static_cast<char>(b & 0x7F);
+    add_plain(source_place(s, s.line, column), "high-byte",
+              "byte " + std::to_string(b) + " is read as its low seven bits (" +
+                  (c > 32 && c < 127 ? std::string("\"") + c + "\""
+                                     : "code " + std::to_string(c & 0x7F)) +
+                  "), so a UTF-8 character becomes two wrong ones; write such characters "
+                  "with a translation (.TR) or a printer code (.PC)");
+}
+
+// Takes n bytes of one line, without its newline.
+void take_run(Source& s, const unsigned char* b, int n)
+{
+    if (n <= 0)
         return;
+    for (int i = 0; i < n && !s.high_seen; ++i) {
+        if (b[i] >= 128) {
+            s.high_seen = true;
+            tell_high_byte(s, s.column + std::min(i, INT_MAX - s.column), b[i]);
+        }
     }
-    if (s.text.size() < TEXT_KEPT)
-        s.text += static_cast<char>(b & 0x7F);
-    s.length++;
-    if (s.column < INT_MAX)
-        s.column++;
+    size_t keep = std::min(static_cast<size_t>(n), TEXT_KEPT - std::min(TEXT_KEPT, s.text.size()));
+    for (size_t i = 0; i < keep; ++i)
+        s.text += static_cast<char>(b[i] & 0x7F);
+    s.length += n;
+    s.last_line = s.line;
+    s.last_column = s.column + std::min(n - 1, INT_MAX - s.column);
+    s.column = s.last_column < INT_MAX ? s.last_column + 1 : INT_MAX;
     s.last_newline = false;
 }
 
 void on_fresh(int stream, const unsigned char* bytes, int n)
 {
+    if (ck->source == nullptr || ck->stream != stream)
+        ck->source = &ck->sources[stream];
     ck->stream = stream;
-    Source& s = ck->sources[stream];
-    for (int i = 0; i < n; ++i)
-        take_byte(s, bytes[i]);
+    Source& s = *ck->source;
+    if (ck->awaiting_line && n > 0) {
+        ck->line_place = source_place(s, s.line, s.column);
+        ck->line_via = s.diversion.empty() ? Place{} : Place{s.diversion, s.line, s.column};
+        ck->awaiting_line = false;
+    }
+    for (int i = 0; i < n;) {
+        const void* nl = std::memchr(bytes + i, '\n', static_cast<size_t>(n - i));
+        int end = nl ? static_cast<int>(static_cast<const unsigned char*>(nl) - bytes) : n;
+        take_run(s, bytes + i, end - i);
+        if (end < n) {
+            s.last_line = s.line;
+            s.last_column = s.column;
+            end_source_line(s);
+        }
+        i = end + 1;
+    }
 }
 
 // The place of the index-th character of the line just read.

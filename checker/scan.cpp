@@ -1,6 +1,8 @@
 // Reads a line's control pairs and translations with the device's classes.
 #include "checker/scan.h"
 
+#include <cstring>
+
 #include "device/device.h"
 
 namespace kc {
@@ -9,15 +11,16 @@ void scan_line(const char* line, LineMarks* marks)
 {
     marks->pairs.clear();
     marks->translations.clear();
-    for (int i = 0; line[i] != 0 && line[i] != '\n'; ++i) {
+    const char stops[] = {static_cast<char>(params.TC.s[0]), static_cast<char>(params.CF.s[0]),
+                          '\n', 0};
+    for (int i = static_cast<int>(std::strcspn(line, stops)); line[i] != 0;
+         i += static_cast<int>(std::strcspn(line + i, stops))) {
         int cls = char_class(static_cast<unsigned char>(line[i]));
-        if (cls != CLS_CONTROL && cls != CLS_TRANSLATION)
-            continue;
         int next = static_cast<unsigned char>(line[i + 1]);
-        if (next == 0 || next == '\n')
+        if ((cls != CLS_CONTROL && cls != CLS_TRANSLATION) || next == 0 || next == '\n')
             break;
         (cls == CLS_CONTROL ? marks->pairs : marks->translations).push_back({i, next});
-        i++;
+        i += 2;
     }
 }
 

@@ -3,7 +3,7 @@
 
   report_output_test.py <kelvo-check binary> <shim library>
 
-A report of some megabytes reaches a non-blocking pipe read slowly and a
+A report of some hundred kilobytes (several pipe buffers full) reaches a non-blocking pipe read slowly and a
 descriptor that answers EAGAIN and takes few bytes in full; a write error
 (a full device) is told on standard error with exit status 2, for a clean
 document and for one with findings.
@@ -25,11 +25,13 @@ def main(argv):
     checker, shim = os.path.abspath(argv[1]), os.path.abspath(argv[2])
     with tempfile.TemporaryDirectory(prefix="kelvo-check-out-") as work:
         with open(os.path.join(work, "doc.txt"), "w") as f:
-            f.write("A ^Qpair that no .PC defines, on every line.\n" * 20000)
+            for i in range(3000):
+                f.write("Line %d: a ^Qpair that no .PC defines, a ~i no .TR defines and %s.\n"
+                        % (i, "a-word-wider-than-the-line" * 3))
         with open(os.path.join(work, "clean.txt"), "w") as f:
             f.write("Nothing to find here.\n")
         want = run(checker, ["doc.txt"], work)
-        check(want.returncode == 1 and len(want.stdout) > 2000000,
+        check(want.returncode == 1 and len(want.stdout) > 300000,
               "the report: status %d, %d bytes" % (want.returncode, len(want.stdout)))
         got = slow_nonblocking_pipe(checker, work)
         check(got == want.stdout, "non-blocking pipe read slowly: %d of %d bytes"

@@ -16,10 +16,12 @@ _kelvo_view_options=(
   "--:the formatter's arguments follow"
 )
 _kelvo_check_options=(
-  "--format:text or json" "-W:turn a check off (no-NAME)" "--help:show the usage"
-  "--version:show the version" "--:the formatter's arguments follow"
+  "--format:text or json" "-W:turn a check off (no-NAME)" "--list-checks:list the checks"
+  "--help:show the usage" "--version:show the version" "--:the formatter's arguments follow"
 )
-_kelvo_checks=(undefined-string unclosed long-line long-word open-mode missing-file high-byte near-limit)
+# The names of kelvo-check's checks, as `kelvo-check --list-checks` prints them
+# (a test holds them to it).
+_kelvo_checks=(undefined-string unclosed long-line long-word past-margin open-mode code-left-on unknown-pair ill-formed-word undefined-translation missing-file high-byte near-limit pool-full nested-definition code-too-long bad-code include-depth paper-position)
 
 # _kelvo_offer CUR CHOICE:WORD...: the choices that begin with CUR (an option
 # letter typed in lower case finds its capital), bare when one is left, each
@@ -99,7 +101,8 @@ _kelvo_formatter_args() {
 _kelvo() {
   COMPREPLY=()
   if [[ $2 == --* ]]; then
-    _kelvo_offer "$2" "--help:show the usage" "--version:show the version"
+    _kelvo_offer "$2" "--help:show the usage" "--quiet:no sign-on or progress lines" \
+      "--version:show the version"
   else
     _kelvo_formatter_args "$2" 1
   fi

@@ -46,7 +46,7 @@ letters="-M -D -I -R -G -F -S -O -K"
 # kelvo: option letters with their words, page ranges, marks, files.
 expect "@$letters" kelvo -
 expect "-M" kelvo -m
-expect "@--help --version" kelvo --
+expect "@--help --quiet --version" kelvo --
 expect "-x" kelvo report.txt -x
 expect "-O<page> -O<first>-<last> -O-<last> -O<first>-" kelvo -O
 expect "-o5 -o5- -o5-<last>" kelvo -o5
@@ -76,7 +76,7 @@ expect "" kelvo-view report.txt '+'
 expect "text json" kelvo-check --format ''
 expect "no-long-line no-long-word" kelvo-check -W no-l
 expect "-O<page> -O<first>-<last> -O-<last> -O<first>-" kelvo-check -W no-long-line -O
-expect "@--format -W --help --version -- $letters" kelvo-check -
+expect "@--format -W --list-checks --help --version -- $letters" kelvo-check -
 expect "@$letters" kelvo-check --format json -- -
 expect "report.txt" kelvo-check -- rep
 

@@ -54,7 +54,7 @@ expect() {
 
 expect '-D -F -G -I -K -M -O -R -S' 'kelvo -'
 expect 'message: page range: -O5 (page 5), -O5-9 (pages 5 to 9), -O-9 (pages 1 to 9), -O5- (page 5 to the end)' 'kelvo -O'
-expect '--help --version' 'kelvo --'
+expect '--help --quiet --version' 'kelvo --'
 expect 'records.txt report.txt' 'kelvo re'
 expect 'records.txt report.txt' "kelvo report.txt '+&re"
 expect '+ +& +)' "kelvo report.txt '+"
