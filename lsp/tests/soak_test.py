@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """10,000 random edits to one document, in the shapes of the fuzz corpus, with
 requests between them: the server answers every request, publishes the
-diagnostics of the last state, and its memory stays flat.
+diagnostics of the last state, and its memory stays flat. Then 1,000
+messages with parameters of random shapes: every request is answered.
 
     soak_test.py KELVO_LSP [EDITS] [--no-memory]
 
@@ -25,6 +26,7 @@ REQUEST_EVERY = 10         # edits between two requests
 DOC_MAX = 16384            # characters: a longer document loses a random half
 WARM_UP = EDITS // 5       # edits before the memory is first measured
 GROWTH_KIB = 4096          # the most the resident memory may grow after the warm-up
+ODD_MESSAGES = 1000        # messages with parameters of random shapes, after the edits
 METHODS = ["textDocument/hover", "textDocument/definition", "textDocument/references",
            "textDocument/completion", "textDocument/documentSymbol", "textDocument/codeAction"]
 
@@ -70,6 +72,39 @@ def request_params(rng, uri, text, method):
     return params
 
 
+KEYS = ["textDocument", "uri", "position", "line", "character", "range", "start", "end", "text",
+        "contentChanges", "context", "diagnostics", "version", "settings", "kelvo", "code",
+        "message", "data", "includeDeclaration"]
+ALL_METHODS = METHODS + ["initialize", "textDocument/didOpen", "textDocument/didChange",
+                         "textDocument/didClose", "workspace/didChangeConfiguration", "$/cancelRequest"]
+
+
+def shape(rng, uri, depth=0):
+    """A random JSON value made of the protocol's keys and odd values."""
+    r = rng.random()
+    if depth < 3 and r < 0.35:
+        return {k: shape(rng, uri, depth + 1) for k in rng.sample(KEYS, rng.randint(0, 5))}
+    if depth < 3 and r < 0.45:
+        return [shape(rng, uri, depth + 1) for _ in range(rng.randint(0, 3))]
+    return rng.choice([None, True, 0, -1, 2 ** 40, 1.5, -1e300, "", "x", uri, "untitled:y", [], {}])
+
+
+def odd_messages(client, rng, uri, count):
+    """Messages of random shapes; the failures: requests left unanswered."""
+    failures = []
+    for _ in range(count):
+        method = rng.choice(ALL_METHODS)
+        params = shape(rng, uri)
+        if "/did" in method or method.startswith("$"):
+            client.notify(method, params)
+            continue
+        answer = client.request(method, params, timeout=30)
+        if "result" not in answer and "error" not in answer:
+            failures.append("%s got %s" % (method, answer))
+        client.notes.clear()
+    return failures
+
+
 def main():
     args = [a for a in sys.argv[1:] if a != "--no-memory"]
     measure = "--no-memory" not in sys.argv
@@ -102,11 +137,12 @@ def main():
         while published != edits + 1:
             published = client.diagnostics(uri, timeout=30).get("version")
         end = client.rss_kib()
-        print("soak: %d edits, %d requests; resident memory %d KiB after %d edits, %d KiB at the end%s"
-              % (edits, edits // REQUEST_EVERY, warm, WARM_UP, end,
+        print("soak: %d edits, %d requests, then %d odd messages; resident memory %d KiB after %d edits, %d KiB at the end%s"
+              % (edits, edits // REQUEST_EVERY, ODD_MESSAGES, warm, WARM_UP, end,
                  "" if measure else " (not checked: sanitizers)"))
         if measure and end - warm > GROWTH_KIB:
             failures.append("memory grew by %d KiB" % (end - warm))
+        failures += odd_messages(client, rng, uri, ODD_MESSAGES)
         if client.close() != 0:
             failures.append("the server did not end cleanly")
     finally:
