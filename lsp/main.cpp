@@ -1,4 +1,5 @@
 // kelvo-lsp: the language server of KELVO documents, on standard input and output.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -22,11 +23,14 @@ const char* usage_text =
 // Bytes read from standard input at a time.
 constexpr size_t READ_CHUNK = 65536;
 
+// The protocol's output: standard output as it was at the start.
+int channel = STDOUT_FILENO;
+
 void write_all(const std::string& bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        ssize_t n = write(channel, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -56,9 +60,20 @@ bool read_input(klsp::Framer* framer)
     return n > 0;
 }
 
+// Keeps the protocol's output to itself: standard output moves to another
+// descriptor, and descriptor 1 goes to standard error, where a stray write
+// of any library shows in the client's log instead of breaking a message.
+void take_channel()
+{
+    int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0)
+        channel = fd;
+}
+
 int serve()
 {
     signal(SIGPIPE, SIG_IGN);
+    take_channel();
     klsp::Server server([](const std::string& body) { write_all(klsp::framed(body)); });
     klsp::Framer framer;
     while (!server.exited()) {
