@@ -67,6 +67,8 @@ constexpr int STRETCH_MEMO = 64;
 constexpr int ROW_SIZE = 256;
 // Positions of a row that reset_rows clears; marks beyond are not recorded.
 constexpr int ROW_CLEAR = 255;
+// First character that the translation and printer-code tables hold.
+constexpr int TABLE_FIRST = 32;
 // Entries of the translation and printer-code tables (characters 32 to 127).
 constexpr int TABLE_CHARS = 96;
 // Most codes in one code sequence.
@@ -84,6 +86,9 @@ constexpr int CONSOLE_BUF_SIZE = 4096;
 constexpr int PATH_BUF_SIZE = 4096;
 // Longest message text, with its zero byte, that msg hands to the message tap.
 constexpr int MSG_TEXT_SIZE = 1024;
-// Path, with its zero byte, of a file written beside a file being read and of
-// its new file (a diversion name, shorter than a line, and a 7-byte suffix).
-constexpr int BESIDE_PATH_SIZE = LINE_SIZE + 16;
+// Path, with its zero byte, of a file written beside its target and of that
+// target: a path as long as the system allows, and room for the new file's
+// short name in the target's folder.
+constexpr int BESIDE_PATH_SIZE = PATH_BUF_SIZE + 16;
+// Files written beside their target at one time: every stream and the printer.
+constexpr int BESIDE_FILES = STREAM_SLOTS + 1;

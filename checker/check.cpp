@@ -33,6 +33,8 @@
 #include "platform/platform.h"
 #include "platform/taps.h"
 #include "translate/translate.h"
+#include "sandbox/memory.h"
+#include "text/chars.h"
 
 namespace kc {
 
@@ -59,7 +61,7 @@ struct Source {
     int line = 1, column = 1;
     int last_line = 1, last_column = 1;   // place of the latest byte
     bool high_seen = false;               // a byte of 128 or more on this line
-    std::string text;                     // the line so far, seven-bit (its first TEXT_KEPT characters)
+    std::string text;                     // the line so far, seven-bit (TEXT_KEPT at most)
     long length = 0;                      // the characters of the line so far
     std::string last_text;                // the line that the latest newline ended
     bool last_newline = false;
@@ -115,7 +117,7 @@ struct Checker {
     Source* source = nullptr;        // its source
     std::map<std::string, Place> macro_defs, string_defs;
     std::set<std::string> register_names;
-    std::map<std::string, int> memory;                    // diversion files held in memory
+    sandbox::DiversionMemory memory;                      // diversion files held in memory
     std::map<std::string, std::vector<Place>> diverted;   // where each diverted line came from
     std::string opening_diversion;
     std::vector<Frame> frames;
@@ -127,6 +129,7 @@ struct Checker {
     Place line_place, ref_place;
     Place line_via;   // the diversion file's line that line_place was read back from
     bool ref_direct = false;   // the reference stands in the source itself
+    bool reference_expanding = false;   // the latest expansion is a reference's
     bool awaiting_line = false, line_expanded = false, ref_pending = false;
     OpenDefinition open_def;
     const std::string* opening_overlay = nullptr;
@@ -363,11 +366,11 @@ void end_source_line(Source& s)
 
 void tell_high_byte(const Source& s, int column, unsigned char b)
 {
-    char c = static_cast<char>(b & 0x7F);
+    char c = static_cast<char>(fold_fresh_byte(b));
     add_plain(source_place(s, s.line, column), "high-byte",
               "byte " + std::to_string(b) + " is read as its low seven bits (" +
                   (c > 32 && c < 127 ? std::string("\"") + c + "\""
-                                     : "code " + std::to_string(c & 0x7F)) +
+                                     : "code " + std::to_string(c)) +
                   "), so a UTF-8 character becomes two wrong ones; write such characters "
                   "with a translation (.TR) or a printer code (.PC)");
 }
@@ -378,14 +381,14 @@ void take_run(Source& s, const unsigned char* b, int n)
     if (n <= 0)
         return;
     for (int i = 0; i < n && !s.high_seen; ++i) {
-        if (b[i] >= 128) {
+        if (fold_fresh_byte(b[i]) != b[i]) {
             s.high_seen = true;
             tell_high_byte(s, s.column + std::min(i, INT_MAX - s.column), b[i]);
         }
     }
     size_t keep = std::min(static_cast<size_t>(n), TEXT_KEPT - std::min(TEXT_KEPT, s.text.size()));
     for (size_t i = 0; i < keep; ++i)
-        s.text += static_cast<char>(b[i] & 0x7F);
+        s.text += static_cast<char>(fold_fresh_byte(b[i]));
     s.length += n;
     s.last_line = s.line;
     s.last_column = s.column + std::min(n - 1, INT_MAX - s.column);
@@ -458,6 +461,7 @@ void line_begins()
     ck->line_chain = inner_chain();
     ck->begin_chain = ck->line_chain;
     ck->ref_pending = false;
+    ck->reference_expanding = false;
     ck->line_expanded = pushback_count > 0 && !ck->frames.empty();
     ck->awaiting_line = !ck->line_expanded;
     if (ck->line_expanded) {
@@ -494,11 +498,6 @@ void switch_mode(Mode* m, bool on, int index)
     m->on = on;
 }
 
-bool has_code(int c)
-{
-    return c >= 32 && c < 32 + TABLE_CHARS && pctab[c - 32] != NULLPOS;
-}
-
 std::string pair_name(int letter)
 {
     return std::string(1, static_cast<char>(params.CF.s[0])) + static_cast<char>(letter);
@@ -519,7 +518,7 @@ void take_pair(const Mark& m)
 {
     const PairRule* r = control_pair(m.letter);
     bool level = r != nullptr && (r->function == PAIR_RAISE || r->function == PAIR_LOWER);
-    if (!level && has_code(m.letter)) {
+    if (!level && has_printer_code(m.letter)) {
         code_pair(m.letter, m.index);
         return;
     }
@@ -538,7 +537,7 @@ void take_pair(const Mark& m)
 
 void take_translation(const Mark& m)
 {
-    if (m.letter < 32 || m.letter >= 32 + TABLE_CHARS || trtab[m.letter - 32] != NULLPOS)
+    if (table_slot(m.letter) < 0 || table_entry(trtab, m.letter) != NULLPOS)
         return;
     std::string tr = std::string(1, static_cast<char>(params.TC.s[0])) +
         static_cast<char>(m.letter);
@@ -664,10 +663,8 @@ bool closing_follows()
     const char* command = o.macro ? "EM" : "ED";
     if (s.overlay != nullptr)
         return command_follows(*s.overlay, s.line, command);
-    auto held = ck->memory.find(s.diversion);
-    if (!s.diversion.empty() && held != ck->memory.end())
-        return command_follows_fd(held->second, s.line, command);
-    int fd = open(s.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = s.diversion.empty() ? open(s.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                                 : ck->memory.open(s.diversion.c_str(), false);
     if (fd < 0)
         return false;
     bool found = command_follows_fd(fd, s.line, command);
@@ -697,6 +694,7 @@ void expansion(const char* name)
 {
     pop_done();
     bool macro = !ck->ref_pending;
+    ck->reference_expanding = !macro;
     if (!macro) {
         ck->ref_pending = false;
         bool is_string = std::strcmp(name, "#") != 0 && find_name(name, register_list) == NULLPOS &&
@@ -1039,7 +1037,8 @@ int undefined_reference(const std::string& name)
         names.push_back(s.first);
     std::string near = nearest_name(name, names);
     int at = add(ck->ref_place, "undefined-string",
-                 "string " + name + " is not defined: kelvo would ask for its value at the console" +
+                 "string " + name +
+                     " is not defined: kelvo would ask for its value at the console" +
                      (near.empty() ? "" : "; did you mean " + near + "?"),
                  inner_chain());
     if (at >= 0)
@@ -1055,7 +1054,9 @@ std::vector<Origin> text_chain()
 // A message in the formatter's own terms, in the writer's words.
 int reworded(const char* fmt, const std::string& text, const Reworded& r)
 {
+    bool at_reference = std::strcmp(fmt, MSG_DOUBLE_ACCESS_1) == 0 && ck->reference_expanding;
     Place at = std::strcmp(fmt, MSG_ILL_FORMED) == 0 ? word_place(bracketed(text))
+        : at_reference                               ? ck->ref_place
                                                      : current_place();
     int i = add(at, r.check, r.message + limit_hint(fmt), text_chain());
     if (i >= 0)
@@ -1093,7 +1094,8 @@ bool is_limit(const char* fmt)
 // message becomes a note of the open definition's error.
 bool absorb_limit(const char* fmt, const std::string& text)
 {
-    if (!ck->open_def.on || !is_limit(fmt) || closing_follows())
+    if (!ck->open_def.on || !is_limit(fmt) || ck->disabled.count("unclosed") ||
+        closing_follows())
         return false;
     int at = tell_unclosed();
     Reworded r;
@@ -1162,23 +1164,14 @@ std::string shown_name(const char* name)
 // Diversions are written to files in memory and read back from there.
 int on_open(const char* name, bool writing)
 {
-    std::string key = upper(name);
+    std::string key = sandbox::DiversionMemory::key(name);
     ck->opening_diversion.clear();
-    auto held = ck->memory.find(key);
-    if (writing) {
-        int fd = memfd_create(key.c_str(), MFD_CLOEXEC);
-        if (fd < 0)
-            return -1;
-        if (held != ck->memory.end())
-            close(held->second);
-        ck->memory[key] = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    int fd = ck->memory.open(name, writing);
+    if (writing && fd >= 0)
         ck->diverted[key].clear();
-        return fd;
-    }
-    if (held == ck->memory.end())
-        return OPEN_NOT_TAKEN;
-    ck->opening_diversion = key;
-    return open(("/proc/self/fd/" + std::to_string(held->second)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (!writing && fd != OPEN_NOT_TAKEN)
+        ck->opening_diversion = key;
+    return fd;
 }
 
 void on_read_open(const char* name, int handle)
@@ -1311,8 +1304,6 @@ Outcome run_check(const RunOptions& options)
     set_taps(true);
     kelvo_run(static_cast<int>(copy.size()), argv.data());
     set_taps(false);
-    for (auto& m : c.memory)
-        close(m.second);
     auto taken = std::remove_if(c.out.diagnostics.begin(), c.out.diagnostics.end(),
                                 [](const Diagnostic& d) { return d.check.empty(); });
     c.out.diagnostics.erase(taken, c.out.diagnostics.end());

@@ -107,7 +107,9 @@ struct RunOptions {
 };
 
 // Runs the formatter over the options' arguments, in-process, writing
-// nothing; may be called again and again in one process.
+// nothing; may be called again and again in one process (the core is reset
+// for every run and nothing of a run stays open), one run at a time: the
+// core is one state, so two threads must not run checks together.
 Outcome run_check(const RunOptions& options);
 // The same, over arguments and disabled checks alone.
 Outcome run_check(const std::vector<std::string>& args, const std::set<std::string>& disabled);

@@ -27,7 +27,8 @@ public:
     }
     void flush()
     {
-        int error = write_all(1, reinterpret_cast<const unsigned char*>(buf_.data()), buf_.size());
+        int error = write_all(1, reinterpret_cast<const unsigned char*>(buf_.data()),
+                              static_cast<long>(buf_.size()));
         buf_.clear();
         if (error != 0) {
             std::fprintf(stderr, "kelvo-check: cannot write standard output: %s\n",
@@ -184,6 +185,7 @@ int main(int argc, char** argv)
         (d.level == kc::Level::Error ? errors : warnings)++;
         out.put(o.json ? kc::json_line(d) + "\n" : kc::text_lines(d));
     }
-    out.put(o.json ? kc::json_summary(errors, warnings) + "\n" : kc::text_summary(errors, warnings));
+    out.put(o.json ? kc::json_summary(errors, warnings) + "\n"
+                   : kc::text_summary(errors, warnings));
     finish(errors > 0 || result.fatal ? 2 : warnings > 0 ? 1 : 0);
 }

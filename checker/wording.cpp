@@ -27,11 +27,6 @@ std::string pair_text(int cf, int letter)
     return s;
 }
 
-bool has_code(int c)
-{
-    return c >= 32 && c < 32 + TABLE_CHARS && pctab[c - 32] != NULLPOS;
-}
-
 // The fault of one control pair at column (0 on), or empty.
 std::string pair_fault(int cf, int tc, int next, int column, Reworded* out)
 {
@@ -41,7 +36,7 @@ std::string pair_fault(int cf, int tc, int next, int column, Reworded* out)
         return pair_text(cf, next) + " is no pair: the translation character cannot follow " +
             pair_text(cf, 0);
     const PairRule* r = control_pair(next);
-    if (r == nullptr && !has_code(next)) {
+    if (r == nullptr && !has_printer_code(next)) {
         out->check = "unknown-pair";
         return pair_text(cf, next) + " is not a control pair (no .PC defines it); the word is "
             "measured with all its characters, the pair's too";

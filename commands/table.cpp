@@ -91,46 +91,22 @@ static void cmd_ow(char*, int16_t v, int)
     set_stacked(P_OW, v, ABSOLUTE, r.dflt, params.right_margin.s[0], r.max);
 }
 
-// Tells the names tap of the title command on line (HE, FO, EH, OH, EF, OF).
-static void tell_title(const char* command, const char* line)
+// A title command (HE, FO, EH, OH, EF, OF): tells the names tap, sets
+// the kind and, for .HE and .FO, the other kind too (-1: none).
+static void title_command(const char* command, char* line, TitleKind kind, int other)
 {
     tell_name(NAME_TITLE, NAMED_TITLE, command, line);
+    set_title(kind, line);
+    if (other >= 0)
+        set_title(static_cast<TitleKind>(other), line);
 }
 
-static void cmd_he(char* line, int16_t, int)
-{
-    tell_title("HE", line);
-    set_title(EVEN_HEADER, line);
-    set_title(ODD_HEADER, line);
-}
-
-static void cmd_fo(char* line, int16_t, int)
-{
-    tell_title("FO", line);
-    set_title(EVEN_FOOTER, line);
-    set_title(ODD_FOOTER, line);
-}
-
-static void cmd_eh(char* line, int16_t, int)
-{
-    tell_title("EH", line);
-    set_title(EVEN_HEADER, line);
-}
-static void cmd_oh(char* line, int16_t, int)
-{
-    tell_title("OH", line);
-    set_title(ODD_HEADER, line);
-}
-static void cmd_ef(char* line, int16_t, int)
-{
-    tell_title("EF", line);
-    set_title(EVEN_FOOTER, line);
-}
-static void cmd_of(char* line, int16_t, int)
-{
-    tell_title("OF", line);
-    set_title(ODD_FOOTER, line);
-}
+static void cmd_he(char* line, int16_t, int) { title_command("HE", line, EVEN_HEADER, ODD_HEADER); }
+static void cmd_fo(char* line, int16_t, int) { title_command("FO", line, EVEN_FOOTER, ODD_FOOTER); }
+static void cmd_eh(char* line, int16_t, int) { title_command("EH", line, EVEN_HEADER, -1); }
+static void cmd_oh(char* line, int16_t, int) { title_command("OH", line, ODD_HEADER, -1); }
+static void cmd_ef(char* line, int16_t, int) { title_command("EF", line, EVEN_FOOTER, -1); }
+static void cmd_of(char* line, int16_t, int) { title_command("OF", line, ODD_FOOTER, -1); }
 
 // Special characters: the argument's first character is the value.
 

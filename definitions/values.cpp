@@ -6,12 +6,12 @@
 
 #include "base/messages.h"
 #include "base/params.h"
-#include "base/text.h"
 #include "input/input.h"
 #include "input/names_tap.h"
 #include "input/seam.h"
 #include "input/words.h"
 #include "platform/platform.h"
+#include "text/chars.h"
 
 static pos_t pool_pos(const char* p)
 {

@@ -16,6 +16,7 @@
 #include "input/seam.h"
 #include "input/words.h"
 #include "platform/platform.h"
+#include "text/chars.h"
 #include "translate/translate.h"
 
 // The arguments up to the destination marks: the sources (and options).
@@ -32,14 +33,15 @@ static void select_printer()
     select_printer_destination();
 }
 
-// "&name": the rest of the argument is the output file, created or emptied.
+// "&name": the rest of the argument is the output file, created or emptied
+// (a file is written beside its old text, which it replaces at the end).
 static void select_file(const char* name)
 {
     if (name[0] == 0) {
         msg(MSG_BAD_REDIRECTION);
         plat_exit(1);
     }
-    int stream = file_open_write(name);
+    int stream = file_open_output(name);
     if (stream < 0) {
         msg(MSG_CANNOT_CREATE_OUTPUT, name);
         plat_exit(1);
@@ -308,6 +310,7 @@ void reset_formatter()
 {
     reset_params();
     reset_output();
+    reset_text();
     reset_input();
     reset_definitions();
     reset_translate();

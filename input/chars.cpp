@@ -8,14 +8,11 @@
 
 #include <cstdio>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/messages.h"
 #include "base/wrap.h"
 #include "input/where.h"
 #include "platform/platform.h"
+#include "text/scan.h"
 
 static int16_t pushback_n;
 static int slots_in_use = PUSHBACK_SLOTS;
@@ -172,59 +169,8 @@ static int fresh_char(int stream)
         unsigned char raw = static_cast<unsigned char>(c);
         fresh_tap(stream, &raw, 1);
     }
-    return typed ? c : (c & 0x7F);
+    return typed ? c : fold_fresh_byte(c);
 }
-
-// What each raw byte does to a plain run: goes on, ends it (left unread) or
-// ends it when taken. The 26 is the end of the file; a byte is taken
-// seven-bit, so each character has two raw bytes. Made again whenever the
-// stop character differs from the one it was made for.
-enum RunClass { RUN_ON = 0, RUN_STOP_BEFORE = 1, RUN_STOP_BEHIND = 2 };
-static unsigned char run_class[256];
-static int run_class_stop = -2;   // none made yet
-
-static const unsigned char* run_classes(int stop)
-{
-    if (stop == run_class_stop)
-        return run_class;
-    for (int c = 0; c < 256; c++)
-        run_class[c] = RUN_ON;
-    const int newline = '\n', cr = '\r';
-    run_class[newline] = run_class[newline | 0x80] = RUN_STOP_BEHIND;
-    run_class[cr] = run_class[cr | 0x80] = run_class[26] = RUN_STOP_BEFORE;
-    if (stop >= 0 && stop < 128)
-        run_class[stop] = run_class[stop | 0x80] = RUN_STOP_BEFORE;
-    run_class_stop = stop;
-    return run_class;
-}
-
-#if defined(__SSE2__)
-// The bytes that go on from the start of the n at bytes, 16 at a time as
-// long as 16 are left, copied seven-bit to buf; stops at the first block
-// that holds a byte that ends the run, with that block copied too.
-static int plain_blocks(const unsigned char* bytes, char* buf, int n, int stop)
-{
-    const __m128i low7 = _mm_set1_epi8(0x7F), newline = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r'), eof = _mm_set1_epi8(26);
-    const __m128i ref = _mm_set1_epi8(static_cast<char>(stop >= 0 && stop < 128 ? stop : '\n'));
-    int k = 0;
-    for (; k + 16 <= n; k += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
-        __m128i c = _mm_and_si128(v, low7);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + k), c);
-        __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, newline), _mm_cmpeq_epi8(c, cr)),
-                                    _mm_or_si128(_mm_cmpeq_epi8(c, ref), _mm_cmpeq_epi8(v, eof)));
-        if (_mm_movemask_epi8(ends) != 0)
-            break;
-    }
-    return k;
-}
-#else
-static int plain_blocks(const unsigned char*, char*, int, int)
-{
-    return 0;
-}
-#endif
 
 int next_plain_chars(int stream, char* buf, int max, int stop)
 {
@@ -234,16 +180,7 @@ int next_plain_chars(int stream, char* buf, int max, int stop)
     int n = file_peek(stream, &bytes);
     if (n > max)
         n = max;
-    const unsigned char* what = run_classes(stop);
-    int k = plain_blocks(bytes, buf, n, stop);
-    while (k < n && what[bytes[k]] == RUN_ON) {
-        buf[k] = static_cast<char>(bytes[k] & 0x7F);
-        k++;
-    }
-    if (k < n && what[bytes[k]] == RUN_STOP_BEHIND) {
-        buf[k] = static_cast<char>(bytes[k] & 0x7F);
-        k++;
-    }
+    int k = fresh_run(bytes, buf, n, stop);
     if (fresh_tap && k > 0)
         fresh_tap(stream, bytes, k);
     file_skip(stream, k);

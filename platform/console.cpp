@@ -37,13 +37,13 @@ static void wait_writable(int fd)
     }
 }
 
-int write_all(int fd, const unsigned char* bytes, size_t n)
+int write_all(int fd, const unsigned char* p, long n)
 {
-    size_t done = 0;
+    long done = 0;
     while (done < n) {
-        ssize_t k = write(fd, bytes + done, n - done);
+        ssize_t k = write(fd, p + done, static_cast<size_t>(n - done));
         if (k > 0)
-            done += static_cast<size_t>(k);
+            done += k;
         else if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             wait_writable(fd);
         else if (k == 0 || errno != EINTR)
@@ -56,8 +56,8 @@ int write_all(int fd, const unsigned char* bytes, size_t n)
 static int sink_write(Sink* s)
 {
     int error = 0;
-    if (s->fd >= 0 && !s->failed && s->len > 0)
-        error = write_all(s->fd, s->buf, static_cast<size_t>(s->len));
+    if (s->fd >= 0 && !s->failed)
+        error = write_all(s->fd, s->buf, s->len);
     s->len = 0;
     return error;
 }
@@ -148,6 +148,23 @@ void set_quiet_messages(bool on)
     quiet = on;
 }
 
+// A message cut to MSG_TEXT_SIZE for the tap: every such message quotes a
+// name of any length between "<" and ">", so a cut text ends with "...>"
+// and the line ends that close its format.
+static void format_for_tap(char* text, const char* fmt, va_list ap)
+{
+    int n = std::vsnprintf(text, MSG_TEXT_SIZE, fmt, ap);
+    if (n < MSG_TEXT_SIZE)
+        return;
+    static const char cut[] = "...>";
+    size_t len = std::strlen(fmt), ends = 0;
+    while (ends < len && fmt[len - 1 - ends] == '\n')
+        ends++;
+    char* at = text + MSG_TEXT_SIZE - 1 - ends - (sizeof cut - 1);
+    std::memcpy(at, cut, sizeof cut - 1);
+    std::memset(at + sizeof cut - 1, '\n', ends);
+}
+
 void msg(const char* fmt, ...)
 {
     console_flush();
@@ -155,7 +172,7 @@ void msg(const char* fmt, ...)
     va_start(ap, fmt);
     if (message_tap) {
         static char text[MSG_TEXT_SIZE];
-        std::vsnprintf(text, sizeof text, fmt, ap);
+        format_for_tap(text, fmt, ap);
         va_end(ap);
         message_tap(fmt, text);
         return;
@@ -171,16 +188,38 @@ const char* printer_name()
     return env != nullptr ? env : "/dev/lp0";
 }
 
+// The entry of the printer's file when it is written beside (beside.cpp), or -1.
+static int printer_beside = -1;
+
 bool printer_open()
 {
     if (printer.fd >= 0)
         return true;
     if (std::getenv("KELVO_PRINTER") != nullptr)
-        printer.fd = open_write_fd(printer_name());
+        printer.fd = open_destination_fd(printer_name(), &printer_beside);
     else
         printer.fd = open(printer_name(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     printer.len = 0;
     return printer.fd >= 0;
+}
+
+bool printer_writes(const char* name)
+{
+    return printer.fd >= 0 && beside_is_target(printer_beside, name);
+}
+
+// Closes the printer; its file takes its name, whatever was written to it.
+static bool printer_close()
+{
+    if (printer.fd >= 0)
+        close(printer.fd);
+    printer.fd = -1;
+    printer.len = 0;
+    bool named = printer_beside < 0 || beside_finish(printer_beside, true);
+    printer_beside = -1;
+    if (!named)
+        msg(MSG_DEVICE_ERROR_NAMED, printer.what, printer_name(), std::strerror(errno));
+    return named;
 }
 
 void printer_put(unsigned char b)
@@ -254,12 +293,18 @@ static volatile sig_atomic_t term_changed = 0;
 static const int pause_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 static struct sigaction old_actions[sizeof pause_signals / sizeof pause_signals[0]];
 
+// Puts the terminal back, then lets the signal do what it did before the
+// pause (end the program, or first remove the files written beside).
 static void restore_and_die(int sig)
 {
     if (term_changed)
         tcsetattr(0, TCSANOW, &saved_term);
     term_changed = 0;
-    raise(sig);  // the handler was reset on entry: the default action follows
+    for (size_t i = 0; i < sizeof pause_signals / sizeof pause_signals[0]; i++) {
+        if (pause_signals[i] == sig)
+            sigaction(sig, &old_actions[i], nullptr);
+    }
+    raise(sig);   // blocked until this handler returns
 }
 
 static void catch_pause_signals(bool on)
@@ -320,10 +365,7 @@ bool console_reset()
 {
     bool ok = sink_flush_reporting(&console);
     ok = sink_flush_reporting(&printer) && ok;
-    if (printer.fd >= 0)
-        close(printer.fd);
-    printer.fd = -1;
-    printer.len = 0;
+    ok = printer_close() && ok;
     console.failed = printer.failed = false;
     in_pos = in_len = 0;
     in_at_end = in_eof_byte = false;

@@ -149,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int unread = 0;
     if (entries(work_dir) != 2 || entries("/proc/self/fd") != open_before ||
         ioctl(0, FIONREAD, &unread) != 0 || unread != 1) {
-        fprintf(stderr, "kelvo-check wrote a file, left a descriptor open or read standard input\n");
+        fprintf(stderr,
+                "kelvo-check wrote a file, left a descriptor open or read standard input\n");
         abort();
     }
     if (home_fd >= 0 && fchdir(home_fd) != 0)

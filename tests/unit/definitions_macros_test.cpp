@@ -15,6 +15,7 @@
 #include "input/input.h"
 #include "platform/platform.h"
 #include "tests/unit/test_lines.h"
+#include "text/chars.h"
 
 namespace {
 
