@@ -1,6 +1,8 @@
 // Hover, definitions, references, symbols and completion from the names a run told.
 #include "lsp/features.h"
 
+#include "device/device.h"
+
 #include "lsp/names.h"
 #include "lsp/vocabulary.h"
 
@@ -65,8 +67,8 @@ Json command_hover(const CommandInfo& c)
 std::string pair_text(const Cursor& at, char c)
 {
     std::string code = code_line(at, "PC", c);
-    if (const PairInfo* p = pair_of(c))
-        return "`^" + std::string(1, c) + "`: " + p->summary +
+    if (const PairRule* p = control_pair(c))
+        return "`^" + std::string(1, c) + "`: " + p->what +
             (code.empty() ? "" : "\n\nthe printer code defined for it is sent instead:\n\n" +
                                      fenced(code));
     if (!code.empty())
@@ -231,10 +233,10 @@ Json completion(const View& v, Position p)
             items.back()["insertText"] = d->name + REFERENCE_CHAR;   // and the reference's end
         }
     } else if (kind == Prefix::Pair) {
-        for (const PairInfo& pair : control_pairs())
-            add(pair.letters, ITEM_KEYWORD, pair.summary);
+        for (int i = 0; i < control_pair_count; ++i)   // the formatter's own table
+            add(std::string(1, control_pairs[i].letter), ITEM_KEYWORD, control_pairs[i].what);
         for (char c : defined_codes(at, "PC"))
-            if (!pair_of(c))
+            if (!control_pair(c))
                 add(std::string(1, c), ITEM_VALUE, "printer code: " + code_line(at, "PC", c));
     }
     return Json{{"isIncomplete", false}, {"items", items}};

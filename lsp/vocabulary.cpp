@@ -1,4 +1,4 @@
-// The table of the dot commands and the built-in control pairs.
+// The table of the dot commands.
 #include "lsp/vocabulary.h"
 
 #include <cctype>
@@ -62,31 +62,6 @@ const std::vector<CommandInfo>& commands()
     return table;
 }
 
-const std::vector<PairInfo>& control_pairs()
-{
-    static const std::vector<PairInfo> table = {
-        {"U", "underlining on"},
-        {"u", "underlining off"},
-        {"X", "strike-through on"},
-        {"x", "strike-through off"},
-        {"B", "bold: three times the strikes of each character"},
-        {"b", "back from bold: a third of the strikes"},
-        {"D", "double strike: twice the strikes of each character"},
-        {"d", "back from double strike: half the strikes"},
-        {"H", "backspace: the next character overstrikes the one before"},
-        {"h", "backspace: the next character overstrikes the one before"},
-        {"+", "raise the rest of the line by one fractional step"},
-        {"-", "lower the rest of the line by one fractional step"},
-        {"(", "mark the column"},
-        {")", "return to the column marked with ("},
-        {"[", "mark the column"},
-        {"]", "return to the column marked with ["},
-        {"{", "mark the column"},
-        {"}", "return to the column marked with {"},
-    };
-    return table;
-}
-
 const CommandInfo* command_of(const std::string& word)
 {
     if (word.size() < 2 || word[0] != '.')
@@ -101,14 +76,6 @@ const CommandInfo* command_of(const std::string& word)
     for (const CommandInfo& c : commands())
         if (std::strcmp(c.name, name) == 0)
             return &c;
-    return nullptr;
-}
-
-const PairInfo* pair_of(char c)
-{
-    for (const PairInfo& p : control_pairs())
-        if (p.letters[0] == c)
-            return &p;
     return nullptr;
 }
 

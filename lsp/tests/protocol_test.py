@@ -272,7 +272,7 @@ class Features(ServerCase):
         self.assertEqual(labels(10, 8), ["who", "n"])
         self.assertEqual(self.at("textDocument/completion", 10, 8)["items"][0]["insertText"], "who\\")
         pairs = labels(10, 24)
-        self.assertEqual((pairs[0], pairs[-1], len(pairs)), ("U", "Z", 19))
+        self.assertEqual((pairs[0], pairs[-1], len(pairs)), ("H", "Z", 19))
         self.assertEqual(labels(8, 3), [])
 
     def test_quick_fixes(self):
