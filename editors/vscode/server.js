@@ -1,0 +1,17 @@
+// How the extension starts kelvo-lsp: the command from the settings, over
+// standard input and output. Kept apart from VS Code's API, so that a test
+// can start the server exactly as the extension does.
+'use strict';
+
+// The settings as the server takes them (initializationOptions and
+// workspace/didChangeConfiguration).
+function serverSettings(get) {
+  return { kelvo: { encoding: get('encoding', ''), disabledChecks: get('disabledChecks', []) } };
+}
+
+// The program and its arguments; get(name, fallback) reads a kelvo.* setting.
+function serverCommand(get) {
+  return { command: get('server.path', 'kelvo-lsp') || 'kelvo-lsp', args: ['--stdio'] };
+}
+
+module.exports = { serverCommand, serverSettings };

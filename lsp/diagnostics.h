@@ -1,0 +1,14 @@
+// A run's findings as the protocol's diagnostics, file by file.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "lsp/sources.h"
+
+namespace klsp {
+
+// The diagnostics of a run by the normal path of the file they stand in.
+std::map<std::string, Json> diagnostics_by_file(const Analysis& a, Sources& sources);
+
+}   // namespace klsp

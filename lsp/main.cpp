@@ -1,0 +1,114 @@
+// kelvo-lsp: the language server of KELVO documents, on standard input and output.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "lsp/server.h"
+
+namespace {
+
+const char* usage_text =
+    "usage: kelvo-lsp [--stdio]\n"
+    "The language server of KELVO documents: speaks the Language Server Protocol\n"
+    "on standard input and output. An editor starts it; see kelvo-lsp(1).\n"
+    "  --stdio    the only transport (taken for the clients that pass it)\n"
+    "  --help     this text;  --version  the program's name and version\n";
+
+// Bytes read from standard input at a time.
+constexpr size_t READ_CHUNK = 65536;
+
+// The protocol's output: standard output as it was at the start.
+int channel = STDOUT_FILENO;
+
+void write_all(const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(channel, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            _exit(1);   // the client is gone
+        done += static_cast<size_t>(n);
+    }
+}
+
+// Milliseconds until the next due run, or -1 to wait for input alone.
+int wait_time(const klsp::Server& server)
+{
+    auto due = server.next_due();
+    if (!due)
+        return -1;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*due - klsp::Clock::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count()) + 1;
+}
+
+// Reads what standard input holds now; false at its end.
+bool read_input(klsp::Framer* framer)
+{
+    static char buffer[READ_CHUNK];
+    ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0)
+        return errno == EINTR || errno == EAGAIN;
+    framer->feed(buffer, static_cast<size_t>(n));
+    return n > 0;
+}
+
+// Keeps the protocol's output to itself: standard output moves to another
+// descriptor, and descriptor 1 goes to standard error, where a stray write
+// of any library shows in the client's log instead of breaking a message.
+void take_channel()
+{
+    int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0)
+        channel = fd;
+}
+
+int serve()
+{
+    signal(SIGPIPE, SIG_IGN);
+    take_channel();
+    klsp::Server server([](const std::string& body) { write_all(klsp::framed(body)); });
+    klsp::Framer framer;
+    while (!server.exited()) {
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        int ready = poll(&in, 1, wait_time(server));
+        if (ready > 0 && !read_input(&framer))
+            server.input_ended();
+        while (!server.exited())
+            if (auto frame = framer.next())
+                server.receive(*frame);
+            else
+                break;
+        server.run_due(klsp::Clock::now());
+    }
+    return server.exit_status();
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help") {
+            std::fputs(usage_text, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::puts("kelvo-lsp " KELVO_VERSION);
+            return 0;
+        }
+        if (arg != "--stdio") {
+            std::fprintf(stderr, "kelvo-lsp: unknown option \"%s\"\n%s", argv[i], usage_text);
+            return 2;
+        }
+    }
+    return serve();
+}

@@ -1,0 +1,249 @@
+// The names of a run at the cursor, and the code sequences written in the run's files.
+#include "lsp/names.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <sstream>
+
+#include "lsp/uri.h"
+#include "lsp/vocabulary.h"
+
+namespace klsp {
+
+namespace {
+
+// Most lines of a code sequence shown.
+constexpr int CODE_LINES_SHOWN = 8;
+
+bool in_file(const Analysis& a, const kc::Place& p, const std::string& path)
+{
+    return run_path(a, p.file) == path;
+}
+
+kc::DefinitionKind kind_of(kc::ReferenceKind k)
+{
+    return k == kc::ReferenceKind::Macro ? kc::DefinitionKind::Macro
+        : k == kc::ReferenceKind::Register ? kc::DefinitionKind::Register
+                                            : kc::DefinitionKind::String;
+}
+
+bool names_a_definition(kc::ReferenceKind k)
+{
+    return k == kc::ReferenceKind::Macro || k == kc::ReferenceKind::String ||
+        k == kc::ReferenceKind::Register;
+}
+
+// The files of the run in the order it opened them, the root first.
+std::vector<std::string> run_files(const Cursor& at)
+{
+    std::vector<std::string> paths{at.view.doc.path};
+    if (at.view.run == nullptr)
+        return paths;
+    paths[0] = at.view.run->root_path;
+    for (const kc::FileOpened& f : at.view.run->outcome.files)
+        if (f.opened && std::find(paths.begin(), paths.end(), run_path(*at.view.run, f.name)) ==
+                            paths.end())
+            paths.push_back(run_path(*at.view.run, f.name));
+    return paths;
+}
+
+// The character that a .PC or .TR line defines, or 0 when the line is none.
+char code_char(const std::string& line, const char* command)
+{
+    if (line.empty() || line[0] != '.')
+        return 0;
+    const CommandInfo* c = command_of(line.substr(0, command_word_end(line)));
+    if (c == nullptr || std::string(c->name) != command)
+        return 0;
+    size_t at = line.find_first_not_of(" \t", command_word_end(line));
+    return at == std::string::npos ? 0 : line[at];
+}
+
+// Whether a line of a code sequence holds the word that ends it.
+bool ends_sequence(const std::string& line, bool first)
+{
+    std::istringstream words(line);
+    std::string w;
+    for (int n = 0; words >> w; ++n)
+        if (w[0] == '.' && (!first || n >= 3))
+            return true;
+    return false;
+}
+
+}   // namespace
+
+Cursor::Cursor(const View& v, Position p) : view(v), line_no(p.line < 0 ? 0 : p.line)
+{
+    line = line_text(v.doc.text, line_no);
+    column = offset_at(v.doc.text, p, v.sources.encoding()) - line_start(v.doc.text, line_no);
+}
+
+Json Cursor::range(size_t from, size_t to) const
+{
+    return range_in_row(line, line_no, from, to, view.sources.encoding());
+}
+
+const kc::Reference* reference_at(const Cursor& at)
+{
+    if (at.view.run == nullptr)
+        return nullptr;
+    for (const kc::Reference& r : at.view.run->outcome.references) {
+        size_t from = static_cast<size_t>(r.place.column - 1);
+        if (r.length > 0 && r.place.line == at.line_no + 1 && at.column >= from &&
+            at.column < from + static_cast<size_t>(r.length) &&
+            in_file(*at.view.run, r.place, at.view.doc.path))
+            return &r;
+    }
+    return nullptr;
+}
+
+const kc::FileOpened* file_at(const Cursor& at)
+{
+    if (at.view.run == nullptr)
+        return nullptr;
+    for (const kc::FileOpened& f : at.view.run->outcome.files)
+        if (f.included && f.place.line == at.line_no + 1 &&
+            in_file(*at.view.run, f.place, at.view.doc.path))
+            return &f;
+    return nullptr;
+}
+
+const kc::Definition* definition_at(const Cursor& at)
+{
+    if (at.view.run == nullptr)
+        return nullptr;
+    for (const kc::Definition& d : at.view.run->outcome.definitions)
+        if (d.place.line == at.line_no + 1 && in_file(*at.view.run, d.place, at.view.doc.path))
+            return &d;
+    return nullptr;
+}
+
+const kc::Definition* definition_of(const Analysis& a, const kc::Reference& r)
+{
+    if (!names_a_definition(r.kind))
+        return nullptr;
+    const kc::Definition *before = nullptr, *elsewhere = nullptr;
+    std::string path = run_path(a, r.place.file);
+    for (const kc::Definition& d : a.outcome.definitions) {
+        if (d.kind != kind_of(r.kind) || d.name != r.name)
+            continue;
+        bool same = run_path(a, d.place.file) == path;
+        if (same && d.place.line <= r.place.line)
+            before = &d;
+        else if (!same && elsewhere == nullptr)
+            elsewhere = &d;
+    }
+    return before ? before : elsewhere;
+}
+
+const kc::Definition* diversion_named(const Analysis& a, const std::string& name)
+{
+    for (const kc::Definition& d : a.outcome.definitions)
+        if (d.kind == kc::DefinitionKind::Diversion && d.name == upper_case(name))
+            return &d;
+    return nullptr;
+}
+
+Name name_at(const Cursor& at)
+{
+    if (const kc::Reference* r = reference_at(at))
+        return names_a_definition(r->kind) ? Name{kind_of(r->kind), r->name} : Name{};
+    if (const kc::FileOpened* f = file_at(at))
+        if (at.view.run && diversion_named(*at.view.run, f->name))
+            return Name{kc::DefinitionKind::Diversion, upper_case(f->name)};
+    if (const kc::Definition* d = definition_at(at))
+        return Name{d->kind, d->name};
+    return Name{};
+}
+
+bool same_name(const Name& n, const kc::Reference& r)
+{
+    return names_a_definition(r.kind) && kind_of(r.kind) == n.kind && r.name == n.text;
+}
+
+bool same_name(const Name& n, const kc::FileOpened& f)
+{
+    return n.kind == kc::DefinitionKind::Diversion && upper_case(f.name) == n.text;
+}
+
+bool same_name(const Name& n, const kc::Definition& d)
+{
+    return d.kind == n.kind && d.name == n.text;
+}
+
+Prefix prefix_kind(const std::string& before)
+{
+    if (!before.empty() && before[0] == '.' && before.size() <= 3 &&
+        before.find_first_of(" \t") == std::string::npos && before.compare(0, 2, "..") != 0)
+        return Prefix::Command;
+    size_t word = before.find_last_of(" \t");
+    std::string tail = before.substr(word == std::string::npos ? 0 : word + 1);
+    if (!tail.empty() && tail.back() == CONTROL_CHAR)
+        return Prefix::Pair;
+    // Inside a reference: an odd count of reference characters before the cursor.
+    if (std::count(tail.begin(), tail.end(), REFERENCE_CHAR) % 2 == 1)
+        return Prefix::Reference;
+    return Prefix::None;
+}
+
+std::vector<const kc::Definition*> defined(const Analysis* a,
+                                           std::initializer_list<kc::DefinitionKind> kinds)
+{
+    std::vector<const kc::Definition*> out;
+    std::set<std::pair<int, std::string>> seen;
+    if (a == nullptr)
+        return out;
+    for (const kc::Definition& d : a->outcome.definitions)
+        if (std::find(kinds.begin(), kinds.end(), d.kind) != kinds.end() &&
+            seen.insert({static_cast<int>(d.kind), d.name}).second)
+            out.push_back(&d);
+    return out;
+}
+
+std::string where_of(const kc::Definition& d)
+{
+    return d.place.file + ":" + std::to_string(d.place.line);
+}
+
+size_t command_word_end(const std::string& line)
+{
+    size_t end = line.find_first_of(" \t");
+    return end == std::string::npos ? line.size() : end;
+}
+
+std::string code_line(const Cursor& at, const char* command, char c)
+{
+    std::string found;
+    for (const std::string& path : run_files(at)) {
+        const std::string& text = at.view.sources.get(path).text;
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (code_char(line, command) != c)
+                continue;
+            found = line;
+            bool first = true;
+            for (int n = 1; !ends_sequence(line, first) && n < CODE_LINES_SHOWN &&
+                            std::getline(lines, line);
+                 ++n, first = false)
+                found += "\n" + line;
+        }
+    }
+    return found;
+}
+
+std::string defined_codes(const Cursor& at, const char* command)
+{
+    std::string chars;
+    for (const std::string& path : run_files(at)) {
+        std::istringstream lines(at.view.sources.get(path).text);
+        std::string line;
+        while (std::getline(lines, line))
+            if (char c = code_char(line, command); c != 0 && chars.find(c) == std::string::npos)
+                chars += c;
+    }
+    return chars;
+}
+
+}   // namespace klsp

@@ -1,0 +1,58 @@
+// Finds the text behind a run's file names.
+#include "lsp/sources.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "lsp/uri.h"
+
+namespace klsp {
+
+std::string SourceText::row(int line) const
+{
+    if (line < 0 || static_cast<size_t>(line) >= starts.size())
+        return "";
+    size_t start = starts[static_cast<size_t>(line)];
+    return text.substr(start, line_end(text, start) - start);
+}
+
+const SourceText& Sources::get(const std::string& path)
+{
+    auto it = cache_.find(path);
+    if (it != cache_.end())
+        return it->second;
+    SourceText& s = cache_[path];
+    if (const Document* d = docs_.find_path(path)) {
+        s.uri = d->uri;
+        s.text = d->text;
+    } else {
+        s.uri = path_to_uri(path);
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        s.text = bytes.str();
+    }
+    s.starts.push_back(0);
+    for (size_t at = 0; (at = s.text.find('\n', at)) != std::string::npos; ++at)
+        s.starts.push_back(at + 1);
+    return s;
+}
+
+Json Sources::range(const std::string& path, const kc::Place& p, size_t length)
+{
+    int line = p.line > 0 ? p.line - 1 : 0;
+    std::string row = get(path).row(line);
+    size_t from = p.column > 0 ? static_cast<size_t>(p.column - 1) : 0;
+    size_t to = length > 0 ? from + length : p.column > 0 ? word_end(row, from) : row.size();
+    if (to <= from)
+        to = from + 1;
+    return range_in_row(row, line, from, to, encoding_);
+}
+
+Json Sources::location(const Analysis& a, const kc::Place& p)
+{
+    std::string path = run_path(a, p.file);
+    return Json{{"uri", get(path).uri}, {"range", range(path, p)}};
+}
+
+}   // namespace klsp

@@ -1,0 +1,382 @@
+#!/usr/bin/env python3
+"""kelvo-lsp spoken to over its standard input and output: the life cycle, the
+protocol's errors, document sync in both position encodings, and diagnostics.
+
+    protocol_test.py KELVO_LSP [unittest options]
+"""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lsp_client import Client, uri_of  # noqa: E402
+
+SERVER = None
+
+FAULTY = (".DM para\n"
+          ".SP\n"
+          ".XY in a macro\n"
+          ".EM\n"
+          ".para\n"
+          "Text with \\secc\\ inside.\n"
+          ".ZZ\n")
+
+
+class ServerCase(unittest.TestCase):
+    def setUp(self):
+        self.dir = os.path.realpath(tempfile.mkdtemp(prefix="kelvo-lsp-"))
+        self.client = Client(SERVER, cwd=self.dir)
+
+    def tearDown(self):
+        self.client.close()
+        shutil.rmtree(self.dir)
+
+    def path(self, name, text=None):
+        p = os.path.join(self.dir, name)
+        if text is not None:
+            with open(p, "w", encoding="utf-8") as f:
+                f.write(text)
+        return p
+
+    def codes(self, params):
+        return sorted((d["range"]["start"]["line"], d["range"]["start"]["character"], d["code"])
+                      for d in params["diagnostics"])
+
+
+class LifeCycle(ServerCase):
+    def test_request_before_initialize_is_refused(self):
+        self.assertEqual(self.client.request("textDocument/hover")["error"]["code"], -32002)
+        self.client.initialize()
+
+    def test_position_encoding_follows_the_offer(self):
+        for offer, want in [(None, "utf-16"), (["utf-16"], "utf-16"), (["utf-8", "utf-16"], "utf-8")]:
+            c = Client(SERVER, cwd=self.dir)
+            caps = c.initialize(encodings=offer)["capabilities"]
+            self.assertEqual(caps["positionEncoding"], want, offer)
+            self.assertEqual(caps["textDocumentSync"]["change"], 2)
+            self.assertEqual(c.close(), 0)
+
+    def test_after_shutdown_requests_are_refused_and_exit_is_clean(self):
+        self.client.initialize()
+        self.assertIsNone(self.client.result("shutdown"))
+        self.assertEqual(self.client.request("textDocument/hover")["error"]["code"], -32600)
+        self.client.notify("exit")
+        self.assertEqual(self.client.proc.wait(timeout=10), 0)
+
+    def test_exit_without_shutdown_and_end_of_input(self):
+        self.client.initialize()
+        self.client.notify("exit")
+        self.assertEqual(self.client.proc.wait(timeout=10), 1)
+        c = Client(SERVER, cwd=self.dir)
+        c.initialize()
+        c.proc.stdin.close()
+        self.assertEqual(c.proc.wait(timeout=10), 1)
+        c.close()
+
+
+class Errors(ServerCase):
+    def test_bad_messages_get_errors_and_the_server_goes_on(self):
+        self.client.initialize()
+        cases = [
+            (b"Content-Length: 5\r\n\r\n{bad}", -32700),
+            (b"Content-Type: x\r\n\r\n", -32700),
+            (b'Content-Length: 2\r\n\r\n[]', -32600),
+            (b'Content-Length: 27\r\n\r\n{"jsonrpc":"2.0","id":true}', -32600),
+            (b"Content-Length: 200000\r\n\r\n" + b"[" * 100000 + b"]" * 100000, -32700),
+        ]
+        for data, code in cases:
+            self.client.raw(data)
+            m = self.client.take()
+            self.assertEqual((m["id"], m["error"]["code"]), (None, code), data)
+        self.assertEqual(self.client.request("no/such/method")["error"]["code"], -32601)
+        self.client.notify("no/such/notification")
+        self.client.notify("$/cancelRequest", {"id": 1})
+        uri = uri_of(self.path("gone.txt"))
+        for method in ["textDocument/hover", "textDocument/definition", "textDocument/documentSymbol"]:
+            m = self.client.request(method, {"textDocument": {"uri": uri},
+                                             "position": {"line": 0, "character": 0}})
+            self.assertEqual(m["error"]["code"], -32602, method)
+        self.assertIn("not open", m["error"]["message"])
+        # Notifications that cannot be carried out are logged, never answered.
+        self.client.change(uri, 2, [{"text": "x"}])
+        self.client.notify("textDocument/didOpen", {"textDocument": {"uri": 5}})
+        self.client.notify("textDocument/didChange", {"textDocument": {"uri": uri}})
+        logged = [self.client.take() for _ in range(3)]
+        self.assertEqual([m["method"] for m in logged], ["window/logMessage"] * 3)
+        self.assertIn("document not open", logged[0]["params"]["message"])
+        doc = self.client.open(self.path("doc.txt", ".SP\n"), ".SP\n")
+        m = self.client.request("textDocument/hover", {"textDocument": {"uri": doc}})
+        self.assertEqual(m["error"]["code"], -32602)
+        far = {"textDocument": {"uri": doc}, "position": {"line": 1e20, "character": -1e30}}
+        self.assertIn("result", self.client.request("textDocument/hover", far))
+        far["position"]["line"] = "one"
+        self.assertEqual(self.client.request("textDocument/hover", far)["error"]["code"], -32602)
+        self.assertEqual(self.client.request("initialize", {"capabilities": {}})["error"]["code"], -32600)
+        self.assertEqual(self.client.result("shutdown"), None)
+
+
+class Diagnostics(ServerCase):
+    def test_faults_are_placed_noted_and_cleared_when_fixed(self):
+        self.client.initialize()
+        uri = self.client.open(self.path("doc.txt", FAULTY), FAULTY)
+        got = self.client.diagnostics(uri)
+        self.assertEqual(got["version"], 1)
+        self.assertEqual(self.codes(got), [(4, 0, "formatter"), (5, 10, "undefined-string"),
+                                           (6, 0, "formatter")])
+        in_macro = [d for d in got["diagnostics"] if d["range"]["start"]["line"] == 4][0]
+        self.assertEqual(in_macro["severity"], 2)
+        self.assertEqual(in_macro["source"], "kelvo-check")
+        note = in_macro["relatedInformation"][0]
+        self.assertEqual((note["location"]["uri"], note["location"]["range"]["start"]["line"]), (uri, 0))
+        self.assertEqual(note["message"], "in macro para defined here")
+        # The editor's buffer counts, not the file: drop .ZZ, mend .XY, define the string.
+        self.client.change(uri, 2, [
+            {"range": {"start": {"line": 6, "character": 0}, "end": {"line": 7, "character": 0}}, "text": ""},
+            {"range": {"start": {"line": 2, "character": 1}, "end": {"line": 2, "character": 3}}, "text": "BR"},
+            {"range": {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 0}},
+             "text": ".DS /secc/ok/\n"}])
+        got = self.client.diagnostics(uri)
+        self.assertEqual((got["version"], got["diagnostics"]), (2, []))
+
+    def test_settings_leave_checks_out(self):
+        self.client.initialize(options={"kelvo": {"disabledChecks": ["undefined-string"]}})
+        uri = self.client.open(self.path("doc.txt", FAULTY), FAULTY)
+        self.assertEqual([d["code"] for d in self.client.diagnostics(uri)["diagnostics"]],
+                         ["formatter", "formatter"])
+        self.client.notify("workspace/didChangeConfiguration", {"settings": {"kelvo": {"disabledChecks": []}}})
+        self.assertEqual(len(self.client.diagnostics(uri)["diagnostics"]), 3)
+
+    def test_a_fatal_end_is_an_error_and_the_server_stays(self):
+        self.client.initialize()
+        text = "Before.\n.AB\nAfter.\n"
+        uri = self.client.open(self.path("abort.txt", text), text)
+        d = self.client.diagnostics(uri)["diagnostics"]
+        self.assertEqual([(x["severity"], x["range"]["start"]["line"]) for x in d], [(1, 1)])
+        self.assertIn("USER ABORT", d[0]["message"])
+        self.client.change(uri, 2, [{"text": "\\a\\\\b\\\\c\\\n" * 3 + ".DM x\n.x\n.EM\n.x\n"}])
+        self.assertIsInstance(self.client.diagnostics(uri)["diagnostics"], list)
+        self.assertEqual(self.client.result("shutdown"), None)
+
+    def test_a_closed_document_loses_its_diagnostics(self):
+        self.client.initialize()
+        uri = self.client.open(self.path("doc.txt", FAULTY), FAULTY)
+        self.assertTrue(self.client.diagnostics(uri)["diagnostics"])
+        self.client.notify("textDocument/didClose", {"textDocument": {"uri": uri}})
+        self.assertEqual(self.client.diagnostics(uri)["diagnostics"], [])
+
+
+class Encodings(ServerCase):
+    # "é" is one UTF-16 unit and two bytes; "𝄞" two units and four bytes.
+    LINE = "\u00e9\U0001d11e \\nope\\\n"
+
+    def test_positions_in_both_encodings(self):
+        for offer, column in [(None, 4), (["utf-8"], 7)]:
+            c = Client(SERVER, cwd=self.dir)
+            c.initialize(encodings=offer, options={"kelvo": {"disabledChecks": ["high-byte"]}})
+            uri = c.open(self.path("enc.txt", "x\n"), "x\n")
+            c.diagnostics(uri)
+            # An incremental change in the client's units, after the wide characters.
+            c.change(uri, 2, [{"range": {"start": {"line": 0, "character": 0},
+                                         "end": {"line": 0, "character": 1}}, "text": self.LINE}])
+            c.change(uri, 3, [{"range": {"start": {"line": 0, "character": column + 1},
+                                         "end": {"line": 0, "character": column + 5}}, "text": "gone"}])
+            d = [x for x in c.diagnostics(uri)["diagnostics"] if x["code"] == "undefined-string"]
+            self.assertEqual([(x["range"]["start"]["character"], x["range"]["end"]["character"])
+                              for x in d], [(column, column + 6)], offer)
+            self.assertIn("string gone", d[0]["message"])
+            self.assertEqual(c.close(), 0)
+
+
+NAMED = (".DM ITEM\n"                                     # 0
+         "Item $1.\n"
+         ".EM\n"
+         ".DS /who/World/\n"
+         ".RG n 5\n"
+         ".HE //Head//\n"                                 # 5
+         ".SO printer.txt\n"
+         ".DI notes\n"
+         "A note.\n"
+         ".ED\n"
+         "Hello \\who\\ and \\n\\ on ^Z ^U ~a \\whx\\ page.\n"   # 10
+         ".ITEM one\n"
+         ".SO notes\n"
+         ".DM open\n")
+PRINTER = ".PC Z D 27 64 .\n.TR a D 97 .\n"
+
+
+class Features(ServerCase):
+    def setUp(self):
+        super().setUp()
+        self.path("printer.txt", PRINTER)
+        self.client.initialize()
+        self.uri = self.client.open(self.path("doc.txt", "on disk\n"), NAMED)
+        self.diags = self.client.diagnostics(self.uri)["diagnostics"]
+
+    def at(self, method, line, character, **extra):
+        params = dict({"textDocument": {"uri": self.uri},
+                       "position": {"line": line, "character": character}}, **extra)
+        return self.client.result(method, params)
+
+    def hover_text(self, line, character):
+        got = self.at("textDocument/hover", line, character)
+        return got and got["contents"]["value"]
+
+    def test_hover(self):
+        cases = [
+            ((10, 7), ["string **who**", "World", "defined at doc.txt:4"]),
+            ((10, 17), ["register **n** = 5", "doc.txt:5"]),
+            ((11, 2), ["macro **ITEM**", "doc.txt:1", "Item $1."]),
+            ((4, 1), [".RG name n", "number register"]),
+            ((10, 23), ["`^Z` sends the printer code", ".PC Z D 27 64 ."]),
+            ((10, 27), ["`^U`: underlining on"]),
+            ((10, 30), ["`~a` prints the translation", ".TR a D 97 ."]),
+            ((10, 33), ["**whx** is not defined"]),
+        ]
+        for (line, ch), parts in cases:
+            text = self.hover_text(line, ch)
+            for part in parts:
+                self.assertIn(part, text or "", (line, ch))
+        self.assertIsNone(self.hover_text(8, 2))
+
+    def test_definition_and_references(self):
+        doc, printer = self.uri, uri_of(self.path("printer.txt"))
+        cases = [((10, 8), doc, 3), ((10, 17), doc, 4), ((11, 3), doc, 0), ((12, 6), doc, 7),
+                 ((6, 6), printer, 0)]
+        for (line, ch), uri, want in cases:
+            got = self.at("textDocument/definition", line, ch)
+            self.assertEqual((got["uri"], got["range"]["start"]["line"]), (uri, want), (line, ch))
+        self.assertIsNone(self.at("textDocument/definition", 10, 33))
+        refs = self.at("textDocument/references", 3, 1, context={"includeDeclaration": True})
+        self.assertEqual(sorted((r["range"]["start"]["line"], r["range"]["start"]["character"])
+                                for r in refs), [(3, 0), (10, 6)])
+        refs = self.at("textDocument/references", 7, 5, context={"includeDeclaration": False})
+        self.assertEqual([(r["range"]["start"]["line"], r["range"]["start"]["character"],
+                           r["range"]["end"]["character"]) for r in refs], [(12, 4, 9)])
+
+    def test_symbols(self):
+        got = self.client.result("textDocument/documentSymbol", {"textDocument": {"uri": self.uri}})
+        self.assertEqual([(s["name"], s["range"]["start"]["line"], s["range"]["end"]["line"]) for s in got],
+                         [("ITEM", 0, 2), ("who", 3, 3), ("n", 4, 4), ("NOTES", 7, 9), ("open", 13, 13),
+                          (".HE //Head//", 5, 5)])
+
+    def test_completion(self):
+        def labels(line, ch):
+            return [i["label"] for i in self.at("textDocument/completion", line, ch)["items"]]
+        commands = labels(11, 2)
+        self.assertIn("SP", commands)
+        self.assertIn("ITEM", commands)
+        self.assertEqual(len(commands), 48 + 2)
+        self.assertEqual(labels(10, 8), ["who", "n"])
+        self.assertEqual(self.at("textDocument/completion", 10, 8)["items"][0]["insertText"], "who\\")
+        pairs = labels(10, 24)
+        self.assertEqual((pairs[0], pairs[-1], len(pairs)), ("H", "Z", 19))
+        self.assertEqual(labels(8, 3), [])
+
+    def test_quick_fixes(self):
+        undefined = [d for d in self.diags if d["code"] == "undefined-string"][0]
+        self.assertEqual(undefined["data"], {"suggestion": "who"})
+        self.assertTrue(undefined["message"].endswith("did you mean who?"), undefined["message"])
+        got = self.client.result("textDocument/codeAction", {
+            "textDocument": {"uri": self.uri},
+            "range": {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 0}},
+            "context": {"diagnostics": self.diags}})
+        edits = {a["title"]: a["edit"]["changes"][self.uri][0] for a in got}
+        self.assertEqual(set(edits), {"Change to who", "Insert .EM at the end of the document"})
+        fix = edits["Change to who"]
+        self.assertEqual((fix["newText"], fix["range"]["start"], fix["range"]["end"]),
+                         ("who", {"line": 10, "character": 33}, {"line": 10, "character": 36}))
+        close = edits["Insert .EM at the end of the document"]
+        self.assertEqual((close["newText"], close["range"]["start"]), (".EM\n", {"line": 14, "character": 0}))
+
+
+class MoreFixes(ServerCase):
+    def test_a_utf8_document_read_as_seven_bits_gets_its_declaration(self):
+        self.client.initialize()
+        uri = self.client.open(self.path("u.txt"), "Caf\u00e9 au lait.\n")
+        diags = [d for d in self.client.diagnostics(uri)["diagnostics"] if d["code"] == "high-byte"]
+        self.assertEqual(len(diags), 1)
+        got = self.client.result("textDocument/codeAction", {
+            "textDocument": {"uri": uri}, "range": diags[0]["range"], "context": {"diagnostics": diags}})
+        self.assertEqual([(a["edit"]["changes"][uri][0]["newText"], a["edit"]["changes"][uri][0]["range"])
+                          for a in got], [(".. coding: utf-8\n", {"start": {"line": 0, "character": 0},
+                                                                   "end": {"line": 0, "character": 0}})])
+
+    def test_buffers_without_a_file_are_checked_too(self):
+        self.client.initialize()
+        # An untitled buffer, and a new file in a folder that is not there yet.
+        for uri in ["untitled:Untitled-1", uri_of(self.path("new/folder/doc.txt"))]:
+            self.client.notify("textDocument/didOpen", {"textDocument": {
+                "uri": uri, "languageId": "kelvo", "version": 1, "text": ".XY\n"}})
+            got = self.client.diagnostics(uri)
+            self.assertEqual([(d["code"], d["range"]["start"]["line"]) for d in got["diagnostics"]],
+                             [("formatter", 0)], uri)
+
+
+class CommandLine(unittest.TestCase):
+    def test_options(self):
+        import subprocess
+        for args, status, out in [(["--version"], 0, "kelvo-lsp 1.0\n"), (["--help"], 0, "usage: kelvo-lsp"),
+                                  (["--bogus"], 2, "")]:
+            run = subprocess.run([SERVER] + args, capture_output=True, text=True, stdin=subprocess.DEVNULL)
+            self.assertEqual(run.returncode, status, args)
+            self.assertTrue(run.stdout.startswith(out), run.stdout)
+
+
+class IncludedDocuments(ServerCase):
+    def test_an_included_document_is_checked_from_its_includer(self):
+        self.client.initialize()
+        main_text = ".DS /who/World/\n.SO part.txt\n"
+        part_text = "Hello \\who\\ and \\nobody\\.\n"
+        main = self.client.open(self.path("main.txt", main_text), main_text)
+        self.assertEqual([d["code"] for d in self.client.diagnostics(main)["diagnostics"]], ["missing-file"])
+        part = self.client.open(self.path("part.txt"), part_text)   # not on disk: the buffer alone
+        got = self.client.diagnostics(part)
+        self.assertEqual([(d["code"], d["range"]["start"]["character"]) for d in got["diagnostics"]],
+                         [("undefined-string", 16)])
+        hover = self.client.result("textDocument/hover", {
+            "textDocument": {"uri": part}, "position": {"line": 0, "character": 8}})
+        self.assertIn("main.txt:1", hover["contents"]["value"])
+        # The including document's change reaches the included one.
+        self.client.change(main, 2, [{"text": ".DS /who/World/\n.DS /nobody/x/\n.SO part.txt\n"}])
+        self.assertEqual(self.client.diagnostics(part)["diagnostics"], [])
+        # Closed, the includer no longer holds the definitions.
+        self.client.notify("textDocument/didClose", {"textDocument": {"uri": main}})
+        self.client.change(part, 2, [{"text": part_text}])
+        while True:
+            got = self.client.diagnostics(part)["diagnostics"]
+            if got:
+                break
+        self.assertEqual([d["code"] for d in got], ["undefined-string", "undefined-string"])
+
+
+class IncludedFirst(ServerCase):
+    def test_the_included_document_opened_first_moves_to_its_includer(self):
+        self.client.initialize()
+        part = self.client.open(self.path("part.txt"), "Hello \\who\\.\n")
+        self.assertEqual([d["code"] for d in self.client.diagnostics(part)["diagnostics"]],
+                         ["undefined-string"])
+        main = self.client.open(self.path("main.txt"), ".DS /who/World/\n.SO part.txt\n")
+        self.assertEqual(self.client.diagnostics(part)["diagnostics"], [])
+        hover = self.client.result("textDocument/hover", {
+            "textDocument": {"uri": part}, "position": {"line": 0, "character": 7}})
+        self.assertIn("World", hover["contents"]["value"])
+        # Closed, the included buffer is gone: the includer reads the disk, where it is not.
+        self.client.notify("textDocument/didClose", {"textDocument": {"uri": part}})
+        while True:
+            got = [d["code"] for d in self.client.diagnostics(main)["diagnostics"]]
+            if got:
+                break
+        self.assertEqual(got, ["missing-file"])
+
+
+def main():
+    global SERVER
+    SERVER = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=1)
+
+
+if __name__ == "__main__":
+    main()
