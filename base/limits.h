@@ -71,6 +71,18 @@ constexpr int ROW_CLEAR = 255;
 constexpr int TABLE_CHARS = 96;
 // Most codes in one code sequence.
 constexpr int CODE_MAX = 126;
+// Internal bytes (128 to 255) that stand for the characters beyond ASCII of a run.
+constexpr int CHAR_SLOTS = 128;
+// Bytes of a code page above ASCII (128 to 255).
+constexpr int CODE_PAGE_HIGH = 128;
+// Longest name of a character set, with its zero byte.
+constexpr int CODESET_NAME_SIZE = 64;
+// Bytes of a file's first two lines that are held back to find its declaration.
+constexpr int DECLARATION_HOLD = 1024;
+// Characters of one letter with the combining marks behind it that are composed at once.
+constexpr int CLUSTER_MAX = 32;
+// Decoders at once: the files of the file stack (FSTACK_DEPTH + 1) and the typed lines.
+constexpr int DECODERS = FSTACK_DEPTH + 2;
 // Largest number of fractional steps in one line.
 constexpr int16_t FRSTEPS_MAX = 4;
 
@@ -84,6 +96,10 @@ constexpr int CONSOLE_BUF_SIZE = 4096;
 constexpr int PATH_BUF_SIZE = 4096;
 // Longest message text, with its zero byte, that msg hands to the message tap.
 constexpr int MSG_TEXT_SIZE = 1024;
+// Longest message, with its zero byte, that msg shows with characters beyond
+// ASCII mapped (a listing of the largest pool's one value); shown, each
+// character may take four bytes.
+constexpr int MSG_SHOWN_SIZE = 65535 + 1024;
 // Path, with its zero byte, of a file written beside a file being read and of
 // its new file (a diversion name, shorter than a line, and a 7-byte suffix).
 constexpr int BESIDE_PATH_SIZE = LINE_SIZE + 16;

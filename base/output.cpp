@@ -1,6 +1,7 @@
 // The output sink: every byte of formatted output leaves through outch.
 #include "base/output.h"
 
+#include "base/limits.h"
 #include "base/messages.h"
 #include "platform/platform.h"
 
@@ -10,6 +11,31 @@ static unsigned char last_sent = 0;
 static void (*output_tap)(unsigned char byte) = nullptr;
 static bool suppressed = false;
 static bool failed = false;
+
+// What each internal byte from 128 on is sent as, once the character layer
+// has given it to a character (or to a typed byte that stands elsewhere).
+struct ByteOutput {
+    unsigned char bytes[4];
+    int n;            // 0: no byte in the charset, the stand-in "?"
+    bool mapped, told;
+    int32_t cp;
+    const char* charset;
+};
+static ByteOutput byte_output[CHAR_SLOTS];
+static bool mapping = false;   // some byte is mapped
+
+void set_byte_output(int b, const unsigned char* bytes, int n, int32_t cp, const char* charset)
+{
+    ByteOutput& o = byte_output[b - 128];
+    o.n = n < 4 ? n : 4;
+    for (int i = 0; i < o.n; i++)
+        o.bytes[i] = bytes[i];
+    o.mapped = true;
+    o.told = false;
+    o.cp = cp;
+    o.charset = charset;
+    mapping = true;
+}
 
 void select_console()
 {
@@ -69,6 +95,9 @@ void reset_output()
     dest = Destinations{false, false, false, -1, nullptr};
     suppressed = false;
     failed = false;
+    for (ByteOutput& o : byte_output)
+        o.mapped = false;
+    mapping = false;
 }
 
 static void __attribute__((noinline)) disk_full()
@@ -121,11 +150,8 @@ static bool console_alone()
 // output file alone and with room in its buffer, or for the console alone,
 // is stored there at once; any other byte for the output file alone goes
 // to file_putc, and the rest takes send.
-void outch(int byte)
+static void put_byte(unsigned char b)
 {
-    unsigned char b = static_cast<unsigned char>(byte);
-    if (suppressed)
-        return;
     if (b > 13 && ((file_alone() && file_put_fast(dest.outfile, b)) || console_alone())) {
         if (!dest.file)
             console_put(b);
@@ -143,7 +169,72 @@ void outch(int byte)
     send(b);
 }
 
+// A mapped byte: its bytes in the charset, or the stand-in and, the first
+// time, the message that names the character.
+static void __attribute__((noinline)) put_mapped(unsigned char b)
+{
+    ByteOutput& o = byte_output[b - 128];
+    if (o.n == 0) {
+        if (!o.told) {
+            const char shown[2] = {static_cast<char>(b), 0};
+            msg(MSG_NO_CHAR_IN_CHARSET, shown, static_cast<unsigned>(o.cp), o.charset);
+            o.told = true;
+        }
+        put_byte('?');
+        return;
+    }
+    for (int i = 0; i < o.n; i++)
+        put_byte(o.bytes[i]);
+}
+
+static bool is_mapped(unsigned char b)
+{
+    return mapping && b >= 128 && byte_output[b - 128].mapped;
+}
+
+void outch(int byte)
+{
+    unsigned char b = static_cast<unsigned char>(byte);
+    if (suppressed)
+        return;
+    if (is_mapped(b))
+        put_mapped(b);
+    else
+        put_byte(b);
+}
+
+void outch_code(int byte)
+{
+    if (!suppressed)
+        put_byte(static_cast<unsigned char>(byte));
+}
+
+static void outch_run_plain(const unsigned char* p, int n);
+
+// A run in which some bytes are mapped: the stretches between them go on
+// as runs.
+static void __attribute__((noinline)) run_mapped(const unsigned char* p, int n)
+{
+    int from = 0;
+    for (int i = 0; i < n; i++) {
+        if (!is_mapped(p[i]))
+            continue;
+        outch_run_plain(p + from, i - from);
+        put_mapped(p[i]);
+        from = i + 1;
+    }
+    outch_run_plain(p + from, n - from);
+}
+
 void outch_run(const unsigned char* p, int n)
+{
+    if (mapping)
+        run_mapped(p, n);
+    else
+        outch_run_plain(p, n);
+}
+
+static void outch_run_plain(const unsigned char* p, int n)
 {
     if (suppressed || n <= 0)
         return;
@@ -156,7 +247,7 @@ void outch_run(const unsigned char* p, int n)
     if (i > 0)
         last_sent = p[i - 1];
     for (; i < n; i++)
-        outch(p[i]);
+        put_byte(p[i]);
 }
 
 void close_output()

@@ -15,6 +15,7 @@
 #include "input/seam.h"
 #include "input/words.h"
 #include "platform/platform.h"
+#include "text/encoding.h"
 #include "translate/translate.h"
 
 // The arguments up to the destination marks: the sources (and options).
@@ -25,7 +26,7 @@ static int source_count = 0;
 static void select_printer()
 {
     if (!destinations.printer && !printer_open()) {
-        msg(MSG_NO_PRINTER, printer_name());
+        msg_outside(MSG_NO_PRINTER, printer_name());
         plat_exit(1);
     }
     select_printer_destination();
@@ -40,7 +41,7 @@ static void select_file(const char* name)
     }
     int stream = file_open_write(name);
     if (stream < 0) {
-        msg(MSG_CANNOT_CREATE_OUTPUT, name);
+        msg_outside(MSG_CANNOT_CREATE_OUTPUT, name);
         plat_exit(1);
     }
     select_output_file(name, stream);
@@ -52,7 +53,7 @@ static void refuse_source(const char* what, const char* name)
 {
     for (int i = 1; i < source_count; i++) {
         if (source_args[i][0] != '-' && same_file(name, source_args[i])) {
-            msg(MSG_DESTINATION_IS_SOURCE, what, name, source_args[i]);
+            msg_outside(MSG_DESTINATION_IS_SOURCE, what, name, source_args[i]);
             plat_exit(1);
         }
     }
@@ -181,15 +182,15 @@ static void source(const char* name)
     close_same_diversion(name);
     int h = file_open_read(name);
     if (h < 0) {
-        msg(MSG_CANNOT_OPEN_SOURCE, name);
+        msg_outside(MSG_CANNOT_OPEN_SOURCE, name);
         note_failure();
         return;
     }
     set_infile(h);
     main_loop();
-    report_read_error(infile, name);
+    report_read_error(infile, name, true);
     end_page();
-    msg(MSG_DONE_PROCESSING, name);
+    msg_outside(MSG_DONE_PROCESSING, name);
     file_close(infile);
     set_infile(-1);
 }
@@ -213,7 +214,7 @@ static void long_option(const char* arg)
         print_out(TEXT_VERSION);
         plat_exit(0);
     }
-    msg(MSG_UNKNOWN_LONG_OPTION, arg);
+    msg_outside(MSG_UNKNOWN_LONG_OPTION, arg);
     plat_exit(2);
 }
 
@@ -237,7 +238,7 @@ static int read_size(const char* name, long lo, long hi)
     while (*p >= '0' && *p <= '9' && v <= hi)
         v = v * 10 + (*p++ - '0');
     if (p == text || *p != 0 || v < lo || v > hi) {
-        msg(MSG_BAD_SIZE_SETTING, name, lo, hi, text);
+        msg_outside(MSG_BAD_SIZE_SETTING, name, lo, hi, text);
         plat_exit(2);
     }
     return static_cast<int>(v);
@@ -267,7 +268,7 @@ static int run(int argc, char** argv)
         plat_exit(1);
     }
     for (int i = 1; i < argc; i++) {
-        msg(MSG_NOW_PROCESSING, argv[i]);
+        msg_outside(MSG_NOW_PROCESSING, argv[i]);
         if (argv[i][0] == '-')
             option(argv[i]);
         else
@@ -283,6 +284,7 @@ void reset_formatter()
 {
     reset_params();
     reset_output();
+    reset_text();
     reset_input();
     reset_definitions();
     reset_translate();

@@ -32,12 +32,15 @@ static int FSTACK[FSTACK_DEPTH];
 // The name of each included file being read, by its depth (1 and on).
 static char include_names[FSTACK_DEPTH + 1][LINE_SIZE];
 
-void report_read_error(int h, const char* name)
+void report_read_error(int h, const char* name, bool outside)
 {
     int error = file_read_error(h);
     if (error == 0)
         return;
-    msg(MSG_READ_ERROR, name, std::strerror(error));
+    if (outside)
+        msg_outside(MSG_READ_ERROR, name, std::strerror(error));
+    else
+        msg(MSG_READ_ERROR, name, std::strerror(error));
     note_failure();
 }
 

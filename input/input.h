@@ -58,8 +58,9 @@ int16_t& fstack_depth_for_tests();
 void source_file(char* line);  // .SO
 void pop_file();
 // When reading the source stream h (named name) met a read error: says so,
-// naming the file and the error, and makes the run end with status 1.
-void report_read_error(int h, const char* name);
+// naming the file and the error, and makes the run end with status 1. A
+// name from the command line (outside) is shown as it stands.
+void report_read_error(int h, const char* name, bool outside = false);
 
 // The area as a run starts: no push-back, no typed line, no waiting file.
 void reset_input();

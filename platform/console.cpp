@@ -63,9 +63,9 @@ static bool sink_flush_reporting(Sink* s)
         return true;
     s->failed = true;
     if (s == &printer)
-        msg(MSG_DEVICE_ERROR_NAMED, s->what, printer_name(), std::strerror(error));
+        msg_outside(MSG_DEVICE_ERROR_NAMED, s->what, printer_name(), std::strerror(error));
     else
-        msg(MSG_DEVICE_ERROR, s->what, std::strerror(error));
+        msg_outside(MSG_DEVICE_ERROR, s->what, std::strerror(error));
     return false;
 }
 
@@ -133,21 +133,47 @@ void detach_input(bool on)
     input_detached = on;
 }
 
-void msg(const char* fmt, ...)
+// A message as msg shows it: the internal bytes of characters mapped
+// while some are given and shown is true.
+static void vmsg(bool shown, const char* fmt, va_list ap)
 {
     console_flush();
-    va_list ap;
-    va_start(ap, fmt);
+    bool map = shown && message_bytes_in_use();
+    static char text[MSG_TEXT_SIZE];
+    static char formatted[MSG_SHOWN_SIZE], mapped[4 * MSG_SHOWN_SIZE];
     if (message_tap) {
-        static char text[MSG_TEXT_SIZE];
-        std::vsnprintf(text, sizeof text, fmt, ap);
-        va_end(ap);
+        if (map) {
+            std::vsnprintf(formatted, sizeof formatted, fmt, ap);
+            show_text(formatted, text, sizeof text);
+        } else {
+            std::vsnprintf(text, sizeof text, fmt, ap);
+        }
         message_tap(fmt, text);
         return;
     }
-    std::vfprintf(stderr, fmt, ap);
-    va_end(ap);
+    if (map) {
+        std::vsnprintf(formatted, sizeof formatted, fmt, ap);
+        std::fwrite(mapped, 1, static_cast<size_t>(show_text(formatted, mapped, sizeof mapped)), stderr);
+    } else {
+        std::vfprintf(stderr, fmt, ap);
+    }
     std::fflush(stderr);
+}
+
+void msg(const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    vmsg(true, fmt, ap);
+    va_end(ap);
+}
+
+void msg_outside(const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    vmsg(false, fmt, ap);
+    va_end(ap);
 }
 
 const char* printer_name()

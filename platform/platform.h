@@ -16,6 +16,19 @@
 // Formatted print to the message stream (standard error). The console is
 // flushed first so that output and messages keep their order.
 void msg(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// The same for a message whose texts come from outside the run (the
+// command line, the environment): their bytes are shown as they stand.
+void msg_outside(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// How msg shows an internal byte b (128 to 255) that stands for a
+// character: as the n bytes given (its UTF-8, at most 4). Set by the
+// character layer; a byte never given is shown as it stands.
+void set_message_bytes(int b, const unsigned char* bytes, int n);
+void clear_message_bytes();
+bool message_bytes_in_use();
+// Within the layer: text as msg shows it, into out (size bytes, cut to
+// fit); returns its length.
+int show_text(const char* text, char* out, int size);
 
 // Console destination: standard output, raw bytes, buffered. A short write
 // is continued and a descriptor that is not ready is waited for; a write

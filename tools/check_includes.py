@@ -18,7 +18,7 @@ import re
 import sys
 
 # Ground to roof: each folder may include the folders listed before it.
-LAYERS = ["platform", "base", "input", "definitions", "translate", "device",
+LAYERS = ["platform", "base", "text", "input", "definitions", "translate", "device",
           "format", "commands", "driver"]
 # Headers that include nothing and that every folder may include.
 OPEN_HEADERS = {"base/limits.h", "base/wrap.h", "base/messages.h", "base/text.h"}
