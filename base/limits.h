@@ -67,6 +67,8 @@ constexpr int STRETCH_MEMO = 64;
 constexpr int ROW_SIZE = 256;
 // Positions of a row that reset_rows clears; marks beyond are not recorded.
 constexpr int ROW_CLEAR = 255;
+// First character that the translation and printer-code tables hold.
+constexpr int TABLE_FIRST = 32;
 // Entries of the translation and printer-code tables (characters 32 to 127).
 constexpr int TABLE_CHARS = 96;
 // Most codes in one code sequence.

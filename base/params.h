@@ -45,7 +45,13 @@ Params& params_for_tests();
 // and its bounds. BOUND_BY_COMMAND marks a bound that the command works out
 // from other parameters when it is given.
 constexpr int16_t BOUND_BY_COMMAND = INT16_MIN;
+enum ParamId {
+    P_FILL, P_LS, P_IN, P_RM, P_TI, P_CE, P_SP, P_ST, P_FF, P_JU, P_PL, P_M1, P_M2, P_M3, P_M4,
+    P_SC, P_OW, P_TS, P_TC, P_CF, P_IC, P_FIRST_PAGE, P_LAST_PAGE,
+    P_COUNT
+};
 struct ParamRule {
+    ParamId id;   // the row's own id: the compiler checks that row id stands at place id
     char command[3];
     int16_t initial;
     int16_t dflt;
@@ -53,11 +59,6 @@ struct ParamRule {
     int16_t max;
     ParamStack Params::*stack;   // the parameter, when it is stacked
     int16_t Params::*plain;      // the parameter, when it is plain
-};
-enum ParamId {
-    P_FILL, P_LS, P_IN, P_RM, P_TI, P_CE, P_SP, P_ST, P_FF, P_JU, P_PL, P_M1, P_M2, P_M3, P_M4,
-    P_SC, P_OW, P_TS, P_TC, P_CF, P_IC, P_FIRST_PAGE, P_LAST_PAGE,
-    P_COUNT
 };
 extern const ParamRule param_rules[P_COUNT];
 

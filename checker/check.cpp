@@ -24,6 +24,7 @@
 #include "input/words.h"
 #include "platform/platform.h"
 #include "platform/taps.h"
+#include "text/chars.h"
 
 namespace kc {
 
@@ -202,13 +203,13 @@ void take_byte(Source& s, unsigned char b)
         ck->line_place = source_place(s, s.line, s.column);
         ck->awaiting_line = false;
     }
-    if (b >= 128 && !s.high_seen) {
+    if (fold_fresh_byte(b) != b && !s.high_seen) {
         s.high_seen = true;
-        char c = static_cast<char>(b & 0x7F);
+        char c = static_cast<char>(fold_fresh_byte(b));
         add_plain(source_place(s, s.line, s.column), "high-byte",
                   "byte " + std::to_string(b) + " is read as its low seven bits (" +
                       (c > 32 && c < 127 ? std::string("\"") + c + "\""
-                                         : "code " + std::to_string(c & 0x7F)) +
+                                         : "code " + std::to_string(c)) +
                       "), so a UTF-8 character becomes two wrong ones; write such characters "
                       "with a translation (.TR) or a printer code (.PC)");
     }
@@ -216,7 +217,7 @@ void take_byte(Source& s, unsigned char b)
         end_source_line(s);
         return;
     }
-    s.text += static_cast<char>(b & 0x7F);
+    s.text += static_cast<char>(fold_fresh_byte(b));
     s.column++;
     s.last_newline = false;
 }

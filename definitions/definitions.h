@@ -56,7 +56,6 @@ void define_macro(char* line);             // .DM; reads its body into line
 pos_t find_macro(const char* line);        // body position or NULLPOS
 void expand_macro(pos_t body, const char* line);
 void split_args(char* line, char* args[MACRO_ARGS]);
-bool is_name_char(int c);
 
 // Strings and number registers.
 void define_string(char* line);            // .DS

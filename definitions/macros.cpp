@@ -5,15 +5,10 @@
 
 #include "base/messages.h"
 #include "base/params.h"
-#include "base/text.h"
 #include "input/input.h"
 #include "input/words.h"
 #include "platform/platform.h"
-
-bool is_name_char(int c)
-{
-    return c > 32 && c != params.TC.s[0] && c != params.CF.s[0];
-}
+#include "text/chars.h"
 
 // Stores the bytes of s up to its newline or end, at p onwards; returns the next position.
 static pos_t store_line(pos_t p, const char* s)

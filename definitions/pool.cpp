@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "base/messages.h"
-#include "base/text.h"
 #include "platform/platform.h"
+#include "text/chars.h"
 
 unsigned char TRTBL[TRTBL_MAX + TRTBL_SLACK];
 static int size_in_use = TRTBL_SIZE;

@@ -6,11 +6,11 @@
 
 #include "base/messages.h"
 #include "base/params.h"
-#include "base/text.h"
 #include "input/input.h"
 #include "input/seam.h"
 #include "input/words.h"
 #include "platform/platform.h"
+#include "text/chars.h"
 
 static pos_t pool_pos(const char* p)
 {

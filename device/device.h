@@ -7,6 +7,7 @@
 #include "base/limits.h"
 #include "base/params.h"
 #include "base/wrap.h"
+#include "text/chars.h"
 
 // The device line: page layout appends the characters of one line (the
 // space character made a blank, a newline a zero byte), then prints it.
@@ -49,24 +50,6 @@ void paper_new_sheet();
 void paper_clear_fraction();
 void set_fractional_code(int16_t steps, pos_t code);
 void set_whole_code(pos_t code);
-
-// Character classes.
-enum CharClass {
-    CLS_TRANSLATION = 2, CLS_PRINTABLE = 1, CLS_BLANK = 0, CLS_CONTROL = -1,
-    CLS_LINE_END = -2, CLS_TAB = -3, CLS_OTHER = -4
-};
-// Inline: the device scans call it for every character of every line.
-inline int char_class(int c)
-{
-    c &= 0xFF;
-    if (c == params.TC.s[0]) return CLS_TRANSLATION;
-    if (c == params.CF.s[0]) return CLS_CONTROL;
-    if (c > 32) return CLS_PRINTABLE;
-    if (c == 32) return CLS_BLANK;
-    if (c == 0 || c == 10 || c == 13) return CLS_LINE_END;
-    if (c == 9) return CLS_TAB;
-    return CLS_OTHER;
-}
 
 // Code sequences of the pool sent to the printer.
 void emit_code(pos_t p);

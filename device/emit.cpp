@@ -13,13 +13,6 @@ void set_code_tap(void (*tap)(int begin, pos_t code))
     code_tap = tap;
 }
 
-// The entry of character c in trtab or pctab, NULLPOS when it has none.
-static pos_t table_entry(const pos_t* table, int c)
-{
-    if (c < 32 || c >= 32 + TABLE_CHARS) return NULLPOS;
-    return table[c - 32];
-}
-
 void emit_code(pos_t p)
 {
     if (p == NULLPOS || p >= trtbl_size) return;
@@ -32,7 +25,7 @@ void emit_code(pos_t p)
 void emit_translation(int x)
 {
     x &= 0xFF;
-    if (x < 32) {
+    if (fixed_bits_of(x) & CH_BELOW_SPACE) {   // a code: the pair goes out as it stands
         outch(params.TC.s[0] & 0xFF);
         outch(x);
         return;

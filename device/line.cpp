@@ -22,9 +22,9 @@ static int16_t level_move(int a)
 // followed by the characters of more (only 1 to 255 can stand in a line).
 static void pair_starts(char* set, const char* more)
 {
-    int n = 0;
-    if (params.TC.s[0] > 0 && params.TC.s[0] < 256) set[n++] = static_cast<char>(params.TC.s[0]);
-    if (params.CF.s[0] > 0 && params.CF.s[0] < 256) set[n++] = static_cast<char>(params.CF.s[0]);
+    int n = 0, tc = pair_char(params.TC.s[0]), cf = pair_char(params.CF.s[0]);
+    if (tc > 0) set[n++] = static_cast<char>(tc);
+    if (cf > 0) set[n++] = static_cast<char>(cf);
     while (*more != 0) set[n++] = *more++;
     set[n] = 0;
 }
@@ -34,12 +34,13 @@ static void pair_starts(char* set, const char* more)
 void find_levels(const unsigned char* line, int16_t* top, int16_t* bottom)
 {
     const char* s = reinterpret_cast<const char*>(line);
+    const uint16_t* bits = char_bits();
     char starts[3];
     pair_starts(starts, "");
     int16_t cur = 0, hi = 0, lo = 0;
     for (size_t i = strcspn(s, starts); line[i] != 0; i += strcspn(s + i, starts)) {
         if (line[i + 1] == 0) break;
-        if (line[i] != params.TC.s[0]) {
+        if (!(bits[line[i]] & CH_TC)) {
             cur = w16(cur + level_move(line[i + 1]));
             if (cur > lo) lo = cur;
             if (cur < hi) hi = cur;
@@ -54,8 +55,8 @@ void find_levels(const unsigned char* line, int16_t* top, int16_t* bottom)
 // ends one is then taken on its own.
 int16_t count_printable(int16_t level, const unsigned char* line)
 {
-    int tc = params.TC.s[0], cf = params.CF.s[0];
-    bool skips = tc != 0 && cf != 0;   // a zero byte that starts a pair is taken one by one
+    const uint16_t* bits = char_bits();
+    bool skips = !(bits[0] & CH_PAIR);   // a zero byte that starts a pair is taken one by one
     int16_t cur = 0, n = 0;
     int16_t counts = cur <= level ? 1 : 0;   // 1 while the current level is at or above level
     for (size_t i = 0;; i++) {
@@ -64,16 +65,16 @@ int16_t count_printable(int16_t level, const unsigned char* line)
             i += static_cast<size_t>(stretch_length(line, i, &shown));
             n = w16(n + counts * shown);
         }
-        int c = line[i];
-        if (c != tc && c != cf) {
-            if (c == 0 || c == 10 || c == 13) break;
-            if (c > 32) n = w16(n + counts);
+        uint16_t b = bits[line[i]];
+        if (!(b & CH_PAIR)) {
+            if (b & CH_LINE_ENDS) break;
+            if (b & CH_GRAPHIC) n = w16(n + counts);
             continue;
         }
         int x = line[i + 1];
         if (x == 0) break;
         i++;
-        if (c != tc) {
+        if (!(b & CH_TC)) {
             cur = w16(cur + level_move(x));
             counts = cur <= level ? 1 : 0;
         } else if (x != ' ') {
@@ -97,17 +98,17 @@ static void send_rows()
     if (sent) reset_rows();
 }
 
-// Sweeps until the level is printed. A sweep that prints nothing turns the
-// later sweeps into rescue sweeps; a rescue sweep that prints nothing ends it.
-void print_level(int16_t level)
+// Sweeps until the level's toprint characters are printed, each sweep made
+// by sweep_once. A sweep that prints nothing turns the later sweeps into
+// rescue sweeps; a rescue sweep that prints nothing ends it.
+static void sweep_level(int16_t level, int16_t toprint, void (*sweep_once)(int16_t))
 {
-    keep_stretches();
-    dev.toprint = count_printable(level, dev.devbuf);
+    dev.toprint = toprint;
     dev.firstsweep = true;
     dev.rescue_sweep = false;
     while (dev.toprint > 0) {
         int16_t before = dev.toprint;
-        sweep(level);
+        sweep_once(level);
         outch(13);
         dev.firstsweep = false;
         if (dev.toprint != before) continue;
@@ -117,6 +118,12 @@ void print_level(int16_t level)
     dev.rescue_sweep = false;
     forget_stretches();
     send_rows();
+}
+
+void print_level(int16_t level)
+{
+    keep_stretches();
+    sweep_level(level, count_printable(level, dev.devbuf), sweep);
 }
 
 int take_restrikes()
@@ -129,6 +136,13 @@ int take_restrikes()
     }
     dev.rslast = -1;
     return 1;
+}
+
+void keep_end_modes()
+{
+    dev.ulmode_end = dev.ulmode;
+    dev.xmode_end = dev.xmode;
+    dev.strikes_end = dev.strikes;
 }
 
 void adopt_end_modes()
@@ -155,13 +169,14 @@ static int16_t first_level(int16_t vl)
     return first;
 }
 
-// All passes over one level, and the fractional feed to the next level.
-static void print_passes(int16_t level, int16_t bottom)
+// All passes over one level, each printed by print, and the fractional
+// feed to the next level.
+static void print_passes(int16_t level, int16_t bottom, void (*print)(int16_t))
 {
     dev.passno = 0;
     do {
         dev.passno = w16(dev.passno + 1);
-        print_level(level);
+        print(level);
     } while (take_restrikes());
     if (level >= bottom) return;
     to_fractional();
@@ -177,46 +192,28 @@ static void close_line()
     dev.devbuf[DEVBUF_SIZE - 1] = 0;
 }
 
-// The one pass over level 0 of a simple line, as print_level would make it:
-// all of the line up to its last printable character in one sweep. A line
-// that prints nothing is not swept and leaves the end-of-line modes as they
-// are, as there.
-static void print_simple_level(int last, int printable)
+// The level of a simple line, as print_level prints a level, in one sweep
+// that is one copy.
+static void print_simple_level(int16_t level)
 {
-    dev.passno = 1;
-    dev.toprint = static_cast<int16_t>(printable);
-    dev.firstsweep = true;
-    dev.rescue_sweep = false;
-    if (printable > 0) {
-        outch_run(dev.devbuf, last + 1);
-        memset(dev.devbuf, ' ', static_cast<size_t>(last + 1));
-        outch(13);
-        dev.toprint = 0;
-        dev.firstsweep = false;
-        dev.ulmode_end = dev.ulmode;
-        dev.xmode_end = dev.xmode;
-        dev.strikes_end = dev.strikes;
-    }
-    send_rows();
-    take_restrikes();
+    sweep_level(level, simple_printable(), sweep_simple);
 }
 
 // Prints the levels of the line, the paper at vl, and returns the bottom
 // level. A simple line lies on level 0 alone.
 static int16_t print_levels(int16_t vl, int16_t first)
 {
-    int last, printable;
-    if (simple_line(&last, &printable)) {
+    if (simple_line()) {
         if (first < 0) first = 0;
         padv(vl, w16(paper.VLF + first));
-        if (first == 0) print_simple_level(last, printable);
+        if (first == 0) print_passes(0, 0, print_simple_level);
         return 0;
     }
     int16_t top, bottom;
     find_levels(dev.devbuf, &top, &bottom);
     if (top > first) first = top;
     padv(vl, w16(paper.VLF + first));
-    for (int level = first; level <= bottom; level++) print_passes(static_cast<int16_t>(level), bottom);
+    for (int level = first; level <= bottom; level++) print_passes(static_cast<int16_t>(level), bottom, print_level);
     return bottom;
 }
 

@@ -33,15 +33,21 @@ void find_levels(const unsigned char* line, int16_t* top, int16_t* bottom);
 int16_t count_printable(int16_t level, const unsigned char* line);
 void print_level(int16_t level);
 int take_restrikes();
+// The modes as they stand become those that the line leaves (sweep and
+// sweep_simple call it as they end); adopt_end_modes makes those live.
+void keep_end_modes();
 void adopt_end_modes();
 void reset_rows();
 void sweep(int16_t level);
 // Whether the device line is simple: only blanks and characters above 32,
 // no TC or CF (neither of them the zero byte), no underline or
-// strike-through mode and a strike count of at most 1. It is then printed
-// as one stretch in one sweep, and *last is the position of its last
-// printable character (-1 when none), *printable their count.
-bool simple_line(int* last, int* printable);
+// strike-through mode and a strike count of at most 1. It is printed as
+// print_level prints a level, with the count that simple_line found
+// (simple_printable) and sweep_simple for the sweep: all of the line up to
+// its last printable character in one copy.
+bool simple_line();
+int16_t simple_printable();
+void sweep_simple(int16_t level);
 // The characters from line[i] on up to the first byte below 32, TC or CF,
 // and in *printable those above 32. The device line itself is read 16 bytes
 // at a time (never past its buffer), any other line byte by byte.

@@ -3,16 +3,13 @@
 #include <climits>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/messages.h"
 #include "base/output.h"
 #include "base/params.h"
 #include "device/device.h"
 #include "device/line_state.h"
 #include "platform/platform.h"
+#include "text/scan.h"
 #include "translate/translate.h"
 
 // State of the sweep in progress.
@@ -91,94 +88,9 @@ static void finish_column()
     tcol = w16(tcol + 1);
 }
 
-// A stretch: the printable characters and blanks from dev.devpos on, up to the
-// next character of any other class. No control pair lies inside it, so
-// the modes and the level stay as they are all along, and outch changes
-// none of the sweep's state.
-struct Stretch {
-    int length;    // characters
-    int last;      // position of the last printable one, -1 when none
-    int printable; // printable characters
-};
-
-// The characters that end a stretch, made again whenever TC or CF differs
-// from the values they were found for.
-static bool ends_stretch[256];
-static int ends_stretch_tc = 1 << 16, ends_stretch_cf = 1 << 16;   // none made yet
-
-static const bool* stretch_ends()
-{
-    if (params.TC.s[0] == ends_stretch_tc && params.CF.s[0] == ends_stretch_cf) return ends_stretch;
-    for (int c = 0; c < 256; c++) ends_stretch[c] = c == params.TC.s[0] || c == params.CF.s[0] || c < 32;
-    ends_stretch_tc = params.TC.s[0];
-    ends_stretch_cf = params.CF.s[0];
-    return ends_stretch;
-}
-
-#if defined(__SSE2__)
-// The bits set among the low 16 of x.
-static int bits16(unsigned x)
-{
-    x = x - ((x >> 1) & 0x5555u);
-    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
-    x = (x + (x >> 4)) & 0x0F0Fu;
-    return static_cast<int>((x + (x >> 8)) & 0x1Fu);
-}
-
-// A character of a pair start as a byte to compare with; one that no byte
-// can be is given as the zero byte, which ends a stretch anyway.
-static char pair_byte(int c)
-{
-    return static_cast<char>(c > 0 && c < 256 ? c : 0);
-}
-
-// The stretch at p, 16 bytes at a time while 16 of the room are left, into
-// *s; true when it found the stretch's end.
-static bool stretch_blocks(const unsigned char* p, int room, Stretch* s)
-{
-    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
-    const __m128i below = _mm_set1_epi8(static_cast<char>(32 ^ 0x80));   // 32, flipped
-    const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i tc = _mm_set1_epi8(pair_byte(params.TC.s[0])), cf = _mm_set1_epi8(pair_byte(params.CF.s[0]));
-    for (int i = 0; i + 16 <= room; i += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        __m128i ends = _mm_or_si128(_mm_cmplt_epi8(_mm_xor_si128(v, flip), below),
-                                    _mm_or_si128(_mm_cmpeq_epi8(v, tc), _mm_cmpeq_epi8(v, cf)));
-        unsigned e = static_cast<unsigned>(_mm_movemask_epi8(ends));
-        unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(ends, _mm_cmpeq_epi8(v, blank))));
-        int n = e != 0 ? __builtin_ctz(e) : 16;
-        unsigned shown = ~marks & ((1u << n) - 1);   // the printable ones before the end
-        s->printable += bits16(shown);
-        if (shown != 0) s->last = i + 31 - __builtin_clz(shown);
-        s->length = i + n;
-        if (e != 0) return true;
-    }
-    return false;
-}
-#endif
-
-// The rest of the stretch at p byte by byte, from where *s has got to.
-static Stretch stretch_bytes(const unsigned char* p, int room, Stretch s)
-{
-    const bool* ends = stretch_ends();
-    int n = s.length, blanks = 0;
-    for (; n < room && !ends[p[n]]; n++) blanks += p[n] == ' ';
-    int last = n - 1;
-    while (last >= s.length && p[last] == ' ') last--;
-    if (last < s.length) last = s.last;
-    return {n, last, s.printable + (n - s.length) - blanks};
-}
-
-// The stretch at p, of at most room characters (the line ends at the end
-// of the buffer).
-static Stretch find_stretch(const unsigned char* p, int room)
-{
-    Stretch s = {0, -1, 0};
-#if defined(__SSE2__)
-    if (stretch_blocks(p, room, &s)) return s;
-#endif
-    return stretch_bytes(p, room, s);
-}
+// The stretches (text/scan.h) of the device line: no control pair lies
+// inside one, so the modes and the level stay as they are all along, and
+// outch changes none of the sweep's state.
 
 // The stretches of the device line that the count of print_level found, in
 // the order of their positions, for the first sweep after it: the line does
@@ -239,16 +151,28 @@ int stretch_length(const unsigned char* line, size_t i, int* printable)
     return s.length;
 }
 
-bool simple_line(int* last, int* printable)
+bool simple_line()
 {
-    if (params.TC.s[0] == 0 || params.CF.s[0] == 0) return false;   // a zero byte would start a pair
+    if (char_bits()[0] & CH_PAIR) return false;   // a zero byte would start a pair
     if (dev.ulmode != 0 || dev.xmode != 0 || dev.strikes > 1) return false;
     Stretch s = find_stretch(dev.devbuf, DEVBUF_SIZE);
     memo.head = s;
     memo.has_head = true;
-    *last = s.last;
-    *printable = s.printable;
     return dev.devbuf[s.length] == 0;
+}
+
+int16_t simple_printable()
+{
+    return static_cast<int16_t>(memo.head.printable);
+}
+
+void sweep_simple(int16_t)
+{
+    const Stretch& s = memo.head;
+    outch_run(dev.devbuf, s.last + 1);
+    memset(dev.devbuf, ' ', static_cast<size_t>(s.last + 1));
+    dev.toprint = w16(dev.toprint - s.printable);
+    keep_end_modes();
 }
 
 // The stretch of n characters at p, one by one: each printable character
@@ -332,11 +256,6 @@ static void sweep_translation()
     finish_column();
 }
 
-static bool has_pcode(int a)
-{
-    return a >= 32 && a < 32 + TABLE_CHARS && pctab[a - 32] != NULLPOS;
-}
-
 static int16_t divided_strikes(int by)
 {
     int16_t s = w16(dev.strikes / by);
@@ -380,7 +299,7 @@ static void sweep_control()
     dev.devpos = w16(dev.devpos + 1);
     int a = line_at(dev.devpos);
     if (a == 0) return;
-    if (a != '+' && a != '-' && has_pcode(a)) {
+    if (a != '+' && a != '-' && has_printer_code(a)) {
         if (!dev.rescue_sweep) move_head();
         emit_pcode(a);
     } else {
@@ -429,9 +348,7 @@ void sweep(int16_t level)
     int16_t ul = dev.ulmode, x = dev.xmode, s = dev.strikes;
     while (line_at(dev.devpos) != 0) sweep_char(line_at(dev.devpos));
     forget_stretches();
-    dev.ulmode_end = dev.ulmode;
-    dev.xmode_end = dev.xmode;
-    dev.strikes_end = dev.strikes;
+    keep_end_modes();
     dev.ulmode = ul;
     dev.xmode = x;
     dev.strikes = s;

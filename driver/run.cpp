@@ -15,6 +15,7 @@
 #include "input/seam.h"
 #include "input/words.h"
 #include "platform/platform.h"
+#include "text/chars.h"
 #include "text/encoding.h"
 #include "translate/translate.h"
 
@@ -94,6 +95,11 @@ static void read_marks(const char* arg)
 static bool is_mark(int c)
 {
     return c == '&' || c == '+' || c == ')';
+}
+
+static bool is_long_option(const char* arg)
+{
+    return arg[0] == '-' && arg[1] == '-';
 }
 
 void scan_destinations(int* argc, char** argv)
@@ -180,7 +186,7 @@ static void end_page()
 static void source(const char* name)
 {
     close_same_diversion(name);
-    int h = file_open_read(name);
+    int h = open_source_as_given(name);
     if (h < 0) {
         msg_outside(MSG_CANNOT_OPEN_SOURCE, name);
         note_failure();
@@ -191,7 +197,7 @@ static void source(const char* name)
     report_read_error(infile, name, true);
     end_page();
     msg_outside(MSG_DONE_PROCESSING, name);
-    file_close(infile);
+    close_source(infile);
     set_infile(-1);
 }
 
@@ -203,9 +209,63 @@ static void print_out(const char* s)
     console_flush();
 }
 
-// An argument that begins with two hyphens: --help, --version, or refused.
+// The set named by the option or variable what; the run ends (status 2)
+// when name names none.
+static void set_codeset(const char* what, const char* name, bool encoding)
+{
+    CodeSet set;
+    if (!find_codeset(name, encoding, &set)) {
+        msg_outside(encoding ? MSG_BAD_ENCODING : MSG_BAD_CHARSET, "kelvo", what, name);
+        plat_exit(2);
+    }
+    if (encoding)
+        set_run_encoding(set);
+    else
+        set_run_charset(set);
+}
+
+// The value of an argument --name=VALUE, or nullptr when arg is not one.
+static const char* option_value(const char* arg, const char* name)
+{
+    size_t n = std::strlen(name);
+    return std::strncmp(arg, name, n) == 0 && arg[n] == '=' ? arg + n + 1 : nullptr;
+}
+
+static bool encoding_given, charset_given;
+
+// --encoding=NAME and --charset=NAME; false for any other argument.
+static bool encoding_option(const char* arg)
+{
+    if (const char* v = option_value(arg, "--encoding")) {
+        set_codeset("--encoding", v, true);
+        encoding_given = true;
+        return true;
+    }
+    if (const char* v = option_value(arg, "--charset")) {
+        set_codeset("--charset", v, false);
+        charset_given = true;
+        return true;
+    }
+    return false;
+}
+
+// KELVO_ENCODING and KELVO_CHARSET, where no option has given them.
+static void read_encodings()
+{
+    const char* v = env_value("KELVO_ENCODING");
+    if (!encoding_given && v != nullptr)
+        set_codeset("KELVO_ENCODING", v, true);
+    v = env_value("KELVO_CHARSET");
+    if (!charset_given && v != nullptr)
+        set_codeset("KELVO_CHARSET", v, false);
+}
+
+// An argument that begins with two hyphens: --help, --version, the
+// encodings, or refused.
 static void long_option(const char* arg)
 {
+    if (encoding_option(arg))
+        return;
     if (std::strcmp(arg, "--help") == 0) {
         print_out(TEXT_HELP);
         plat_exit(0);
@@ -221,9 +281,11 @@ static void long_option(const char* arg)
 // The long options among the arguments that the run would read.
 static void long_options(int argc, char** argv)
 {
+    encoding_given = charset_given = false;
     for (int i = 1; i < argc && !is_mark(argv[i][0]); i++)
-        if (argv[i][0] == '-' && argv[i][1] == '-')
+        if (is_long_option(argv[i]))
             long_option(argv[i]);
+    read_encodings();
 }
 
 // A size from the environment variable name: lo (the default) when it is
@@ -250,6 +312,14 @@ static void read_sizes()
     set_pushback_slots(read_size("KELVO_PUSHBACK", PUSHBACK_SLOTS, PUSHBACK_MAX));
 }
 
+static bool only_long_options(int argc, char** argv)
+{
+    for (int i = 1; i < argc; i++)
+        if (!is_long_option(argv[i]))
+            return false;
+    return true;
+}
+
 static void sign_on()
 {
     msg(MSG_SIGN_ON_1);
@@ -263,11 +333,13 @@ static int run(int argc, char** argv)
     read_sizes();
     scan_destinations(&argc, argv);
     sign_on();
-    if (argc <= 1) {
+    if (argc <= 1 || only_long_options(argc, argv)) {
         msg(MSG_USAGE);
         plat_exit(1);
     }
     for (int i = 1; i < argc; i++) {
+        if (is_long_option(argv[i]))
+            continue;   // read before the sign-on
         msg_outside(MSG_NOW_PROCESSING, argv[i]);
         if (argv[i][0] == '-')
             option(argv[i]);

@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "base/params.h"
-#include "base/text.h"
 #include "format/format.h"
 #include "format/line_state.h"
 #include "input/words.h"
+#include "text/chars.h"
 
 PendingLine pending;
 int16_t spread_direction = 0;

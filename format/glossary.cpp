@@ -26,7 +26,7 @@ void print_glossary()
     put_param(P_TC, w16(tc + 128L));
     char line[13];
     for (int c = 32; c <= 126; c++) {
-        if (trtab[c - 32] == NULLPOS)
+        if (table_entry(trtab, c) == NULLPOS)
             continue;
         glossary_line(line, tc, c);
         put_line(line);

@@ -35,12 +35,6 @@ static int16_t number_columns(int16_t number)
     return n;
 }
 
-static bool has_printer_code(int c)
-{
-    if (c < 32 || c >= 32 + TABLE_CHARS) return false;
-    return pctab[c - 32] != NULLPOS;
-}
-
 // Which bracket mark a control letter sets ("(" "[" "{") or returns to
 // (")" "]" "}"); -1 for any other letter.
 static int mark_index(int c, const char* brackets)
@@ -52,7 +46,7 @@ static int mark_index(int c, const char* brackets)
 // One control pair; returns false when the string is ill-formed by it.
 static bool measure_control(Measure* m, int nx)
 {
-    if (nx == (params.TC.s[0] & 0xFF) || nx == 0) return false;
+    if ((bits_of(nx) & CH_TC) || nx == 0) return false;
     if (nx == 'H' || nx == 'h') {
         m->furthest = larger(m->furthest, m->column);
         if (m->column == 0) return false;
@@ -87,15 +81,15 @@ static bool measure_control(Measure* m, int nx)
 // Walks the string; returns false at the first ill-formed character.
 static bool measure_chars(Measure* m, const unsigned char* s, int mode, int16_t number)
 {
-    int tc = params.TC.s[0] & 0xFF, cf = params.CF.s[0] & 0xFF;
+    const uint16_t* bits = char_bits();
     for (int i = 0; s[i] != 0; i++) {
-        int ch = s[i];
-        if (ch == '#') {
+        uint16_t b = bits[s[i]];
+        if (b & CH_NUMBER) {
             m->column = w16(m->column + number_columns(number));
-        } else if (ch != tc && ch != cf) {
-            if (ch <= 32 && mode == 1) return false;
-            m->column = w16(m->column + 1);
-        } else if (ch == tc) {
+        } else if (!(b & CH_PAIR)) {
+            if (mode == 1 && !(b & CH_GRAPHIC)) return false;
+            m->column = w16(m->column + plain_columns(1));
+        } else if (b & CH_TC) {
             if (char_class(s[i + 1]) != CLS_PRINTABLE) return false;
         } else {
             int nx = s[i + 1];
@@ -115,9 +109,10 @@ static int16_t ill_formed(const char* s)
 // The plain characters at the start of s.
 static int plain_stretch(const unsigned char* s, int mode)
 {
-    PlainChars pc = plain_chars(mode);
+    const uint16_t* bits = char_bits();
+    uint16_t not_plain = not_plain_mask(mode);
     int n = 0;
-    while (is_plain(pc, s[n])) n++;
+    while (is_plain(bits, not_plain, s[n])) n++;
     return n;
 }
 

@@ -8,14 +8,13 @@
 
 #include <cstdio>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/messages.h"
 #include "base/wrap.h"
 #include "input/where.h"
 #include "platform/platform.h"
+#include "text/decode.h"
+#include "text/encoding.h"
+#include "text/scan.h"
 
 static int16_t pushback_n;
 static int slots_in_use = PUSHBACK_SLOTS;
@@ -105,6 +104,15 @@ void clear_expansion_count()
     expansion_count = 0;
 }
 
+// The next typed character: UTF-8 decoded when the run reads characters,
+// else the byte, one above 127 standing for itself.
+static int typed_next()
+{
+    if (run_encoding.kind != CODE_7BIT)
+        return typed_char(stdin_getc);
+    return typed_raw(stdin_getc());
+}
+
 // Reads the next piece of a typed line into kb_line: at most KEYBOARD_PIECE
 // characters, zero bytes dropped. Returns false when nothing at all could be
 // read because the standard input is at its end.
@@ -118,7 +126,7 @@ static bool read_piece()
     }
     kb_more = false;
     for (;;) {
-        int c = stdin_getc();
+        int c = typed_next();
         if (c == EOF)
             break;
         got = true;
@@ -153,6 +161,19 @@ int keyboard_char()
     return kb_line[kb_pos++];
 }
 
+// The next character of a source file, as its decoder reads it: the bytes
+// that are dropped are passed over, each piece's bytes go to the tap.
+static int file_char(int stream)
+{
+    int c;
+    do {
+        c = decode_step(stream);
+        if (fresh_tap && last_piece.bytes > 0)
+            fresh_tap(stream, last_piece.raw, last_piece.bytes);
+    } while (c == PIECE_NONE);
+    return c;
+}
+
 // A character that is not in the push-back buffer: typed or from the file.
 static int fresh_char(int stream)
 {
@@ -161,89 +182,31 @@ static int fresh_char(int stream)
     if (typed)
         c = keyboard_char();
     else
-        c = stream >= 0 ? file_getc(stream) : EOF;
+        c = stream >= 0 ? file_char(stream) : EOF;
     if (c == EOF) {
         pushback_n = 1;
         pushback[1] = EOF;
         return EOF;
     }
     expansion_count = 0;
-    if (fresh_tap && !typed) {
-        unsigned char raw = static_cast<unsigned char>(c);
-        fresh_tap(stream, &raw, 1);
-    }
-    return typed ? c : (c & 0x7F);
+    return c;
 }
 
-// What each raw byte does to a plain run: goes on, ends it (left unread) or
-// ends it when taken. The 26 is the end of the file; a byte is taken
-// seven-bit, so each character has two raw bytes. Made again whenever the
-// stop character differs from the one it was made for.
-enum RunClass { RUN_ON = 0, RUN_STOP_BEFORE = 1, RUN_STOP_BEHIND = 2 };
-static unsigned char run_class[256];
-static int run_class_stop = -2;   // none made yet
-
-static const unsigned char* run_classes(int stop)
-{
-    if (stop == run_class_stop)
-        return run_class;
-    for (int c = 0; c < 256; c++)
-        run_class[c] = RUN_ON;
-    const int newline = '\n', cr = '\r';
-    run_class[newline] = run_class[newline | 0x80] = RUN_STOP_BEHIND;
-    run_class[cr] = run_class[cr | 0x80] = run_class[26] = RUN_STOP_BEFORE;
-    if (stop >= 0 && stop < 128)
-        run_class[stop] = run_class[stop | 0x80] = RUN_STOP_BEFORE;
-    run_class_stop = stop;
-    return run_class;
-}
-
-#if defined(__SSE2__)
-// The bytes that go on from the start of the n at bytes, 16 at a time as
-// long as 16 are left, copied seven-bit to buf; stops at the first block
-// that holds a byte that ends the run, with that block copied too.
-static int plain_blocks(const unsigned char* bytes, char* buf, int n, int stop)
-{
-    const __m128i low7 = _mm_set1_epi8(0x7F), newline = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r'), eof = _mm_set1_epi8(26);
-    const __m128i ref = _mm_set1_epi8(static_cast<char>(stop >= 0 && stop < 128 ? stop : '\n'));
-    int k = 0;
-    for (; k + 16 <= n; k += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
-        __m128i c = _mm_and_si128(v, low7);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + k), c);
-        __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, newline), _mm_cmpeq_epi8(c, cr)),
-                                    _mm_or_si128(_mm_cmpeq_epi8(c, ref), _mm_cmpeq_epi8(v, eof)));
-        if (_mm_movemask_epi8(ends) != 0)
-            break;
-    }
-    return k;
-}
-#else
-static int plain_blocks(const unsigned char*, char*, int, int)
-{
-    return 0;
-}
-#endif
-
+// In a decoded source the run leaves its last character to next_char when
+// a byte above 127 (or the end of the file's buffer) follows it: combining
+// marks behind it are composed with it.
 int next_plain_chars(int stream, char* buf, int max, int stop)
 {
-    if (pushback_n > 0 || (letter != 0 && fstack_depth == 0) || stream < 0)
+    if (pushback_n > 0 || (letter != 0 && fstack_depth == 0) || stream < 0 ||
+        source_pending(stream))
         return 0;
     const unsigned char* bytes;
-    int n = file_peek(stream, &bytes);
-    if (n > max)
-        n = max;
-    const unsigned char* what = run_classes(stop);
-    int k = plain_blocks(bytes, buf, n, stop);
-    while (k < n && what[bytes[k]] == RUN_ON) {
-        buf[k] = static_cast<char>(bytes[k] & 0x7F);
-        k++;
-    }
-    if (k < n && what[bytes[k]] == RUN_STOP_BEHIND) {
-        buf[k] = static_cast<char>(bytes[k] & 0x7F);
-        k++;
-    }
+    int all = file_peek(stream, &bytes);
+    int n = all > max ? max : all;
+    bool ascii = source_codeset(stream).kind != CODE_7BIT;
+    int k = fresh_run(bytes, buf, n, stop, ascii);
+    if (ascii && k > 0 && buf[k - 1] != '\n' && (k == all || bytes[k] >= 128))
+        k--;
     if (fresh_tap && k > 0)
         fresh_tap(stream, bytes, k);
     file_skip(stream, k);

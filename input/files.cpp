@@ -10,6 +10,9 @@
 #include "input/seam.h"
 #include "input/words.h"
 #include "platform/platform.h"
+#include "text/charmap.h"
+#include "text/decode.h"
+#include "text/encoding.h"
 
 static int stream = -1;
 static int16_t depth;
@@ -49,12 +52,34 @@ void pop_file()
     if (depth > 0) {
         if (stream >= 0) {
             report_read_error(stream, include_names[depth]);
-            file_close(stream);
+            close_source(stream);
         }
         depth = w16(depth - 1);
         stream = FSTACK[depth];
     }
     clear_pushback();
+}
+
+int open_source_as_given(const char* name)
+{
+    int h = file_open_read(name);
+    if (h >= 0)
+        begin_source(h, written_in_utf8(name) ? utf8_codeset() : run_encoding);
+    return h;
+}
+
+int open_source(const char* name)
+{
+    char outside[4 * LINE_SIZE];
+    if (!outside_text(name, outside, sizeof outside))
+        return -1;
+    return open_source_as_given(outside);
+}
+
+void close_source(int h)
+{
+    end_source(h);
+    file_close(h);
 }
 
 void source_file(char* line)
@@ -73,7 +98,7 @@ void source_file(char* line)
     }
     FSTACK[depth] = stream;
     depth = w16(depth + 1);
-    stream = file_open_read(name);
+    stream = open_source(name);
     std::strcpy(include_names[depth], name);
     if (stream < 0) {
         msg(MSG_CANNOT_OPEN_INCLUDED, name);

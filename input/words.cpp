@@ -3,12 +3,9 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/text.h"
 #include "base/wrap.h"
+#include "text/scan.h"
 
 static int16_t sentence_end = 0;
 
@@ -31,88 +28,28 @@ static int16_t ends_sentence(int last, const char* line, int k)
     return is_space_char(line[k + 1]) ? 1 : 0;
 }
 
-// What each character is to take_word: a plain one of a word, any other one
-// of a word, or the end of the word. Made again whenever TC or CF differs
-// from the values it was made for.
-enum WordClass { WORD_PLAIN = 0, WORD_OTHER = 1, WORD_END = 2 };
-static unsigned char word_class[256];
-static int word_class_tc = -1, word_class_cf = -1;   // none made yet
-
-static const unsigned char* word_classes()
+// The word of line from *at on, after its blanks, as scan finds it.
+template <int (*scan)(const char*, bool*)>
+static int find_word_with(const char* line, int* at, int* start, bool* plain)
 {
-    PlainChars pc = plain_chars(1);
-    if (pc.tc == word_class_tc && pc.cf == word_class_cf) return word_class;
-    for (int c = 0; c < 256; c++)
-        word_class[c] = ends_word(c) ? WORD_END : is_plain(pc, c) ? WORD_PLAIN : WORD_OTHER;
-    word_class_tc = pc.tc;
-    word_class_cf = pc.cf;
-    return word_class;
+    const char* p = line + *at;
+    while (is_space_char(*p)) p++;
+    sentence_end = 0;
+    int k = scan(p, plain);
+    *start = static_cast<int>(p - line);
+    *at = *start + k;
+    if (k > 0) sentence_end = ends_sentence(static_cast<unsigned char>(p[k - 1]), p, k);
+    return k;
 }
 
 int find_word(const char* line, int* at, int* start, bool* plain)
 {
-    const char* p = line + *at;
-    while (is_space_char(*p)) p++;
-    sentence_end = 0;
-    const unsigned char* cls = word_classes();
-    int k = 0, others = WORD_PLAIN;
-    for (int c; (c = cls[static_cast<unsigned char>(p[k])]) != WORD_END; k++) others |= c;
-    *plain = others == WORD_PLAIN;
-    *start = static_cast<int>(p - line);
-    *at = *start + k;
-    if (k > 0) sentence_end = ends_sentence(static_cast<unsigned char>(p[k - 1]), p, k);
-    return k;
+    return find_word_with<word_scan_bytes>(line, at, start, plain);
 }
-
-#if defined(__SSE2__)
-// The length of the word at p, 16 bytes at a time; *others gets a bit for
-// each character of the word that is not a plain one.
-static int word_length(const char* p, const PlainChars& pc, unsigned* others)
-{
-    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
-    const __m128i newline = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
-    const __m128i hash = _mm_set1_epi8('#'), tc = _mm_set1_epi8(static_cast<char>(pc.tc));
-    const __m128i cf = _mm_set1_epi8(static_cast<char>(pc.cf));
-    for (int k = 0;; k += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-        __m128i end = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)),
-                                   _mm_or_si128(_mm_cmpeq_epi8(v, newline), _mm_cmpeq_epi8(v, zero)));
-        __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, space), v);   // 32 and below
-        __m128i other = _mm_or_si128(_mm_or_si128(low, _mm_cmpeq_epi8(v, hash)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, tc), _mm_cmpeq_epi8(v, cf)));
-        unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(end));
-        unsigned odd = static_cast<unsigned>(_mm_movemask_epi8(other));
-        if (ends == 0) {
-            *others |= odd;
-            continue;
-        }
-        int n = __builtin_ctz(ends);
-        *others |= odd & ((1u << n) - 1);
-        return k + n;
-    }
-}
-#else
-static int word_length(const char* p, const PlainChars&, unsigned* others)
-{
-    const unsigned char* cls = word_classes();
-    int k = 0;
-    for (int c; (c = cls[static_cast<unsigned char>(p[k])]) != WORD_END; k++) *others |= static_cast<unsigned>(c);
-    return k;
-}
-#endif
 
 int find_word_padded(const char* line, int* at, int* start, bool* plain)
 {
-    const char* p = line + *at;
-    while (is_space_char(*p)) p++;
-    sentence_end = 0;
-    unsigned others = 0;
-    int k = word_length(p, plain_chars(1), &others);
-    *plain = others == 0;
-    *start = static_cast<int>(p - line);
-    *at = *start + k;
-    if (k > 0) sentence_end = ends_sentence(static_cast<unsigned char>(p[k - 1]), p, k);
-    return k;
+    return find_word_with<word_scan_padded>(line, at, start, plain);
 }
 
 int take_word(const char* line, int* at, char* word, bool* plain)

@@ -6,22 +6,7 @@
 #include <cstdint>
 
 #include "base/params.h"
-
-// The plain characters of a measurement, those that the width measure counts
-// as one column and nothing more: all but the zero byte, "#", TC and CF and,
-// in mode 1, the blank and the control codes. PlainChars holds the test's
-// values, taken once for a whole string.
-struct PlainChars {
-    int low, tc, cf;
-};
-inline PlainChars plain_chars(int mode)
-{
-    return {mode == 1 ? 32 : 0, params.TC.s[0] & 0xFF, params.CF.s[0] & 0xFF};
-}
-inline bool is_plain(const PlainChars& pc, int c)
-{
-    return c > pc.low && c != '#' && c != pc.tc && c != pc.cf;
-}
+#include "text/chars.h"
 
 // Whether the last word that find_word took ends a sentence (1) or not (0).
 int16_t word_ends_sentence();

@@ -21,7 +21,8 @@ constexpr int END = -1;        // no byte: the source has ended
 constexpr int BUF_SIZE = DECLARATION_HOLD + 4 * CLUSTER_MAX;
 
 struct Decoder {
-    int stream;   // -1: free
+    bool used;
+    int stream;
     CodeSet set;
     bool held;    // the first lines have been looked at
     bool ended;   // the source ended behind buf
@@ -41,13 +42,22 @@ bool limit_told;
 Decoder* find(int h)
 {
     for (Decoder& d : decoders)
-        if (d.stream == h)
+        if (d.used && d.stream == h)
+            return &d;
+    return nullptr;
+}
+
+Decoder* find_free()
+{
+    for (Decoder& d : decoders)
+        if (!d.used)
             return &d;
     return nullptr;
 }
 
 void start(Decoder* d, int h, const CodeSet& set, bool held)
 {
+    d->used = true;
     d->stream = h;
     d->set = set;
     d->held = held;
@@ -418,7 +428,7 @@ void begin_source(int h, const CodeSet& set)
 {
     Decoder* d = find(h);
     if (d == nullptr)
-        d = find(-1);
+        d = find_free();
     if (d != nullptr)
         start(d, h, set, false);
 }
@@ -427,7 +437,7 @@ void end_source(int h)
 {
     Decoder* d = find(h);
     if (d != nullptr)
-        d->stream = -1;
+        d->used = false;
 }
 
 const CodeSet& source_codeset(int h)
@@ -475,7 +485,7 @@ int typed_char(int (*get)())
     typed_get = get;
     Decoder* d = find(KEYBOARD);
     if (d == nullptr) {
-        d = find(-1);
+        d = find_free();
         if (d == nullptr)
             return EOF;
         CodeSet utf8;
@@ -493,6 +503,6 @@ int typed_char(int (*get)())
 void reset_decoders()
 {
     for (Decoder& d : decoders)
-        d.stream = -1;
+        d.used = false;
     limit_told = false;
 }

@@ -1,6 +1,8 @@
 // The run's encoding and charset, and the reset of the character area.
 #include "text/encoding.h"
 
+#include "base/limits.h"
+#include "platform/platform.h"
 #include "text/charmap.h"
 #include "text/decode.h"
 
@@ -19,8 +21,44 @@ void set_run_charset(const CodeSet& set)
     charset_out = set;
 }
 
-void reset_text()
+static CodeSet utf8_set;
+
+const CodeSet& utf8_codeset()
 {
+    return utf8_set;
+}
+
+static FileId written[DIVERSION_SLOTS];
+static int written_count;
+
+void note_written_in_utf8(const char* name)
+{
+    FileId id;
+    if (written_in_utf8(name) || !read_name_id(name, &id))
+        return;
+    if (written_count == DIVERSION_SLOTS) {   // the oldest makes room
+        for (int i = 1; i < DIVERSION_SLOTS; i++)
+            written[i - 1] = written[i];
+        written_count--;
+    }
+    written[written_count++] = id;
+}
+
+bool written_in_utf8(const char* name)
+{
+    FileId id;
+    if (written_count == 0 || !read_name_id(name, &id))
+        return false;
+    for (int i = 0; i < written_count; i++)
+        if (written[i].dev == id.dev && written[i].ino == id.ino)
+            return true;
+    return false;
+}
+
+void reset_encodings()
+{
+    find_codeset("utf-8", false, &utf8_set);
+    written_count = 0;
     find_codeset("7bit", true, &encoding_in);
     find_codeset("utf-8", false, &charset_out);
     reset_charmap();

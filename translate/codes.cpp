@@ -7,6 +7,7 @@
 #include "input/input.h"
 #include "input/words.h"
 #include "platform/platform.h"
+#include "text/chars.h"
 
 int digit_value(int c)
 {

@@ -49,11 +49,12 @@ static void define_char_code(pos_t table[TABLE_CHARS], char* line, const char* m
     if (next_word(line, word) == 0)
         return;
     int c = static_cast<unsigned char>(word[0]);
-    if (c < 33 || c > 127) {
+    int slot = table_slot(c);
+    if (slot < 0 || c == ' ') {
         msg(message, line);   // no table entry for such a character
         return;
     }
-    define_code(&table[c - 32], line, message);
+    define_code(&table[slot], line, message);
 }
 
 void handle_tr(char* line)

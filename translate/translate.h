@@ -5,12 +5,26 @@
 
 #include "base/limits.h"
 #include "base/wrap.h"
+#include "text/chars.h"
 
 // The translation and printer-code tables, changed only by
-// translate/handlers.cpp. Entry of character c is [c - 32]; NULLPOS when
-// not defined.
+// translate/handlers.cpp. Entry of character c is [table_slot(c)]; NULLPOS
+// when not defined.
 extern const pos_t (&trtab)[TABLE_CHARS];
 extern const pos_t (&pctab)[TABLE_CHARS];
+
+// The entry of character c in trtab or pctab, NULLPOS when it has none.
+inline pos_t table_entry(const pos_t* table, int c)
+{
+    int slot = table_slot(c);
+    return slot >= 0 ? table[slot] : NULLPOS;
+}
+
+// Whether a printer code is defined for the control letter c.
+inline bool has_printer_code(int c)
+{
+    return table_entry(pctab, c) != NULLPOS;
+}
 
 // Reads a code sequence from the words of line on (and the lines after it,
 // read into line) into the pool: returns '.' when it was ended properly.

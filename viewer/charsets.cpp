@@ -49,26 +49,39 @@ const char16_t national_sets[NATIONAL_SETS][NATIONAL_PLACES] = {
     {'#', '$', '@', '[', 0x20A9, ']', '^', '`', '{', '|', '}', '~'},                      // Korea
 };
 
-// Accent marks and the letters they make: base letters, then the composed
+// Accent marks: the mark as ASCII and as the spacing accent of the
+// national sets (0 when none), the combining character that shows it over
+// any letter, and the letters it makes: base letters, then the composed
 // letters in the same order.
 struct Accent {
-    char32_t mark, alt;
+    char32_t mark, alt, combining;
     const char* letters;
     const char16_t* composed;
 };
 
 const Accent accents[] = {
-    {'\'', 0xB4, "aeiouyAEIOUYcnszCNSZ",
+    {'\'', 0xB4, 0x0301, "aeiouyAEIOUYcnszCNSZ",
      u"\u00E1\u00E9\u00ED\u00F3\u00FA\u00FD\u00C1\u00C9\u00CD\u00D3\u00DA\u00DD"
      u"\u0107\u0144\u015B\u017A\u0106\u0143\u015A\u0179"},
-    {'`', 0, "aeiouAEIOU", u"\u00E0\u00E8\u00EC\u00F2\u00F9\u00C0\u00C8\u00CC\u00D2\u00D9"},
-    {'"', 0xA8, "aeiouyAEIOUY",
+    {'`', 0, 0x0300, "aeiouAEIOU",
+     u"\u00E0\u00E8\u00EC\u00F2\u00F9\u00C0\u00C8\u00CC\u00D2\u00D9"},
+    {'"', 0xA8, 0x0308, "aeiouyAEIOUY",
      u"\u00E4\u00EB\u00EF\u00F6\u00FC\u00FF\u00C4\u00CB\u00CF\u00D6\u00DC\u0178"},
-    {'^', 0, "aeiouAEIOU", u"\u00E2\u00EA\u00EE\u00F4\u00FB\u00C2\u00CA\u00CE\u00D4\u00DB"},
-    {'~', 0, "anoANO", u"\u00E3\u00F1\u00F5\u00C3\u00D1\u00D5"},
-    {',', 0xB8, "cCsS", u"\u00E7\u00C7\u015F\u015E"},
-    {'/', 0, "oOlL", u"\u00F8\u00D8\u0142\u0141"},
+    {'^', 0, 0x0302, "aeiouAEIOU",
+     u"\u00E2\u00EA\u00EE\u00F4\u00FB\u00C2\u00CA\u00CE\u00D4\u00DB"},
+    {'~', 0, 0x0303, "anoANO", u"\u00E3\u00F1\u00F5\u00C3\u00D1\u00D5"},
+    {',', 0xB8, 0x0327, "cCsS", u"\u00E7\u00C7\u015F\u015E"},
+    {'/', 0, 0x0338, "oOlL", u"\u00F8\u00D8\u0142\u0141"},
 };
+
+// The accent that ch is the mark of, or null.
+const Accent* accent_of(char32_t ch)
+{
+    for (const Accent& a : accents) {
+        if (ch == a.mark || (a.alt != 0 && ch == a.alt)) return &a;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -122,22 +135,23 @@ bool is_letter(char32_t ch)
 
 char32_t compose(char32_t letter, char32_t mark)
 {
-    if (letter >= 128) return 0;
-    for (const Accent& a : accents) {
-        if (mark != a.mark && (a.alt == 0 || mark != a.alt)) continue;
-        for (int i = 0; a.letters[i]; ++i) {
-            if (static_cast<char32_t>(a.letters[i]) == letter) return a.composed[i];
-        }
+    const Accent* a = accent_of(mark);
+    if (letter >= 128 || !a) return 0;
+    for (int i = 0; a->letters[i]; ++i) {
+        if (static_cast<char32_t>(a->letters[i]) == letter) return a->composed[i];
     }
     return 0;
 }
 
 bool is_accent_mark(char32_t ch)
 {
-    for (const Accent& a : accents) {
-        if (ch == a.mark || (a.alt != 0 && ch == a.alt)) return true;
-    }
-    return false;
+    return accent_of(ch) != nullptr;
+}
+
+char32_t combining_mark(char32_t ch)
+{
+    const Accent* a = accent_of(ch);
+    return a ? a->combining : 0;
 }
 
 }  // namespace kv

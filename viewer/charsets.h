@@ -13,5 +13,8 @@ constexpr int NATIONAL_PLACES = 12;  // # $ @ [ \ ] ^ ` { | } ~
 char32_t national(int set, unsigned char ch);
 // A character that composes with a letter struck under it.
 bool is_accent_mark(char32_t ch);
+// The combining character that shows the accent mark ch over a letter, 0
+// for a character that is no accent mark.
+char32_t combining_mark(char32_t ch);
 
 }  // namespace kv

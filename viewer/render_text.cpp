@@ -5,27 +5,12 @@
 #include <cstdlib>
 #include <map>
 
+#include "viewer/charsets.h"
 #include "viewer/render.h"
 
 namespace kv {
 
 namespace {
-
-// Accents that a printer makes by striking a mark over a letter, and the
-// combining characters that show them where no one letter does.
-unsigned combining_mark(char32_t ch)
-{
-    switch (ch) {
-    case '"': return 0x0308;
-    case '\'': return 0x0301;
-    case '`': return 0x0300;
-    case '^': return 0x0302;
-    case '~': return 0x0303;
-    case ',': return 0x0327;
-    case '/': return 0x0338;
-    default: return 0;
-    }
-}
 
 // A cell on one row of the terminal, and how far it was moved there.
 struct Slot {
@@ -90,7 +75,7 @@ std::string cell_text(const Reading& r)
     std::string s = utf8(base->ch);
     if (!is_letter(base->ch)) return s;
     for (const Strike& g : r.glyphs) {
-        unsigned mark = combining_mark(g.ch);
+        char32_t mark = combining_mark(g.ch);
         if (&g != base && mark) s += utf8(mark);
     }
     return s;

@@ -282,6 +282,49 @@ TEST(DeviceLine, EndModesOfSimpleLines)
     }
 }
 
+// The state a line leaves behind: its bytes, the pass, the sweep's flags,
+// the modes the line's end leaves and the restrike copy.
+std::string device_after()
+{
+    return out + "|" + std::to_string(dev.passno) + " " + std::to_string(dev.toprint) + " " +
+           std::to_string(dev.firstsweep) + std::to_string(dev.rescue_sweep) + " " +
+           std::to_string(dev.ulmode_end) + std::to_string(dev.xmode_end) +
+           std::to_string(dev.strikes_end) + " " + std::to_string(dev.rslast);
+}
+
+// A simple line goes out in one copy, yet as print_level prints a level:
+// the same bytes and the same state as the full sweep of the same line.
+TEST(DeviceLine, SimpleLinesAsTheFullSweep)
+{
+    static const char* text;
+    const char* lines[] = {"", "    ", "ab ", "  0123456789 abcdefghij klmnopqrst    "};
+    for (int16_t strikes : {0, 1}) {
+        for (const char* line : lines) {
+            std::string got[2];
+            for (int full = 0; full < 2; full++) {
+                fresh_device();
+                place_paper(AT_LINE);
+                dev.strikes = strikes;
+                dev.ulmode_end = 1;   // left by an earlier sweep
+                text = line;
+                run(full ? [] {
+                    put_line_text(text);
+                    dev.passno = 1;
+                    print_level(0);
+                    take_restrikes();
+                } : [] {
+                    put_line_text(text);
+                    padv(page.VL, 0);
+                    out.clear();
+                    print_line(page.VL);
+                });
+                got[full] = device_after();
+            }
+            EXPECT_EQ(got[0], got[1]) << '"' << line << "\" strikes " << strikes;
+        }
+    }
+}
+
 // More stretches than the count keeps for the sweep: the later ones are
 // found again, and the line prints as any other.
 TEST(DeviceLine, MoreStretchesThanKept)

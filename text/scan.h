@@ -1,0 +1,265 @@
+// The scanners that pass over many characters at once, and the byte sets they test: words, stretches of the device line and runs of fresh file bytes.
+//
+// Each scanner has a portable path that reads the class table byte by byte
+// and, on x86-64, an SSE2 path that tests 16 bytes at a time against the
+// byte sets below; both give the same results (tests/unit/text_*_test.cpp).
+#pragma once
+
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "base/params.h"
+#include "text/chars.h"
+
+// A set of bytes in the form that a 16-byte test takes: every byte from 0
+// to up_to (none when it is -1) and the listed bytes (-1: a place unused).
+struct ByteSet {
+    int up_to;
+    int bytes[4];
+};
+
+constexpr bool in_byte_set(const ByteSet& s, int c)
+{
+    return c <= s.up_to || c == s.bytes[0] || c == s.bytes[1] || c == s.bytes[2] || c == s.bytes[3];
+}
+
+// The bytes that end a word (CH_WORD_END).
+inline ByteSet word_end_set()
+{
+    return {0, {' ', '\t', '\n', -1}};
+}
+
+// The bytes that keep a word from being plain, besides those that end it
+// (CH_NOT_PLAIN).
+inline ByteSet word_odd_set()
+{
+    return {32, {'#', pair_char(params.TC.s[0]), pair_char(params.CF.s[0]), -1}};
+}
+
+// The bytes that end a stretch of the device line: the codes below 32 and
+// the pair characters.
+inline ByteSet stretch_end_set()
+{
+    return {31, {pair_char(params.TC.s[0]), pair_char(params.CF.s[0]), -1, -1}};
+}
+
+// The characters, after the fold, that a run of fresh file bytes stops at:
+// the zero (a byte that is dropped), the line feed, the carriage return and
+// the line reader's stop character (its reference character).
+inline ByteSet run_stop_set(int stop)
+{
+    return {0, {'\n', '\r', stop >= 0 && stop < 128 ? stop : -1, -1}};
+}
+
+// The raw byte at which a file's text ends.
+constexpr int FILE_END_BYTE = 26;
+
+#if defined(__SSE2__)
+// A byte set as vectors: the listed bytes, an unused place filled with a
+// member, and the range when there is one.
+struct SetVectors {
+    __m128i bytes[4];
+    __m128i up_to;
+    bool range;
+};
+
+inline SetVectors set_vectors(const ByteSet& s)
+{
+    int fill = s.up_to >= 0 ? 0 : s.bytes[0];
+    SetVectors v;
+    for (int i = 0; i < 4; i++) v.bytes[i] = _mm_set1_epi8(static_cast<char>(s.bytes[i] >= 0 ? s.bytes[i] : fill));
+    v.up_to = _mm_set1_epi8(static_cast<char>(s.up_to));
+    v.range = s.up_to >= 0;
+    return v;
+}
+
+// 0xFF in each byte of v that is in the set.
+inline __m128i in_set16(const SetVectors& s, __m128i v)
+{
+    __m128i r = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s.bytes[0]), _mm_cmpeq_epi8(v, s.bytes[1])),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, s.bytes[2]), _mm_cmpeq_epi8(v, s.bytes[3])));
+    if (s.range) r = _mm_or_si128(r, _mm_cmpeq_epi8(_mm_min_epu8(v, s.up_to), v));
+    return r;
+}
+
+inline unsigned mask16(__m128i v)
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(v));
+}
+
+// The bits set among the low 16 of x.
+inline int bits16(unsigned x)
+{
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return static_cast<int>((x + (x >> 8)) & 0x1Fu);
+}
+#endif
+
+// Words.
+
+// The length of the word at p, up to the first byte that ends a word; in
+// *plain whether all of its characters are plain ones (mode 1).
+inline int word_scan_bytes(const char* p, bool* plain)
+{
+    const uint16_t* bits = char_bits();
+    uint16_t seen = 0;
+    int k = 0;
+    for (uint16_t b; ((b = bits[static_cast<unsigned char>(p[k])]) & CH_WORD_END) == 0; k++) seen |= b;
+    *plain = (seen & CH_NOT_PLAIN) == 0;
+    return k;
+}
+
+#if defined(__SSE2__)
+// word_scan_bytes 16 bytes at a time: the word's end must be followed by
+// at least 15 bytes that may be read.
+inline int word_scan_blocks(const char* p, bool* plain)
+{
+    const SetVectors end = set_vectors(word_end_set()), odd = set_vectors(word_odd_set());
+    unsigned others = 0;
+    for (int k = 0;; k += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        unsigned ends = mask16(in_set16(end, v)), o = mask16(in_set16(odd, v));
+        if (ends == 0) {
+            others |= o;
+            continue;
+        }
+        int n = __builtin_ctz(ends);
+        others |= o & ((1u << n) - 1);
+        *plain = others == 0;
+        return k + n;
+    }
+}
+#endif
+
+// The word scanner for a line padded behind its end (LINE_PAD bytes).
+inline int word_scan_padded(const char* p, bool* plain)
+{
+#if defined(__SSE2__)
+    return word_scan_blocks(p, plain);
+#else
+    return word_scan_bytes(p, plain);
+#endif
+}
+
+// Stretches.
+
+// A stretch: the printable characters and blanks at the start of a line,
+// up to the first character of any other class (a code below 32, TC, CF).
+struct Stretch {
+    int length;    // characters
+    int last;      // position of the last printable one, -1 when none
+    int printable; // printable characters
+};
+
+// The rest of the stretch at p, byte by byte, from where s has got to; at
+// most room characters.
+inline Stretch stretch_bytes(const unsigned char* p, int room, Stretch s)
+{
+    const uint16_t* bits = char_bits();
+    int n = s.length, blanks = 0;
+    for (; n < room && (bits[p[n]] & (CH_BELOW_SPACE | CH_PAIR)) == 0; n++) blanks += p[n] == ' ';
+    int last = n - 1;
+    while (last >= s.length && p[last] == ' ') last--;
+    if (last < s.length) last = s.last;
+    return {n, last, s.printable + (n - s.length) - blanks};
+}
+
+#if defined(__SSE2__)
+// The stretch at p, 16 bytes at a time while 16 of the room are left, into
+// *s; true when it found the stretch's end.
+inline bool stretch_blocks(const unsigned char* p, int room, Stretch* s)
+{
+    const SetVectors end = set_vectors(stretch_end_set());
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (int i = 0; i + 16 <= room; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i ends = in_set16(end, v);
+        unsigned e = mask16(ends), marks = mask16(_mm_or_si128(ends, _mm_cmpeq_epi8(v, blank)));
+        int n = e != 0 ? __builtin_ctz(e) : 16;
+        unsigned shown = ~marks & ((1u << n) - 1);   // the printable ones before the end
+        s->printable += bits16(shown);
+        if (shown != 0) s->last = i + 31 - __builtin_clz(shown);
+        s->length = i + n;
+        if (e != 0) return true;
+    }
+    return false;
+}
+#endif
+
+// The stretch at p, of at most room characters.
+inline Stretch find_stretch(const unsigned char* p, int room)
+{
+    Stretch s = {0, -1, 0};
+#if defined(__SSE2__)
+    if (stretch_blocks(p, room, &s)) return s;
+#endif
+    return stretch_bytes(p, room, s);
+}
+
+// Runs of fresh file bytes.
+
+// What each raw byte does to a run: goes on, ends it (left unread) or ends
+// it when taken, as the fold and run_stop_set make it for the stop. A run
+// of a source that is decoded (ascii) also stops before every byte above 127.
+enum RunClass { RUN_ON = 0, RUN_STOP_BEFORE = 1, RUN_STOP_BEHIND = 2 };
+const unsigned char* run_classes(int stop, bool ascii);
+
+// The bytes of a run from where k has got to, folded into buf, byte by
+// byte; returns the run's length.
+inline int run_bytes(const unsigned char* bytes, char* buf, int n, int stop, bool ascii, int k)
+{
+    const unsigned char* what = run_classes(stop, ascii);
+    while (k < n && what[bytes[k]] == RUN_ON) {
+        buf[k] = static_cast<char>(fold_fresh_byte(bytes[k]));
+        k++;
+    }
+    if (k < n && what[bytes[k]] == RUN_STOP_BEHIND) {
+        buf[k] = static_cast<char>(fold_fresh_byte(bytes[k]));
+        k++;
+    }
+    return k;
+}
+
+#if defined(__SSE2__)
+// The fold of 16 bytes at once, as fold_fresh_byte folds each.
+inline __m128i fold_fresh16(__m128i v)
+{
+    return _mm_and_si128(v, _mm_set1_epi8(0x7F));
+}
+
+// The bytes that go on from the start of the n at bytes, 16 at a time as
+// long as 16 are left, folded into buf; stops at the first block that
+// holds a byte that ends the run, with that block copied too.
+inline int run_blocks(const unsigned char* bytes, char* buf, int n, int stop, bool ascii)
+{
+    const SetVectors stops = set_vectors(run_stop_set(stop));
+    const __m128i eof = _mm_set1_epi8(FILE_END_BYTE);
+    int k = 0;
+    for (; k + 16 <= n; k += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+        __m128i c = fold_fresh16(v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + k), c);
+        if (mask16(_mm_or_si128(in_set16(stops, c), _mm_cmpeq_epi8(v, eof))) != 0) break;
+        if (ascii && _mm_movemask_epi8(v) != 0) break;
+    }
+    return k;
+}
+#endif
+
+// The run of fresh file bytes at the start of the n at bytes, folded into
+// buf: it stops before a byte that folds to zero, a carriage return or stop,
+// before the end byte and, when ascii, before a byte above 127; and behind
+// one that folds to a line feed. Returns its length.
+inline int fresh_run(const unsigned char* bytes, char* buf, int n, int stop, bool ascii = false)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    k = run_blocks(bytes, buf, n, stop, ascii);
+#endif
+    return run_bytes(bytes, buf, n, stop, ascii, k);
+}
