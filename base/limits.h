@@ -69,8 +69,9 @@ constexpr int ROW_SIZE = 256;
 constexpr int ROW_CLEAR = 255;
 // First character that the translation and printer-code tables hold.
 constexpr int TABLE_FIRST = 32;
-// Entries of the translation and printer-code tables (characters 32 to 127).
-constexpr int TABLE_CHARS = 96;
+// Entries of the translation and printer-code tables: characters 32 to 127,
+// and the internal bytes 128 to 255 of the characters beyond ASCII.
+constexpr int TABLE_CHARS = 224;
 // Most codes in one code sequence.
 constexpr int CODE_MAX = 126;
 // Internal bytes (128 to 255) that stand for the characters beyond ASCII of a run.
