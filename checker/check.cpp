@@ -2,6 +2,8 @@
 // comes from, the diagnostics made from its messages, and the checks of their own.
 #include "checker/check.h"
 
+#include "checker/encoding.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -39,8 +41,8 @@ struct Source {
     std::string diversion;   // the diversion it reads back, or empty
     int line = 1, column = 1;
     int last_line = 1, last_column = 1;   // place of the latest byte
-    bool high_seen = false;               // a byte of 128 or more on this line
-    std::string text;                     // the line so far, seven-bit
+    LineCoding coding;                    // what the encoding checks keep of this line
+    std::string text;                     // the line so far, as the formatter reads it
     std::string last_text;                // the line that the latest newline ended
     bool last_newline = false;
 };
@@ -142,6 +144,17 @@ int add_plain(const Place& at, const std::string& check, const std::string& mess
     return add(at, check, message, {});
 }
 
+}   // namespace
+
+void report(const Place& at, const std::string& check, const std::string& message, Level level)
+{
+    int i = add_plain(at, check, message);
+    if (i >= 0)
+        ck->out.diagnostics[static_cast<size_t>(i)].level = level;
+}
+
+namespace {
+
 // The expansions that the innermost one being read came through.
 std::vector<Origin> inner_chain()
 {
@@ -191,11 +204,13 @@ void end_source_line(Source& s)
     s.text.clear();
     s.line++;
     s.column = 1;
-    s.high_seen = false;
+    end_coding_line(&s.coding);
     s.last_newline = true;
 }
 
-void take_byte(Source& s, unsigned char b)
+// One character as the formatter reads it (PIECE_NONE: bytes dropped),
+// one column on; the checks are told its place first.
+void take_char(Source& s, int ch)
 {
     s.last_line = s.line;
     s.last_column = s.column;
@@ -203,31 +218,32 @@ void take_byte(Source& s, unsigned char b)
         ck->line_place = source_place(s, s.line, s.column);
         ck->awaiting_line = false;
     }
-    if (fold_fresh_byte(b) != b && !s.high_seen) {
-        s.high_seen = true;
-        char c = static_cast<char>(fold_fresh_byte(b));
-        add_plain(source_place(s, s.line, s.column), "high-byte",
-                  "byte " + std::to_string(b) + " is read as its low seven bits (" +
-                      (c > 32 && c < 127 ? std::string("\"") + c + "\""
-                                         : "code " + std::to_string(c)) +
-                      "), so a UTF-8 character becomes two wrong ones; write such characters "
-                      "with a translation (.TR) or a printer code (.PC)");
-    }
-    if (b == '\n') {
+    if (ch == PIECE_NONE)
+        return;
+    if (ch == '\n') {
         end_source_line(s);
         return;
     }
-    s.text += static_cast<char>(fold_fresh_byte(b));
+    s.text += static_cast<char>(ch);
     s.column++;
     s.last_newline = false;
 }
 
+// The bytes of a plain run are a character each; those that the character
+// source decoded one piece at a time come with the piece.
 void on_fresh(int stream, const unsigned char* bytes, int n)
 {
     ck->stream = stream;
     Source& s = ck->sources[stream];
-    for (int i = 0; i < n; ++i)
-        take_byte(s, bytes[i]);
+    if (bytes == last_piece.raw && n == last_piece.bytes) {
+        check_piece(last_piece, source_place(s, s.line, s.column), source_codeset(stream), &s.coding);
+        take_char(s, last_piece.ch);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        check_plain_byte(bytes[i], source_place(s, s.line, s.column), &s.coding);
+        take_char(s, fold_fresh_byte(bytes[i]));
+    }
 }
 
 // The place of the index-th character of the line just read.
@@ -507,6 +523,10 @@ const Rule rules[] = {
     {MSG_STRING_REDEFINED_2, Kind::Join},
     {MSG_DOUBLE_ACCESS_2, Kind::Join},
     {MSG_BAD_SIZE_SETTING, Kind::Setup},
+    {MSG_BAD_ENCODING, Kind::Setup},
+    {MSG_BAD_CHARSET, Kind::Setup},
+    {MSG_NO_CHAR_IN_CHARSET, Kind::Ignore},    // the charset check places it
+    {MSG_TOO_MANY_CHARACTERS, Kind::Ignore},   // the char-limit check places it
 };
 
 Kind kind_of(const char* fmt)
@@ -679,7 +699,10 @@ const std::vector<std::string>& check_names()
 {
     static const std::vector<std::string> names = {"undefined-string", "unclosed",  "long-line",
                                                    "long-word",        "open-mode", "missing-file",
-                                                   "high-byte",        "near-limit"};
+                                                   "high-byte",        "near-limit",
+                                                   "malformed",        "zero-byte",
+                                                   "charset",          "char-width",
+                                                   "char-limit"};
     return names;
 }
 
@@ -694,9 +717,11 @@ Outcome run_check(const std::vector<std::string>& args, const std::set<std::stri
     for (std::string& a : copy)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
+    start_encoding_checks();
     set_taps(true);
     kelvo_run(static_cast<int>(copy.size()), argv.data());
     set_taps(false);
+    finish_encoding_checks();
     for (auto& m : c.memory)
         close(m.second);
     ck = nullptr;

@@ -3,6 +3,7 @@
 // its cause, as compilers do.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,13 +23,17 @@ const char* usage_text =
     "  --format FORM  text (the default) or json (one object per line)\n"
     "  -W no-NAME     leave out the check NAME: undefined-string, unclosed,\n"
     "                 long-line, long-word, open-mode, missing-file, high-byte,\n"
-    "                 near-limit\n"
+    "                 near-limit, malformed, zero-byte, charset, char-width,\n"
+    "                 char-limit\n"
+    "  --encoding NAME  read the sources as kelvo --encoding=NAME does\n"
+    "  --charset NAME   check the characters against kelvo's --charset=NAME\n"
     "  --help         this text;  --version  the program's name and version\n"
     "  --             ends the options of kelvo-check\n"
     "Destination marks (+, ) and &name) and every argument after them are left out.\n"
-    "KELVO_POOL and KELVO_PUSHBACK are taken as by kelvo.\n";
+    "KELVO_POOL, KELVO_PUSHBACK, KELVO_ENCODING and KELVO_CHARSET are taken as by kelvo.\n";
 
 struct Options {
+    std::vector<std::string> encodings;   // --encoding=NAME and --charset=NAME for the run
     bool json = false;
     std::set<std::string> disabled;
     std::vector<std::string> args;
@@ -76,6 +81,16 @@ bool take_option(int argc, char** argv, int* i, Options* o)
         std::puts("kelvo-check " KELVO_VERSION);
         std::exit(0);
     }
+    for (const char* name : {"--encoding", "--charset"}) {
+        if (arg == name) {
+            o->encodings.push_back(arg + "=" + value(arg));
+            return true;
+        }
+        if (arg.compare(0, std::strlen(name) + 1, std::string(name) + "=") == 0) {
+            o->encodings.push_back(arg);
+            return true;
+        }
+    }
     if (arg == "--format")
         set_format(value(arg), o);
     else if (arg.compare(0, 9, "--format=") == 0)
@@ -116,6 +131,7 @@ Options parse_options(int argc, char** argv)
     }
     if (o.args.empty())
         fail_usage("no file or option to check");
+    o.args.insert(o.args.begin(), o.encodings.begin(), o.encodings.end());
     return o;
 }
 

@@ -168,7 +168,7 @@ static int file_char(int stream)
     int c;
     do {
         c = decode_step(stream);
-        if (fresh_tap && last_piece.bytes > 0)
+        if (fresh_tap)
             fresh_tap(stream, last_piece.raw, last_piece.bytes);
     } while (c == PIECE_NONE);
     return c;

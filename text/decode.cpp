@@ -164,6 +164,7 @@ int decode_utf8(Decoder* d, int i, int32_t* cp)
     if (b < 0)
         return b == NEED ? 0 : -1;
     *cp = b;
+    d->bad = false;
     if (b < 0x80)
         return 1;
     int lo, hi;

@@ -40,6 +40,9 @@ const char* usage_text =
     "                  not as the accented letter\n"
     "  --paper SIZE    letter, a4, legal, or auto (the default: as long as the page)\n"
     "  --carriage IN   width of the carriage in inches, 8 (the default) or 13.6\n"
+    "  --encoding NAME read the sources as kelvo --encoding=NAME does\n"
+    "  --charset NAME  kelvo's --charset=NAME: characters beyond ASCII are sent,\n"
+    "                  and read back, in NAME (utf-8, the default, or a code page)\n"
     "  --help          this text;  --version  the program's name and version\n"
     "  --              ends the options of kelvo-view\n"
     "The destination marks of kelvo (+, ) and &name) are not taken.\n";
@@ -53,6 +56,7 @@ struct Options {
     double dpi = 100;
     kv::Setup setup;
     kv::Paper paper;
+    std::vector<std::string> encodings;   // --encoding=NAME and --charset=NAME for the run
     std::vector<std::string> args;
 };
 
@@ -112,7 +116,8 @@ void answer_help_or_version(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--" || arg.compare(0, 2, "--") != 0) return;
-        for (const char* valued : {"--to", "--out", "--dpi", "--printer", "--paper", "--carriage"}) {
+        for (const char* valued : {"--to", "--out", "--dpi", "--printer", "--paper", "--carriage",
+                                   "--encoding", "--charset"}) {
             if (arg == valued) ++i;
         }
         if (arg == "--help") {
@@ -175,6 +180,10 @@ bool parse_option(Options& o, const std::string& arg, int argc, char** argv, int
         parse_paper(value, &o.paper);
     } else if (take_value(arg, "--carriage", argc, argv, i, &value)) {
         o.setup.carriage = o.paper.carriage = parse_carriage(value);
+    } else if (take_value(arg, "--encoding", argc, argv, i, &value)) {
+        o.encodings.push_back("--encoding=" + value);
+    } else if (take_value(arg, "--charset", argc, argv, i, &value)) {
+        o.encodings.push_back("--charset=" + value);
     } else if (arg == "--overprint") {
         o.setup.compose = false;
     } else {
@@ -255,6 +264,7 @@ int main(int argc, char** argv)
 {
     Options o = parse_options(argc, argv);
     std::vector<std::string> args{"kelvo-view"};
+    args.insert(args.end(), o.encodings.begin(), o.encodings.end());
     args.insert(args.end(), o.args.begin(), o.args.end());
     kv::Printer printer(o.setup);
     int status = kv::run_formatter(printer, args);

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "viewer/stream_charset.h"
+
 namespace kv {
 
 // Vertical positions are counted in 1/1080 inch, which holds the printer's
@@ -123,6 +125,10 @@ struct Setup {
 class Printer {
 public:
     explicit Printer(const Setup& setup = Setup());
+    // From now on the bytes above 127 outside code sequences are read in
+    // this charset (kelvo sent the characters of a decoded source in it).
+    void read_text_in(const StreamCharset& charset) { charset_ = charset; }
+    bool reads_text_charset() const { return charset_.on(); }
     void set_page_length(int lines);
     void set_page_number(int page);
     void put(unsigned char b);
@@ -153,6 +159,7 @@ private:
     };
 
     void put_generic(unsigned char b);
+    bool text_char(unsigned char b, char32_t* ch);
     void put_escp(unsigned char b);
     void control_escp(unsigned char b);
     void print_escp(unsigned char b);
@@ -195,6 +202,7 @@ private:
     CodeInfo code_;
     std::vector<unsigned char> code_bytes_;
     Escp escp_;
+    StreamCharset charset_;
     std::vector<unsigned char> escape_;   // an escape sequence being read
     bool escape_in_code_ = false;
     CodeInfo escape_code_;

@@ -1,0 +1,178 @@
+// kelvo-check's encoding checks, each with its place in characters: what the decoders made of each piece, and what the charset lacks.
+#include "checker/encoding.h"
+
+#include <cstdio>
+#include <map>
+#include <utf8proc.h>
+
+#include "text/charmap.h"
+#include "text/chars.h"
+#include "text/encoding.h"
+#include "translate/translate.h"
+
+namespace kc {
+
+namespace {
+
+// A character that the charset lacks: where it first stands, how often.
+struct Missing {
+    Place first;
+    int count = 0;
+    int slot = 0;
+};
+std::map<int32_t, Missing> missing;
+bool limit_told = false;
+
+std::string hex(int v, int digits)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%0*X", digits, static_cast<unsigned>(v));
+    return buf;
+}
+
+std::string named(int32_t cp)
+{
+    unsigned char b[4];
+    int n = utf8_bytes(cp, b);
+    return std::string(reinterpret_cast<char*>(b), static_cast<size_t>(n)) + " (U+" + hex(cp, 4) + ")";
+}
+
+bool noncharacter(int32_t cp)
+{
+    return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
+}
+
+// A wide or unprintable character: what a terminal makes of it.
+void check_width(int32_t cp, const Place& at)
+{
+    utf8proc_category_t c = utf8proc_category(cp);
+    if (c == UTF8PROC_CATEGORY_CC || c == UTF8PROC_CATEGORY_CS || c == UTF8PROC_CATEGORY_CN ||
+        c == UTF8PROC_CATEGORY_CO || noncharacter(cp)) {
+        report(at, "char-width", "character " + named(cp).substr(named(cp).find('(')) +
+                                     " is not printable; kelvo counts it as one column");
+        return;
+    }
+    int w = utf8proc_charwidth(cp);
+    if (w == 2)
+        report(at, "char-width", "character " + named(cp) +
+                                     " takes two columns on a terminal; kelvo counts it as one");
+    else if (w == 0)
+        report(at, "char-width", "character " + named(cp).substr(named(cp).find('(')) +
+                                     " takes no column on a terminal; kelvo counts it as one");
+}
+
+void check_char(const Piece& p, const Place& at)
+{
+    if (p.cp < 0x80)
+        return;
+    check_width(p.cp, at);
+    unsigned char out[4];
+    if (encode_char(run_charset, p.cp, out) > 0)
+        return;
+    Missing& m = missing[p.cp];
+    if (m.count++ == 0) {
+        m.first = at;
+        m.slot = p.ch;
+    }
+}
+
+void check_malformed(const Piece& p, const Place& at, const CodeSet& set)
+{
+    std::string byte = "byte 0x" + hex(p.raw[0], 2);
+    std::string why = set.kind == CODE_UTF8 ? " is not part of a well-formed UTF-8 character"
+                                            : std::string(" has no character in ") + set.name;
+    report(at, "malformed", byte + why + "; it is read as U+FFFD", Level::Error);
+}
+
+bool valid_utf8(const std::string& raw)
+{
+    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(raw.data());
+    utf8proc_ssize_t n = static_cast<utf8proc_ssize_t>(raw.size());
+    while (n > 0) {
+        utf8proc_int32_t cp;
+        utf8proc_ssize_t k = utf8proc_iterate(p, n, &cp);
+        if (k <= 0)
+            return false;
+        p += k;
+        n -= k;
+    }
+    return true;
+}
+
+}   // namespace
+
+void start_encoding_checks()
+{
+    missing.clear();
+    limit_told = false;
+}
+
+void check_piece(const Piece& p, const Place& at, const CodeSet& set, LineCoding* line)
+{
+    line->raw.append(reinterpret_cast<const char*>(p.raw), static_cast<size_t>(p.bytes));
+    switch (p.note) {
+    case PIECE_CHAR: check_char(p, at); break;
+    case PIECE_MALFORMED: check_malformed(p, at, set); break;
+    case PIECE_ZERO:
+        report(at, "zero-byte", "byte " + std::to_string(p.raw[0]) +
+                                    " reads as zero and is dropped; the rest of the line stays");
+        break;
+    case PIECE_LIMIT:
+        if (!limit_told)
+            report(at, "char-limit", "character " + named(p.cp).substr(named(p.cp).find('(')) +
+                                         " is one more than the " + std::to_string(CHAR_SLOTS) +
+                                         " different characters beyond ASCII that a run holds: "
+                                         "it and every later new one are read as ?");
+        limit_told = true;
+        break;
+    case PIECE_HIGH:
+        line->raw.pop_back();
+        check_plain_byte(p.raw[0], at, line);
+        break;
+    case PIECE_BOM: break;
+    }
+}
+
+void check_plain_byte(unsigned char b, const Place& at, LineCoding* line)
+{
+    line->raw += static_cast<char>(b);
+    if (b < 128 || line->high_seen)
+        return;
+    line->high_seen = true;
+    line->high_at = at;
+    line->high_byte = b;
+}
+
+// The first byte above 127 of a line read at seven bits, said once the line
+// is whole: a UTF-8 line is named as such, with the cure.
+void end_coding_line(LineCoding* line)
+{
+    if (line->high_seen) {
+        int b = line->high_byte;
+        char c = static_cast<char>(fold_fresh_byte(b));
+        std::string what = c > 32 && c < 127 ? std::string("\"") + c + "\"" : "code " + std::to_string(c);
+        std::string cure = valid_utf8(line->raw)
+                               ? "; the line is valid UTF-8: put \".. coding: utf-8\" on the file's "
+                                 "first line or give --encoding=utf-8"
+                               : "; write such characters with a translation (.TR) or a printer "
+                                 "code (.PC), or give the file's encoding with --encoding";
+        report(line->high_at, "high-byte",
+               "byte " + std::to_string(b) + " is read as its low seven bits (" + what +
+                   "), so a character beyond ASCII becomes wrong ones" + cure);
+    }
+    *line = LineCoding{};
+}
+
+void finish_encoding_checks()
+{
+    for (const auto& m : missing) {
+        if (table_entry(trtab, m.second.slot) != NULLPOS)
+            continue;
+        std::string times = m.second.count > 1 ? " (" + std::to_string(m.second.count) + " times)" : "";
+        report(m.second.first, "charset",
+               "no character " + named(m.first) + " in " + run_charset.name +
+                   " and no translation (.TR): it is printed as ?" + times);
+    }
+}
+
+}   // namespace kc

@@ -1,0 +1,34 @@
+// kelvo-check's checks of how the sources are read: malformed bytes, characters the charset lacks, wide and unprintable characters, the limit of characters, bytes at seven bits.
+#pragma once
+
+#include <string>
+
+#include "checker/check.h"
+#include "text/decode.h"
+
+namespace kc {
+
+// Adds a diagnostic of one of the checks (defined in check.cpp).
+void report(const Place& at, const std::string& check, const std::string& message,
+            Level level = Level::Warning);
+
+// What the checks keep of the source line being read.
+struct LineCoding {
+    std::string raw;      // its bytes as the file holds them
+    bool high_seen = false;
+    Place high_at;        // its first byte above 127 read at seven bits
+    int high_byte = 0;
+};
+
+// The checks start a run afresh.
+void start_encoding_checks();
+// A piece that a decoder took, standing at at, of a source read in set.
+void check_piece(const Piece& p, const Place& at, const CodeSet& set, LineCoding* line);
+// A byte that a plain run took at seven bits, standing at at.
+void check_plain_byte(unsigned char b, const Place& at, LineCoding* line);
+// The line ended.
+void end_coding_line(LineCoding* line);
+// After the run: the characters that the charset lacks and no translation covers.
+void finish_encoding_checks();
+
+}   // namespace kc
