@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <map>
+#include <vector>
 #include <utf8proc.h>
 
 #include "text/charmap.h"
@@ -21,6 +22,7 @@ struct Missing {
     int slot = 0;
 };
 std::map<int32_t, Missing> missing;
+std::vector<int32_t> missing_order;   // in the order first met
 bool limit_told = false;
 
 std::string hex(int v, int digits)
@@ -30,26 +32,35 @@ std::string hex(int v, int digits)
     return buf;
 }
 
-std::string named(int32_t cp)
-{
-    unsigned char b[4];
-    int n = utf8_bytes(cp, b);
-    return std::string(reinterpret_cast<char*>(b), static_cast<size_t>(n)) + " (U+" + hex(cp, 4) + ")";
-}
-
 bool noncharacter(int32_t cp)
 {
     return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
 }
 
+bool printable(int32_t cp)
+{
+    utf8proc_category_t c = utf8proc_category(cp);
+    return !(c == UTF8PROC_CATEGORY_CC || c == UTF8PROC_CATEGORY_CS || c == UTF8PROC_CATEGORY_CN ||
+             c == UTF8PROC_CATEGORY_CO || noncharacter(cp));
+}
+
+// A character as a message names it: itself and its number, or only the
+// number for one that does not print.
+std::string named(int32_t cp)
+{
+    std::string number = "U+" + hex(cp, 4);
+    if (!printable(cp) || utf8proc_charwidth(cp) == 0)
+        return number;
+    unsigned char b[4];
+    int n = utf8_bytes(cp, b);
+    return std::string(reinterpret_cast<char*>(b), static_cast<size_t>(n)) + " (" + number + ")";
+}
+
 // A wide or unprintable character: what a terminal makes of it.
 void check_width(int32_t cp, const Place& at)
 {
-    utf8proc_category_t c = utf8proc_category(cp);
-    if (c == UTF8PROC_CATEGORY_CC || c == UTF8PROC_CATEGORY_CS || c == UTF8PROC_CATEGORY_CN ||
-        c == UTF8PROC_CATEGORY_CO || noncharacter(cp)) {
-        report(at, "char-width", "character " + named(cp).substr(named(cp).find('(')) +
-                                     " is not printable; kelvo counts it as one column");
+    if (!printable(cp)) {
+        report(at, "char-width", "character " + named(cp) + " is not printable; kelvo counts it as one column");
         return;
     }
     int w = utf8proc_charwidth(cp);
@@ -57,7 +68,7 @@ void check_width(int32_t cp, const Place& at)
         report(at, "char-width", "character " + named(cp) +
                                      " takes two columns on a terminal; kelvo counts it as one");
     else if (w == 0)
-        report(at, "char-width", "character " + named(cp).substr(named(cp).find('(')) +
+        report(at, "char-width", "character " + named(cp) +
                                      " takes no column on a terminal; kelvo counts it as one");
 }
 
@@ -73,6 +84,7 @@ void check_char(const Piece& p, const Place& at)
     if (m.count++ == 0) {
         m.first = at;
         m.slot = p.ch;
+        missing_order.push_back(p.cp);
     }
 }
 
@@ -104,6 +116,7 @@ bool valid_utf8(const std::string& raw)
 void start_encoding_checks()
 {
     missing.clear();
+    missing_order.clear();
     limit_told = false;
 }
 
@@ -119,7 +132,7 @@ void check_piece(const Piece& p, const Place& at, const CodeSet& set, LineCoding
         break;
     case PIECE_LIMIT:
         if (!limit_told)
-            report(at, "char-limit", "character " + named(p.cp).substr(named(p.cp).find('(')) +
+            report(at, "char-limit", "character " + named(p.cp) +
                                          " is one more than the " + std::to_string(CHAR_SLOTS) +
                                          " different characters beyond ASCII that a run holds: "
                                          "it and every later new one are read as ?");
@@ -165,12 +178,13 @@ void end_coding_line(LineCoding* line)
 
 void finish_encoding_checks()
 {
-    for (const auto& m : missing) {
-        if (table_entry(trtab, m.second.slot) != NULLPOS)
+    for (int32_t cp : missing_order) {
+        const Missing& m = missing[cp];
+        if (table_entry(trtab, m.slot) != NULLPOS)
             continue;
-        std::string times = m.second.count > 1 ? " (" + std::to_string(m.second.count) + " times)" : "";
-        report(m.second.first, "charset",
-               "no character " + named(m.first) + " in " + run_charset.name +
+        std::string times = m.count > 1 ? " (" + std::to_string(m.count) + " times)" : "";
+        report(m.first, "charset",
+               "no character " + named(cp) + " in " + run_charset.name +
                    " and no translation (.TR): it is printed as ?" + times);
     }
 }

@@ -7,8 +7,9 @@
 #include "text/codeset.h"
 #include "text/encoding.h"
 
-// What each slot (internal byte 128 + i) stands for: a character (cp), a
-// raw byte sent as it is (raw), or nothing yet (both -1).
+// What each slot (internal byte 128 + i) stands for: a character (cp, from
+// 128 on), a raw byte sent as it is (raw, from 128 on), or nothing yet
+// (both 0, as a slot starts).
 struct Slot {
     int32_t cp;
     int16_t raw;
@@ -27,7 +28,7 @@ static int hash_of(int32_t cp)
 void reset_charmap()
 {
     for (Slot& s : slots)
-        s = Slot{-1, -1};
+        s = Slot{0, 0};
     for (uint8_t& h : hash_slot)
         h = 0;
     chars_given = 0;
@@ -37,7 +38,7 @@ void reset_charmap()
 static int free_slot()
 {
     for (int i = 0; i < CHAR_SLOTS; i++)
-        if (slots[i].cp < 0 && slots[i].raw < 0)
+        if (slots[i].cp == 0 && slots[i].raw == 0)
             return i;
     return -1;
 }
@@ -49,7 +50,7 @@ static void announce(int i)
     int b = 128 + i;
     int n = outside_bytes(b, shown);
     set_message_bytes(b, shown, n);
-    if (slots[i].cp < 0) {
+    if (slots[i].cp == 0) {
         set_byte_output(b, shown, n, -1, nullptr);
         return;
     }
@@ -78,7 +79,7 @@ int slot_of_char(int32_t cp)
 int slot_of_raw(int b)
 {
     Slot& own = slots[b - 128];
-    if (own.raw == b || (own.cp < 0 && own.raw < 0)) {
+    if (own.raw == b || (own.cp == 0 && own.raw == 0)) {
         own.raw = static_cast<int16_t>(b);
         return b;
     }
@@ -95,7 +96,7 @@ int slot_of_raw(int b)
 
 int32_t char_of_slot(int b)
 {
-    return b >= 128 && b < 256 ? slots[b - 128].cp : -1;
+    return b >= 128 && b < 256 && slots[b - 128].cp != 0 ? slots[b - 128].cp : -1;
 }
 
 bool slots_in_use()
@@ -108,7 +109,7 @@ int outside_bytes(int b, unsigned char out[4])
     int32_t cp = char_of_slot(b);
     if (cp >= 0)
         return utf8_bytes(cp, out);
-    int raw = b >= 128 && b < 256 && slots[b - 128].raw >= 0 ? slots[b - 128].raw : b;
+    int raw = b >= 128 && b < 256 && slots[b - 128].raw != 0 ? slots[b - 128].raw : b;
     out[0] = static_cast<unsigned char>(raw);
     return 1;
 }
