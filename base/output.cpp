@@ -1,6 +1,8 @@
 // The output sink: every byte of formatted output leaves through outch.
 #include "base/output.h"
 
+#include <cstring>
+
 #include "base/limits.h"
 #include "base/messages.h"
 #include "platform/platform.h"
@@ -213,10 +215,25 @@ static void outch_run_plain(const unsigned char* p, int n);
 
 // A run in which some bytes are mapped: the stretches between them go on
 // as runs.
+// The place of the first byte above 127 from i on (n when none), eight
+// bytes at a time.
+static int high_byte_from(const unsigned char* p, int i, int n)
+{
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ull)
+            break;
+    }
+    while (i < n && p[i] < 128)
+        i++;
+    return i;
+}
+
 static void __attribute__((noinline)) run_mapped(const unsigned char* p, int n)
 {
     int from = 0;
-    for (int i = 0; i < n; i++) {
+    for (int i = high_byte_from(p, 0, n); i < n; i = high_byte_from(p, i + 1, n)) {
         if (!is_mapped(p[i]))
             continue;
         outch_run_plain(p + from, i - from);

@@ -77,8 +77,8 @@ static bool write_document(const uint8_t* data, size_t size) {
 
 // The argument list, built from the three leading bytes.
 struct Args {
-    char text[16][24];
-    char* argv[17];
+    char text[20][24];
+    char* argv[21];
     int argc = 0;
     void add(const char* s) {
         snprintf(text[argc], sizeof text[argc], "%s", s);

@@ -193,19 +193,21 @@ static int fresh_char(int stream)
 }
 
 // In a decoded source the run leaves its last character to next_char when
-// a byte above 127 (or the end of the file's buffer) follows it: combining
-// marks behind it are composed with it.
+// a byte that may begin a combining mark (or the end of the file's buffer)
+// follows it: the marks are composed with it.
 int next_plain_chars(int stream, char* buf, int max, int stop)
 {
-    if (pushback_n > 0 || (letter != 0 && fstack_depth == 0) || stream < 0 ||
-        source_pending(stream))
+    if (pushback_n > 0 || (letter != 0 && fstack_depth == 0) || stream < 0)
+        return 0;
+    int mode = plain_run_mode(stream);
+    if (mode == RUN_NONE)
         return 0;
     const unsigned char* bytes;
     int all = file_peek(stream, &bytes);
     int n = all > max ? max : all;
-    bool ascii = source_codeset(stream).kind != CODE_7BIT;
+    bool ascii = mode == RUN_ASCII;
     int k = fresh_run(bytes, buf, n, stop, ascii);
-    if (ascii && k > 0 && buf[k - 1] != '\n' && (k == all || bytes[k] >= 128))
+    if (ascii && k > 0 && buf[k - 1] != '\n' && (k == all || may_begin_mark(source_codeset(stream), bytes[k])))
         k--;
     if (fresh_tap && k > 0)
         fresh_tap(stream, bytes, k);

@@ -31,6 +31,8 @@ struct Decoder {
     int32_t chars[CLUSTER_MAX];    // the characters of a group still to hand out
     int next, count;
     bool bad;     // the group's first character stands for a malformed byte
+    const unsigned char* peek;   // the file's own buffer as last looked at
+    int peek_n;
 };
 
 Decoder decoders[DECODERS];
@@ -39,11 +41,15 @@ unsigned char piece_raw[4 * CLUSTER_MAX];
 int (*typed_get)();
 bool limit_told;
 
+Decoder* last_found;   // the decoder that find found last
+
 Decoder* find(int h)
 {
+    if (last_found != nullptr && last_found->used && last_found->stream == h)
+        return last_found;
     for (Decoder& d : decoders)
         if (d.used && d.stream == h)
-            return &d;
+            return last_found = &d;
     return nullptr;
 }
 
@@ -88,6 +94,12 @@ int pull(Decoder* d)
     return c;
 }
 
+// Looks at the file's own buffer again (it may have been read on).
+void look(Decoder* d)
+{
+    d->peek_n = d->stream == KEYBOARD || d->ended ? 0 : file_peek(d->stream, &d->peek);
+}
+
 // The byte i places ahead: in buf, then in the file's own buffer (looked
 // at, not taken); NEED where that buffer ends.
 int view_at(Decoder* d, int i)
@@ -99,26 +111,21 @@ int view_at(Decoder* d, int i)
         return END;
     if (d->stream == KEYBOARD)
         return NEED;
-    const unsigned char* p;
-    int n = file_peek(d->stream, &p);
-    if (n == 0)
+    if (d->peek_n == 0)
         return END;
     i -= held;
-    return i < n ? p[i] : NEED;
+    return i < d->peek_n ? d->peek[i] : NEED;
 }
 
 // Takes the file buffer's bytes into buf and one more, so that the view
 // goes on behind them.
 void widen(Decoder* d)
 {
-    if (d->stream != KEYBOARD) {
-        const unsigned char* p;
-        int n = file_peek(d->stream, &p);
-        for (int k = 0; k < n; k++)
-            if (pull(d) == END)
-                return;
-    }
+    for (int k = 0, n = d->peek_n; k < n; k++)
+        if (pull(d) == END)
+            break;
     pull(d);
+    look(d);
 }
 
 // Takes n bytes from the front of the view into piece_raw.
@@ -128,9 +135,7 @@ void take(Decoder* d, int n)
     for (; k < n && d->pos < d->len; k++)
         piece_raw[piece.bytes++] = d->buf[d->pos++];
     if (k < n) {
-        const unsigned char* p;
-        file_peek(d->stream, &p);
-        std::memcpy(piece_raw + piece.bytes, p, static_cast<size_t>(n - k));
+        std::memcpy(piece_raw + piece.bytes, d->peek, static_cast<size_t>(n - k));
         piece.bytes += n - k;
         file_skip(d->stream, n - k);
     }
@@ -235,6 +240,25 @@ int compose(int32_t* chars, int n)
     return static_cast<int>(m);
 }
 
+// A character alone in NFC, into chars; the count of characters. What one
+// character is alone is kept, for the characters that stay one.
+int compose_alone(int32_t* chars)
+{
+    static int32_t seen[256], as[256];   // 0: none kept
+    int h = static_cast<int>((static_cast<uint32_t>(chars[0]) * 2654435761u) >> 24);
+    if (seen[h] == chars[0]) {
+        chars[0] = as[h];
+        return 1;
+    }
+    int32_t cp = chars[0];
+    int n = compose(chars, 1);
+    if (n == 1) {
+        seen[h] = cp;
+        as[h] = chars[0];
+    }
+    return n;
+}
+
 // The group at the front of the view: a character and the marks behind
 // it. Returns its length in bytes (0: the view must widen first; -1: the
 // end) and leaves its characters, composed, in d->chars.
@@ -250,6 +274,9 @@ int decode_group(Decoder* d)
     if (d->set.kind == CODE_7BIT || cp < 32)
         return n;
     while (d->count < CLUSTER_MAX) {
+        int next = view_at(d, n);
+        if (next >= 0 && !may_begin_mark(d->set, next))
+            break;
         int m = decode_one(d, n, &cp);
         if (m == 0 && !d->ended)
             return 0;
@@ -258,8 +285,10 @@ int decode_group(Decoder* d)
         d->chars[d->count++] = cp;
         n += m;
     }
-    if (d->count > 1 || d->chars[0] >= 0x80)
+    if (d->count > 1)
         d->count = compose(d->chars, d->count);
+    else if (d->chars[0] >= 0x80)
+        d->count = compose_alone(d->chars);
     d->bad = bad;
     return n;
 }
@@ -302,16 +331,18 @@ bool first_by_getc(Decoder* d)
 {
     if (d->pos < d->len || d->stream == KEYBOARD)
         return false;
-    const unsigned char* p;
-    int n = file_peek(d->stream, &p);
-    return n == 0 || p[0] == '\r' || p[0] == 26;
+    look(d);
+    return d->peek_n == 0 || d->peek[0] == '\r' || d->peek[0] == 26;
 }
 
 // One step over the source's bytes: a group, or a dropped byte.
 int step_bytes(Decoder* d)
 {
-    if (first_by_getc(d) && pull(d) == END)
-        return EOF;
+    if (first_by_getc(d)) {
+        if (pull(d) == END)
+            return EOF;
+        look(d);
+    }
     int n;
     while ((n = decode_group(d)) == 0)
         widen(d);
@@ -447,10 +478,14 @@ const CodeSet& source_codeset(int h)
     return d != nullptr ? d->set : run_encoding;
 }
 
-bool source_pending(int h)
+int plain_run_mode(int h)
 {
     Decoder* d = find(h);
-    return d != nullptr && (!d->held || d->pos < d->len || d->count > 0);
+    if (d == nullptr)
+        return run_encoding.kind == CODE_7BIT ? RUN_SEVEN_BIT : RUN_ASCII;
+    if (!d->held || d->pos < d->len || d->count > 0)
+        return RUN_NONE;
+    return d->set.kind == CODE_7BIT ? RUN_SEVEN_BIT : RUN_ASCII;
 }
 
 int decode_step(int h)

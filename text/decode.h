@@ -51,9 +51,19 @@ void end_source(int h);
 // The encoding that the source h is read in (the run's when h has no
 // decoder).
 const CodeSet& source_codeset(int h);
-// Whether the decoder of h holds bytes or characters that it has taken
-// from the file and not yet handed out (the plain runs must wait).
-bool source_pending(int h);
+// What a plain run may take straight from the file buffer of source h:
+// nothing while its decoder holds bytes or characters that it has taken
+// and not yet handed out; else any byte at seven bits, ASCII otherwise.
+enum PlainRun { RUN_NONE, RUN_SEVEN_BIT, RUN_ASCII };
+int plain_run_mode(int h);
+// Whether the byte b of a source read in set may begin a combining mark:
+// in UTF-8 the marks begin with U+0300, whose lead byte is 0xCC; a code
+// page may map any byte above 127 to one.
+inline bool may_begin_mark(const CodeSet& set, int b)
+{
+    return set.kind == CODE_UTF8 ? b >= 0xCC && b <= 0xF4 : set.kind == CODE_PAGE && b >= 0x80;
+}
+
 // The next step of source h: its piece is last_piece; returns its ch.
 int decode_step(int h);
 
