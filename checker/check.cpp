@@ -200,6 +200,8 @@ void end_source_line(Source& s)
                       " characters: the line reader takes " + std::to_string(LINE_BUDGET) +
                       " as one line and the rest, from column " + std::to_string(LINE_BUDGET + 1) +
                       " and its line end, as another");
+    if (s.line <= 2 && s.diversion.empty())
+        check_declaration(s.text, source_place(s, s.line, 1));
     s.last_text = s.text;
     s.text.clear();
     s.line++;
@@ -702,7 +704,7 @@ const std::vector<std::string>& check_names()
                                                    "high-byte",        "near-limit",
                                                    "malformed",        "zero-byte",
                                                    "charset",          "char-width",
-                                                   "char-limit"};
+                                                   "char-limit",       "coding"};
     return names;
 }
 

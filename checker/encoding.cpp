@@ -176,6 +176,18 @@ void end_coding_line(LineCoding* line)
     *line = LineCoding{};
 }
 
+void check_declaration(const std::string& text, const Place& at)
+{
+    char name[CODESET_NAME_SIZE];
+    CodeSet set;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    if (!declared_coding(p, static_cast<int>(text.size()), name) || find_codeset(name, true, &set))
+        return;
+    report(at, "coding",
+           std::string("coding ") + name + " is no encoding that kelvo knows (7bit, utf-8 or a code "
+           "page of iconv): the file is read in the run's encoding, " + run_encoding.name);
+}
+
 void finish_encoding_checks()
 {
     for (int32_t cp : missing_order) {

@@ -28,6 +28,9 @@ void check_piece(const Piece& p, const Place& at, const CodeSet& set, LineCoding
 void check_plain_byte(unsigned char b, const Place& at, LineCoding* line);
 // The line ended.
 void end_coding_line(LineCoding* line);
+// One of a file's first two lines, as read, standing at at: a declaration
+// of an encoding that kelvo does not know is none.
+void check_declaration(const std::string& text, const Place& at);
 // After the run: the characters that the charset lacks and no translation covers.
 void finish_encoding_checks();
 

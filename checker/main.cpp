@@ -24,7 +24,7 @@ const char* usage_text =
     "  -W no-NAME     leave out the check NAME: undefined-string, unclosed,\n"
     "                 long-line, long-word, open-mode, missing-file, high-byte,\n"
     "                 near-limit, malformed, zero-byte, charset, char-width,\n"
-    "                 char-limit\n"
+    "                 char-limit, coding\n"
     "  --encoding NAME  read the sources as kelvo --encoding=NAME does\n"
     "  --charset NAME   check the characters against kelvo's --charset=NAME\n"
     "  --help         this text;  --version  the program's name and version\n"

@@ -456,6 +456,11 @@ int step(Decoder* d)
 
 const Piece& last_piece = piece;
 
+bool declared_coding(const unsigned char* line, int n, char name[CODESET_NAME_SIZE])
+{
+    return declared_name(line, n, name);
+}
+
 void begin_source(int h, const CodeSet& set)
 {
     Decoder* d = find(h);

@@ -74,5 +74,10 @@ int typed_raw(int b);
 // keyboard's own decoder pulls the bytes from get. A character or EOF.
 int typed_char(int (*get)());
 
+// Whether the line (n bytes) is a comment line that names an encoding
+// with "coding:" or "coding=", as a declaration does; the name into name
+// (whether it is known is find_codeset's to say).
+bool declared_coding(const unsigned char* line, int n, char name[CODESET_NAME_SIZE]);
+
 // No decoder in use.
 void reset_decoders();
