@@ -31,11 +31,25 @@ const CodeSet& utf8_codeset()
 static FileId written[DIVERSION_SLOTS];
 static int written_count;
 
-void note_written_in_utf8(const char* name)
+// The identity of the file name would open, or, for a file that the file
+// system does not hold (kelvo-check keeps diversions in memory), one made
+// of its name.
+static FileId identity(const char* name)
 {
     FileId id;
-    if (written_in_utf8(name) || !read_name_id(name, &id))
+    if (read_name_id(name, &id))
+        return id;
+    uint64_t h = 1469598103934665603ull;   // FNV-1a
+    for (const char* p = name; *p != 0; p++)
+        h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
+    return FileId{~0ull, h};
+}
+
+void note_written_in_utf8(const char* name)
+{
+    if (written_in_utf8(name))
         return;
+    FileId id = identity(name);
     if (written_count == DIVERSION_SLOTS) {   // the oldest makes room
         for (int i = 1; i < DIVERSION_SLOTS; i++)
             written[i - 1] = written[i];
@@ -46,9 +60,9 @@ void note_written_in_utf8(const char* name)
 
 bool written_in_utf8(const char* name)
 {
-    FileId id;
-    if (written_count == 0 || !read_name_id(name, &id))
+    if (written_count == 0)
         return false;
+    FileId id = identity(name);
     for (int i = 0; i < written_count; i++)
         if (written[i].dev == id.dev && written[i].ino == id.ino)
             return true;
