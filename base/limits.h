@@ -103,6 +103,9 @@ constexpr int MSG_TEXT_SIZE = 1024;
 // ASCII mapped (a listing of the largest pool's one value); shown, each
 // character may take four bytes.
 constexpr int MSG_SHOWN_SIZE = 65535 + 1024;
-// Path, with its zero byte, of a file written beside a file being read and of
-// its new file (a diversion name, shorter than a line, and a 7-byte suffix).
-constexpr int BESIDE_PATH_SIZE = LINE_SIZE + 16;
+// Path, with its zero byte, of a file written beside its target and of that
+// target: a path as long as the system allows, and room for the new file's
+// short name in the target's folder.
+constexpr int BESIDE_PATH_SIZE = PATH_BUF_SIZE + 16;
+// Files written beside their target at one time: every stream and the printer.
+constexpr int BESIDE_FILES = STREAM_SLOTS + 1;

@@ -61,6 +61,16 @@ void clear_destinations()
     dest.file = dest.console = dest.printer = false;
 }
 
+bool output_file_is(const char* name)
+{
+    return dest.file && file_writes(dest.outfile, name);
+}
+
+bool printer_file_is(const char* name)
+{
+    return dest.printer && printer_writes(name);
+}
+
 void set_output_tap(void (*tap)(unsigned char byte))
 {
     output_tap = tap;

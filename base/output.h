@@ -19,6 +19,10 @@ void select_console();
 void select_printer_destination();     // the printer has been opened
 void select_output_file(const char* name, int stream);
 void clear_destinations();
+// Whether name (resolved for writing) is the file that the output file
+// destination, or the printer destination, writes.
+bool output_file_is(const char* name);
+bool printer_file_is(const char* name);
 
 // When set, outch hands every byte it would send to tap instead of the
 // destinations (the printer preview and the tests use it); nullptr ends it.

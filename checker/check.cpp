@@ -26,6 +26,7 @@
 #include "input/words.h"
 #include "platform/platform.h"
 #include "platform/taps.h"
+#include "sandbox/memory.h"
 #include "text/chars.h"
 
 namespace kc {
@@ -71,7 +72,7 @@ struct Checker {
     std::map<int, Source> sources;   // by stream handle
     int stream = -1;                 // the stream of the latest byte
     std::map<std::string, Place> macro_defs, string_defs;
-    std::map<std::string, int> memory;                    // diversion files held in memory
+    sandbox::DiversionMemory memory;                      // diversion files held in memory
     std::map<std::string, std::vector<Place>> diverted;   // where each diverted line came from
     std::string opening_diversion;
     std::vector<Frame> frames;
@@ -655,23 +656,14 @@ std::string shown_name(const char* name)
 // Diversions are written to files in memory and read back from there.
 int on_open(const char* name, bool writing)
 {
-    std::string key = upper(name);
+    std::string key = sandbox::DiversionMemory::key(name);
     ck->opening_diversion.clear();
-    auto held = ck->memory.find(key);
-    if (writing) {
-        int fd = memfd_create(key.c_str(), MFD_CLOEXEC);
-        if (fd < 0)
-            return -1;
-        if (held != ck->memory.end())
-            close(held->second);
-        ck->memory[key] = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    int fd = ck->memory.open(name, writing);
+    if (writing && fd >= 0)
         ck->diverted[key].clear();
-        return fd;
-    }
-    if (held == ck->memory.end())
-        return OPEN_NOT_TAKEN;
-    ck->opening_diversion = key;
-    return open(("/proc/self/fd/" + std::to_string(held->second)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (!writing && fd != OPEN_NOT_TAKEN)
+        ck->opening_diversion = key;
+    return fd;
 }
 
 void on_read_open(const char* name, int handle)
@@ -724,8 +716,6 @@ Outcome run_check(const std::vector<std::string>& args, const std::set<std::stri
     kelvo_run(static_cast<int>(copy.size()), argv.data());
     set_taps(false);
     finish_encoding_checks();
-    for (auto& m : c.memory)
-        close(m.second);
     ck = nullptr;
     return c.out;
 }

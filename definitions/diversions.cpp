@@ -92,13 +92,25 @@ static void diversion_name(const char* line, char name[LINE_SIZE])
     }
 }
 
+// Ends the run when name is the file that the output file or the printer
+// writes: two writers on one file would mix or lose the lines.
+static void refuse_destination(const char* name)
+{
+    bool output = output_file_is(name);
+    if (output || printer_file_is(name)) {
+        msg(output ? MSG_DIVERSION_IS_OUTPUT : MSG_DIVERSION_IS_PRINTER, name);
+        plat_exit(1);
+    }
+}
+
 // Finds or makes the diversion and leaves its file open; returns its value record.
 static pos_t open_diversion(const char* name)
 {
     pos_t value = find_name(name, diversion_list);
+    if (value != NULLPOS && pool_get_pos(static_cast<pos_t>(value + DIV_STREAM)) != NULLPOS)
+        return value;
+    refuse_destination(name);
     if (value != NULLPOS) {
-        if (pool_get_pos(static_cast<pos_t>(value + DIV_STREAM)) != NULLPOS)
-            return value;
         pos_t slot = open_slot(name);
         if (slot == NULLPOS) {
             msg(MSG_CANNOT_REWRITE, name);

@@ -88,10 +88,10 @@ static void finish_column()
     tcol = w16(tcol + 1);
 }
 
-// The stretches (text/scan.h) of the device line: no control pair lies
-// inside one, so the modes and the level stay as they are all along, and
-// outch changes none of the sweep's state.
-
+// A stretch of the device line (find_stretch, text/scan.h) holds no
+// control pair, so the modes and the level stay as they are all along it,
+// and outch changes none of the sweep's state.
+//
 // The stretches of the device line that the count of print_level found, in
 // the order of their positions, for the first sweep after it: the line does
 // not change ahead of the sweep, so it takes them instead of finding them

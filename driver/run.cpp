@@ -33,14 +33,15 @@ static void select_printer()
     select_printer_destination();
 }
 
-// "&name": the rest of the argument is the output file, created or emptied.
+// "&name": the rest of the argument is the output file, created or emptied
+// (a file is written beside its old text, which it replaces at the end).
 static void select_file(const char* name)
 {
     if (name[0] == 0) {
         msg(MSG_BAD_REDIRECTION);
         plat_exit(1);
     }
-    int stream = file_open_write(name);
+    int stream = file_open_output(name);
     if (stream < 0) {
         msg_outside(MSG_CANNOT_CREATE_OUTPUT, name);
         plat_exit(1);

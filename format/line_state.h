@@ -6,6 +6,7 @@
 
 #include "base/limits.h"
 #include "base/wrap.h"
+#include "text/chars.h"
 
 // The partly filled output line.
 struct PendingLine {
@@ -30,7 +31,7 @@ inline int16_t plain_width(int len, int mode)
         word_top = word_bottom = 0;
     else
         line_top = line_bottom = 0;
-    return w16(len);
+    return w16(plain_columns(len));
 }
 
 // Within the area: the parts of reset_format.

@@ -35,7 +35,7 @@ void put_page_number(int16_t number)
 void put_title_part(const char* part, int16_t number)
 {
     for (const char* p = part; *p != 0; p++) {
-        if (*p == '#')
+        if (is_number_mark(static_cast<unsigned char>(*p)))
             put_page_number(number);
         else
             put_device_char(static_cast<unsigned char>(*p));

@@ -37,20 +37,27 @@ static void wait_writable(int fd)
     }
 }
 
-// Writes out what the buffer holds: a short write is continued, EINTR
-// retried, EAGAIN waited out. Returns 0, or the errno of a write error.
+int write_all(int fd, const unsigned char* p, long n)
+{
+    long done = 0;
+    while (done < n) {
+        ssize_t k = write(fd, p + done, static_cast<size_t>(n - done));
+        if (k > 0)
+            done += k;
+        else if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            wait_writable(fd);
+        else if (k == 0 || errno != EINTR)
+            return k == 0 ? EIO : errno;
+    }
+    return 0;
+}
+
+// Writes out what the buffer holds. Returns 0, or the errno of a write error.
 static int sink_write(Sink* s)
 {
-    int done = 0, error = 0;
-    while (s->fd >= 0 && !s->failed && done < s->len && error == 0) {
-        ssize_t n = write(s->fd, s->buf + done, static_cast<size_t>(s->len - done));
-        if (n > 0)
-            done += static_cast<int>(n);
-        else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            wait_writable(s->fd);
-        else if (n == 0 || errno != EINTR)
-            error = n == 0 ? EIO : errno;
-    }
+    int error = 0;
+    if (s->fd >= 0 && !s->failed)
+        error = write_all(s->fd, s->buf, s->len);
     s->len = 0;
     return error;
 }
@@ -133,27 +140,47 @@ void detach_input(bool on)
     input_detached = on;
 }
 
-// A message as msg shows it: the internal bytes of characters mapped
-// while some are given and shown is true.
+// A message cut to MSG_TEXT_SIZE for the tap (n: the length it has whole):
+// every such message quotes a name of any length between "<" and ">", so a
+// cut text ends with "...>" and the line ends that close its format.
+static void cut_for_tap(char* text, int n, const char* fmt)
+{
+    if (n < MSG_TEXT_SIZE)
+        return;
+    static const char cut[] = "...>";
+    size_t len = std::strlen(fmt), ends = 0;
+    while (ends < len && fmt[len - 1 - ends] == '\n')
+        ends++;
+    char* at = text + MSG_TEXT_SIZE - 1 - ends - (sizeof cut - 1);
+    std::memcpy(at, cut, sizeof cut - 1);
+    std::memset(at + sizeof cut - 1, '\n', ends);
+}
+
+// The message into out (size bytes), with the internal bytes of characters
+// shown in UTF-8 when shown is true and some are given; returns the length
+// it has whole.
+static int format_shown(bool shown, char* out, int size, const char* fmt, va_list ap)
+{
+    if (!shown || !message_bytes_in_use())
+        return std::vsnprintf(out, static_cast<size_t>(size), fmt, ap);
+    static char formatted[MSG_SHOWN_SIZE];
+    std::vsnprintf(formatted, sizeof formatted, fmt, ap);
+    return show_text(formatted, out, size);
+}
+
 static void vmsg(bool shown, const char* fmt, va_list ap)
 {
     console_flush();
-    bool map = shown && message_bytes_in_use();
-    static char text[MSG_TEXT_SIZE];
-    static char formatted[MSG_SHOWN_SIZE], mapped[4 * MSG_SHOWN_SIZE];
     if (message_tap) {
-        if (map) {
-            std::vsnprintf(formatted, sizeof formatted, fmt, ap);
-            show_text(formatted, text, sizeof text);
-        } else {
-            std::vsnprintf(text, sizeof text, fmt, ap);
-        }
+        static char text[MSG_TEXT_SIZE];
+        cut_for_tap(text, format_shown(shown, text, MSG_TEXT_SIZE, fmt, ap), fmt);
         message_tap(fmt, text);
         return;
     }
-    if (map) {
-        std::vsnprintf(formatted, sizeof formatted, fmt, ap);
-        std::fwrite(mapped, 1, static_cast<size_t>(show_text(formatted, mapped, sizeof mapped)), stderr);
+    if (shown && message_bytes_in_use()) {
+        static char mapped[4 * MSG_SHOWN_SIZE];
+        int n = format_shown(shown, mapped, sizeof mapped, fmt, ap);
+        std::fwrite(mapped, 1, static_cast<size_t>(n < static_cast<int>(sizeof mapped) ? n : sizeof mapped - 1), stderr);
     } else {
         std::vfprintf(stderr, fmt, ap);
     }
@@ -182,16 +209,38 @@ const char* printer_name()
     return env != nullptr ? env : "/dev/lp0";
 }
 
+// The entry of the printer's file when it is written beside (beside.cpp), or -1.
+static int printer_beside = -1;
+
 bool printer_open()
 {
     if (printer.fd >= 0)
         return true;
     if (std::getenv("KELVO_PRINTER") != nullptr)
-        printer.fd = open_write_fd(printer_name());
+        printer.fd = open_destination_fd(printer_name(), &printer_beside);
     else
         printer.fd = open(printer_name(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     printer.len = 0;
     return printer.fd >= 0;
+}
+
+bool printer_writes(const char* name)
+{
+    return printer.fd >= 0 && beside_is_target(printer_beside, name);
+}
+
+// Closes the printer; its file takes its name, whatever was written to it.
+static bool printer_close()
+{
+    if (printer.fd >= 0)
+        close(printer.fd);
+    printer.fd = -1;
+    printer.len = 0;
+    bool named = printer_beside < 0 || beside_finish(printer_beside, true);
+    printer_beside = -1;
+    if (!named)
+        msg(MSG_DEVICE_ERROR_NAMED, printer.what, printer_name(), std::strerror(errno));
+    return named;
 }
 
 void printer_put(unsigned char b)
@@ -265,12 +314,18 @@ static volatile sig_atomic_t term_changed = 0;
 static const int pause_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 static struct sigaction old_actions[sizeof pause_signals / sizeof pause_signals[0]];
 
+// Puts the terminal back, then lets the signal do what it did before the
+// pause (end the program, or first remove the files written beside).
 static void restore_and_die(int sig)
 {
     if (term_changed)
         tcsetattr(0, TCSANOW, &saved_term);
     term_changed = 0;
-    raise(sig);  // the handler was reset on entry: the default action follows
+    for (size_t i = 0; i < sizeof pause_signals / sizeof pause_signals[0]; i++) {
+        if (pause_signals[i] == sig)
+            sigaction(sig, &old_actions[i], nullptr);
+    }
+    raise(sig);   // blocked until this handler returns
 }
 
 static void catch_pause_signals(bool on)
@@ -331,10 +386,7 @@ bool console_reset()
 {
     bool ok = sink_flush_reporting(&console);
     ok = sink_flush_reporting(&printer) && ok;
-    if (printer.fd >= 0)
-        close(printer.fd);
-    printer.fd = -1;
-    printer.len = 0;
+    ok = printer_close() && ok;
     console.failed = printer.failed = false;
     in_pos = in_len = 0;
     in_at_end = in_eof_byte = false;

@@ -7,8 +7,9 @@
 // most STREAM_BUF_SIZE), so a write error shows at a buffer flush or at
 // the close, as with a buffered stream of the C library. A read error ends
 // the reading like the end of the file and is kept for file_read_error. A
-// stream written beside a file writes a new file in the same folder, which
-// takes the file's name when the stream is closed without an error.
+// stream written beside a file (platform/beside.cpp) writes a new file in
+// its folder, which takes the file's name when the stream is closed: a
+// diversion's only when nothing failed, the output file's in any case.
 #include "platform/platform.h"
 
 #include <errno.h>
@@ -37,7 +38,8 @@ struct Stream {
     bool writing;
     bool at_end;          // reading: the file has no more bytes
     bool failed;          // writing: a write has failed
-    bool beside;          // writing: to temp, renamed onto target at the close
+    bool keep;            // writing beside: the new file takes the name even after a failure
+    int beside;           // writing: the entry of its target (beside.cpp), or -1
     int read_error;       // reading: the errno of a failed read, or 0
     FileId id;            // reading: the file's device and inode
     unsigned char last;   // writing: the last byte written
@@ -46,9 +48,6 @@ struct Stream {
 };
 
 static Stream streams[STREAM_SLOTS];
-// The two names of each stream written beside a file.
-static char beside_target[STREAM_SLOTS][BESIDE_PATH_SIZE];
-static char beside_temp[STREAM_SLOTS][BESIDE_PATH_SIZE];
 static bool streams_ready = false;
 PutRoom put_rooms[STREAM_SLOTS];
 
@@ -77,7 +76,8 @@ static void offer_room(Stream* s)
 static void clear_slot(Stream* s)
 {
     s->fd = -1;
-    s->writing = s->at_end = s->failed = s->beside = false;
+    s->writing = s->at_end = s->failed = s->keep = false;
+    s->beside = -1;
     s->read_error = 0;
     s->id = FileId{0, 0};
     s->last = 0;
@@ -302,18 +302,18 @@ bool file_is_being_read(const char* name)
     return false;
 }
 
-// Makes the new file beside target (in its folder, with its permissions)
-// and returns its descriptor, or -1.
-static int make_beside(const char* target, char* temp)
+// A stream for fd, written beside the target of entry (-1: none); the
+// new file is removed when no slot is free.
+static int take_beside_slot(int fd, int entry, bool keep)
 {
-    struct stat st;
-    if (stat(target, &st) != 0)
+    int h = take_slot(fd, true);
+    if (h < 0) {
+        beside_finish(entry, false);
         return -1;
-    std::snprintf(temp, BESIDE_PATH_SIZE, "%s.XXXXXX", target);
-    int fd = mkostemp(temp, O_CLOEXEC);
-    if (fd >= 0)
-        fchmod(fd, st.st_mode & 07777);
-    return fd;
+    }
+    streams[h].beside = entry;
+    streams[h].keep = keep;
+    return h;
 }
 
 int file_open_write_beside(const char* name)
@@ -321,33 +321,26 @@ int file_open_write_beside(const char* name)
     int taken = open_tap ? open_tap(name, true) : OPEN_NOT_TAKEN;
     if (taken != OPEN_NOT_TAKEN)
         return taken < 0 ? -1 : take_slot(taken, true);
-    static char target[BESIDE_PATH_SIZE];
-    if (!written_name(name, target, sizeof target) ||
-        std::strlen(target) + 8 > sizeof target)
-        return -1;
-    static char temp[BESIDE_PATH_SIZE];
-    int fd = make_beside(target, temp);
-    if (fd < 0)
-        return -1;
-    int h = take_slot(fd, true);
-    if (h < 0) {
-        unlink(temp);
-        return -1;
-    }
-    streams[h].beside = true;
-    std::memcpy(beside_target[h], target, sizeof target);
-    std::memcpy(beside_temp[h], temp, sizeof temp);
-    return h;
+    static char path[PATH_BUF_SIZE];
+    int entry;
+    int fd = written_name(name, path, sizeof path) ? beside_make(path, &entry) : -1;
+    return fd < 0 ? -1 : take_beside_slot(fd, entry, false);
 }
 
-// The new file of a stream written beside a file takes the file's name,
-// or is removed when the stream failed.
-static bool finish_beside(int h, bool ok)
+int file_open_output(const char* name)
 {
-    if (ok && rename(beside_temp[h], beside_target[h]) == 0)
-        return true;
-    unlink(beside_temp[h]);
-    return false;
+    int taken = open_tap ? open_tap(name, true) : OPEN_NOT_TAKEN;
+    if (taken != OPEN_NOT_TAKEN)
+        return taken < 0 ? -1 : take_slot(taken, true);
+    int entry;
+    int fd = open_destination_fd(name, &entry);
+    return fd < 0 ? -1 : take_beside_slot(fd, entry, true);
+}
+
+bool file_writes(int h, const char* name)
+{
+    Stream* s = stream_of(h);
+    return s != nullptr && s->writing && beside_is_target(s->beside, name);
 }
 
 bool file_close(int h)
@@ -362,8 +355,9 @@ bool file_close(int h)
     }
     if (close(s->fd) != 0)
         ok = false;
-    if (s->beside)
-        ok = finish_beside(h, ok);
+    bool take = ok || s->keep;
+    if (s->beside >= 0 && !beside_finish(s->beside, take) && take)
+        ok = false;
     clear_slot(s);
     offer_room(s);
     return ok;

@@ -22,6 +22,11 @@ static bool same_but_case(const char* a, const char* b, size_t n)
     return a[n] == 0;
 }
 
+bool same_name_but_case(const char* a, const char* b)
+{
+    return same_but_case(a, b, std::strlen(b));
+}
+
 static bool exists(const char* path)
 {
     struct stat st;

@@ -27,7 +27,7 @@ void set_message_bytes(int b, const unsigned char* bytes, int n);
 void clear_message_bytes();
 bool message_bytes_in_use();
 // Within the layer: text as msg shows it, into out (size bytes, cut to
-// fit); returns its length.
+// fit); returns the length it has whole.
 int show_text(const char* text, char* out, int size);
 
 // Console destination: standard output, raw bytes, buffered. A short write
@@ -39,12 +39,19 @@ void console_put(unsigned char b);
 // line feed (as the output sink shows them).
 void console_put_run(const unsigned char* p, int n);
 void console_flush();
+// Writes the n bytes at p to the descriptor fd as the console does: a short
+// write is continued, EINTR retried, a descriptor that is not ready waited
+// for. Returns 0, or the errno of the write error.
+int write_all(int fd, const unsigned char* p, long n);
 
 // Printer destination: KELVO_PRINTER, or /dev/lp0 when it is not set.
 // printer_open returns false when it cannot be opened; printer_name gives
-// the name that was tried.
+// the name that was tried. A printer path that is a regular file is written
+// as the output file is (file_open_output) and takes its name when the run
+// ends; printer_writes tells whether name is that file.
 bool printer_open();
 const char* printer_name();
+bool printer_writes(const char* name);
 void printer_put(unsigned char b);
 void printer_flush();
 
@@ -96,10 +103,21 @@ bool same_file(const char* written, const char* read);
 // Whether name (resolved for writing) is a file that a stream is reading.
 bool file_is_being_read(const char* name);
 // Opens a stream that writes a new file in the folder of the existing file
-// name (resolved for writing), which takes the place of that file when the
-// stream is closed without an error; on an error it is removed and the file
-// stays as it was. Streams reading the old file go on reading what it held.
+// name (resolved for writing, links followed), which takes the place of that
+// file when the stream is closed without an error; on an error it is removed
+// and the file stays as it was. Streams reading the old file go on reading
+// what it held.
 int file_open_write_beside(const char* name);
+// Opens the output file of a run, created or emptied as by file_open_write.
+// A regular file, or a name not there yet, is written beside as above and
+// takes the name at the close, even after a failed write, so that a failed
+// run leaves what it wrote; until then a reader of the name reads the old
+// text. A device, a pipe, a file with other hard links and a file that no
+// new file could replace (its folder takes none) are written in place.
+int file_open_output(const char* name);
+// Whether name (resolved for writing) is the file that the output stream h
+// writes (by name, or by device and inode).
+bool file_writes(int h, const char* name);
 
 // file_putc stores a byte other than a line feed straight into the room
 // left in the stream's buffer; everything else (a line feed, a full buffer,
@@ -151,6 +169,26 @@ int open_write_fd(const char* name);
 // Within the layer: the path that open_write_fd would open for name, into
 // out (size bytes); false when there is none or it does not fit.
 bool written_name(const char* name, char* out, int size);
+// Within the layer: files written beside their target (beside.cpp), in a
+// table of entries. beside_make makes a new file in the folder of the file
+// that writing path writes (links resolved; the name kelvo-XXXXXX), owned
+// and permitted like that file, and returns its descriptor with its entry in
+// *entry, or -1 (errno set; an existing target that is no regular file or
+// cannot be written is refused). open_destination_fd opens name for a
+// destination: beside when it is a regular file or not there yet, else as
+// open_write_fd; *entry is -1 for a device or a pipe. beside_finish gives the
+// new file the target's name (take) or removes it, frees the entry, and
+// returns false when the name was not taken. beside_is_target tells whether
+// name is the entry's target. While new files exist, the signals that end
+// the program remove them first; release_end_signals gives those signals
+// back their actions at the end of a run. same_name_but_case compares two
+// names as the case-ignoring lookup does.
+int beside_make(const char* path, int* entry);
+int open_destination_fd(const char* name, int* entry);
+bool beside_finish(int entry, bool take);
+bool beside_is_target(int entry, const char* name);
+void release_end_signals();
+bool same_name_but_case(const char* a, const char* b);
 // Within the layer: the identity of the file that st describes.
 struct stat;
 FileId file_id_of(const struct stat& st);

@@ -35,15 +35,16 @@ bool message_bytes_in_use()
 
 int show_text(const char* text, char* out, int size)
 {
-    int k = 0;
+    int k = 0, whole = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; p++) {
         const Shown* s = *p >= 128 && shown[*p - 128].n > 0 ? &shown[*p - 128] : nullptr;
         int n = s != nullptr ? s->n : 1;
-        if (k + n >= size)
-            break;
-        for (int i = 0; i < n; i++)
-            out[k++] = static_cast<char>(s != nullptr ? s->bytes[i] : *p);
+        if (whole == k && k + n < size) {
+            for (int i = 0; i < n; i++)
+                out[k++] = static_cast<char>(s != nullptr ? s->bytes[i] : *p);
+        }
+        whole += n;
     }
     out[k] = 0;
-    return k;
+    return whole;
 }

@@ -1,4 +1,4 @@
-// What a character is to the formatter: the one class table, the tests read from it, the columns, the table slots, the encoding in force and the fold of fresh file bytes.
+// What a character is: the class table and its tests, the columns, the encoding and the fold.
 //
 // Every area asks here: the lexer (word ends, plain characters), the filler
 // and the width measure (blanks, "#", the pairs), the device (the class of a
@@ -148,6 +148,13 @@ inline bool is_name_char(int c)
     return is_printable(c);
 }
 
+// "#": in a title it stands for the page number, and a measure gives it
+// the number's columns.
+inline bool is_number_mark(int c)
+{
+    return (fixed_bits_of(c) & CH_NUMBER) != 0;
+}
+
 // A plain character of a measurement, one that the width measure counts as
 // one column and nothing more: any but the zero byte, "#", TC and CF and,
 // in mode 1, the blank and the codes below it.
@@ -173,10 +180,11 @@ inline int table_slot(int c)
     return c >= TABLE_FIRST && c < TABLE_FIRST + TABLE_CHARS ? c - TABLE_FIRST : -1;
 }
 
-// TC and CF as bytes to compare with, -1 for a value that no byte has.
+// TC or CF as the byte to compare with. Both are bytes: their rules hold
+// them to 33 to 127, and the glossary sets TC 128 higher while it lists.
 inline int pair_char(int16_t value)
 {
-    return value >= 0 && value < 256 ? value : -1;
+    return value & 0xFF;
 }
 
 // How the bytes of a source file are read, the encoding in force, is each
@@ -185,10 +193,12 @@ inline int pair_char(int16_t value)
 
 // The fold of fresh file bytes read at seven bits: the character that one
 // byte of a source file is read as (0 means the byte is dropped). Typed and
-// pushed-back characters are not folded; other encodings are decoded.
+// pushed-back characters are not folded; other encodings are decoded. At
+// seven bits a byte keeps these bits.
+constexpr int SEVEN_BITS = 0x7F;
 inline int fold_fresh_byte(int byte)
 {
-    return byte & 0x7F;
+    return byte & SEVEN_BITS;
 }
 
 // The area as a run starts: seven bits in, UTF-8 out, no character beyond

@@ -12,7 +12,7 @@ const unsigned char* run_classes(int stop, bool ascii)
 {
     unsigned char* run_class = run_class_of[ascii];
     if (stop == run_class_stop[ascii]) return run_class;
-    const ByteSet stops = run_stop_set(stop);
+    const ByteSet<3> stops = run_stop_set(stop);
     for (int b = 0; b < 256; b++) {
         int c = fold_fresh_byte(b);
         unsigned char what = RUN_ON;

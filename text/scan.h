@@ -1,4 +1,4 @@
-// The scanners that pass over many characters at once, and the byte sets they test: words, stretches of the device line and runs of fresh file bytes.
+// The scanners that take 16 bytes at a time, and the byte sets they test.
 //
 // Each scanner has a portable path that reads the class table byte by byte
 // and, on x86-64, an SSE2 path that tests 16 bytes at a time against the
@@ -15,72 +15,80 @@
 #include "text/chars.h"
 
 // A set of bytes in the form that a 16-byte test takes: every byte from 0
-// to up_to (none when it is -1) and the listed bytes (-1: a place unused).
+// to up_to (none when it is -1) and the N listed bytes (-1: a place that
+// holds none).
+template <int N>
 struct ByteSet {
     int up_to;
-    int bytes[4];
+    int bytes[N];
 };
 
-constexpr bool in_byte_set(const ByteSet& s, int c)
+template <int N>
+constexpr bool in_byte_set(const ByteSet<N>& s, int c)
 {
-    return c <= s.up_to || c == s.bytes[0] || c == s.bytes[1] || c == s.bytes[2] || c == s.bytes[3];
+    bool in = c <= s.up_to;
+    for (int i = 0; i < N; i++) in = in || c == s.bytes[i];
+    return in;
 }
 
 // The bytes that end a word (CH_WORD_END).
-inline ByteSet word_end_set()
+inline ByteSet<4> word_end_set()
 {
-    return {0, {' ', '\t', '\n', -1}};
+    return {-1, {0, ' ', '\t', '\n'}};
 }
 
 // The bytes that keep a word from being plain, besides those that end it
 // (CH_NOT_PLAIN).
-inline ByteSet word_odd_set()
+inline ByteSet<3> word_odd_set()
 {
-    return {32, {'#', pair_char(params.TC.s[0]), pair_char(params.CF.s[0]), -1}};
+    return {32, {'#', pair_char(params.TC.s[0]), pair_char(params.CF.s[0])}};
 }
 
 // The bytes that end a stretch of the device line: the codes below 32 and
 // the pair characters.
-inline ByteSet stretch_end_set()
+inline ByteSet<2> stretch_end_set()
 {
-    return {31, {pair_char(params.TC.s[0]), pair_char(params.CF.s[0]), -1, -1}};
+    return {31, {pair_char(params.TC.s[0]), pair_char(params.CF.s[0])}};
 }
 
 // The characters, after the fold, that a run of fresh file bytes stops at:
 // the zero (a byte that is dropped), the line feed, the carriage return and
 // the line reader's stop character (its reference character).
-inline ByteSet run_stop_set(int stop)
+inline ByteSet<3> run_stop_set(int stop)
 {
-    return {0, {'\n', '\r', stop >= 0 && stop < 128 ? stop : -1, -1}};
+    return {0, {'\n', '\r', stop >= 0 && stop < 128 ? stop : -1}};
 }
 
 // The raw byte at which a file's text ends.
 constexpr int FILE_END_BYTE = 26;
 
 #if defined(__SSE2__)
-// A byte set as vectors: the listed bytes, an unused place filled with a
-// member, and the range when there is one.
+// A byte set as vectors: the listed bytes, a place that holds none filled
+// with a member, and the range when there is one.
+template <int N>
 struct SetVectors {
-    __m128i bytes[4];
+    __m128i bytes[N];
     __m128i up_to;
     bool range;
 };
 
-inline SetVectors set_vectors(const ByteSet& s)
+template <int N>
+inline SetVectors<N> set_vectors(const ByteSet<N>& s)
 {
     int fill = s.up_to >= 0 ? 0 : s.bytes[0];
-    SetVectors v;
-    for (int i = 0; i < 4; i++) v.bytes[i] = _mm_set1_epi8(static_cast<char>(s.bytes[i] >= 0 ? s.bytes[i] : fill));
+    SetVectors<N> v;
+    for (int i = 0; i < N; i++) v.bytes[i] = _mm_set1_epi8(static_cast<char>(s.bytes[i] >= 0 ? s.bytes[i] : fill));
     v.up_to = _mm_set1_epi8(static_cast<char>(s.up_to));
     v.range = s.up_to >= 0;
     return v;
 }
 
 // 0xFF in each byte of v that is in the set.
-inline __m128i in_set16(const SetVectors& s, __m128i v)
+template <int N>
+inline __m128i in_set16(const SetVectors<N>& s, __m128i v)
 {
-    __m128i r = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s.bytes[0]), _mm_cmpeq_epi8(v, s.bytes[1])),
-                             _mm_or_si128(_mm_cmpeq_epi8(v, s.bytes[2]), _mm_cmpeq_epi8(v, s.bytes[3])));
+    __m128i r = _mm_cmpeq_epi8(v, s.bytes[0]);
+    for (int i = 1; i < N; i++) r = _mm_or_si128(r, _mm_cmpeq_epi8(v, s.bytes[i]));
     if (s.range) r = _mm_or_si128(r, _mm_cmpeq_epi8(_mm_min_epu8(v, s.up_to), v));
     return r;
 }
@@ -119,7 +127,8 @@ inline int word_scan_bytes(const char* p, bool* plain)
 // at least 15 bytes that may be read.
 inline int word_scan_blocks(const char* p, bool* plain)
 {
-    const SetVectors end = set_vectors(word_end_set()), odd = set_vectors(word_odd_set());
+    const auto end = set_vectors(word_end_set());
+    const auto odd = set_vectors(word_odd_set());
     unsigned others = 0;
     for (int k = 0;; k += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
@@ -174,7 +183,7 @@ inline Stretch stretch_bytes(const unsigned char* p, int room, Stretch s)
 // *s; true when it found the stretch's end.
 inline bool stretch_blocks(const unsigned char* p, int room, Stretch* s)
 {
-    const SetVectors end = set_vectors(stretch_end_set());
+    const auto end = set_vectors(stretch_end_set());
     const __m128i blank = _mm_set1_epi8(' ');
     for (int i = 0; i + 16 <= room; i += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
@@ -229,7 +238,7 @@ inline int run_bytes(const unsigned char* bytes, char* buf, int n, int stop, boo
 // The fold of 16 bytes at once, as fold_fresh_byte folds each.
 inline __m128i fold_fresh16(__m128i v)
 {
-    return _mm_and_si128(v, _mm_set1_epi8(0x7F));
+    return _mm_and_si128(v, _mm_set1_epi8(SEVEN_BITS));
 }
 
 // The bytes that go on from the start of the n at bytes, 16 at a time as
@@ -237,7 +246,7 @@ inline __m128i fold_fresh16(__m128i v)
 // holds a byte that ends the run, with that block copied too.
 inline int run_blocks(const unsigned char* bytes, char* buf, int n, int stop, bool ascii)
 {
-    const SetVectors stops = set_vectors(run_stop_set(stop));
+    const auto stops = set_vectors(run_stop_set(stop));
     const __m128i eof = _mm_set1_epi8(FILE_END_BYTE);
     int k = 0;
     for (; k + 16 <= n; k += 16) {

@@ -8,6 +8,8 @@ messages.h and text.h. The headers of a folder's own state (device/line_state.h,
 format/line_state.h) are for that folder alone.
 The one place where a lower area calls a higher one is input/seam.h, which
 input/ declares and definitions/ and format/ fill in.
+The shared libraries around the core (sandbox/) may include any core header
+but the private ones, and no core folder may include them.
 
     tools/check_includes.py [ROOT]     check; exit status 1 on a wrong include
     tools/check_includes.py --pairs    also list the folder pairs that include
@@ -20,6 +22,8 @@ import sys
 # Ground to roof: each folder may include the folders listed before it.
 LAYERS = ["platform", "base", "text", "input", "definitions", "translate", "device",
           "format", "commands", "driver"]
+# Libraries around the core that more than one program links: checked too.
+AROUND = ["sandbox"]
 # Headers that include nothing and that every folder may include.
 OPEN_HEADERS = {"base/limits.h", "base/wrap.h", "base/messages.h", "base/text.h"}
 # Headers of a folder's own state, for that folder alone (and its tests).
@@ -29,7 +33,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/([^"]+)"')
 
 def includes(root):
     """Yields (file, line number, including folder, included header)."""
-    for folder in LAYERS:
+    for folder in LAYERS + AROUND:
         path = os.path.join(root, folder)
         if not os.path.isdir(path):
             continue
@@ -47,6 +51,10 @@ def allowed(folder, header):
     target = header.split("/")[0]
     if header in PRIVATE_HEADERS:
         return target == folder
+    if folder in AROUND:
+        return True
+    if target in AROUND:
+        return False
     if header in OPEN_HEADERS or target == folder or target not in LAYERS:
         return True
     return LAYERS.index(target) < LAYERS.index(folder)
@@ -66,7 +74,12 @@ def main(argv):
     root = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     wrong = [(f, n, h) for f, n, folder, h in includes(root) if not allowed(folder, h)]
     for f, n, h in wrong:
-        why = "another folder's own state" if h in PRIVATE_HEADERS else "a header above its folder"
+        if h in PRIVATE_HEADERS:
+            why = "another folder's own state"
+        elif h.split("/")[0] in AROUND:
+            why = "a library around the core"
+        else:
+            why = "a header above its folder"
         print(f"{f}:{n}: includes {h}, {why}")
     if "--pairs" in argv:
         pairs = mutual_pairs(root)

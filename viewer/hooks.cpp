@@ -1,11 +1,17 @@
-// Connects the formatter's output sink and code emission to a printer model.
+// Connects the formatter to a printer model: its output and code sequences go
+// in, its diversions stay in memory, and the files it reads are noted.
 #include "viewer/hooks.h"
+
+#include <unistd.h>
 
 #include "base/output.h"
 #include "base/params.h"
 #include "device/device.h"
 #include "driver/driver.h"
 #include "format/format.h"
+#include "platform/platform.h"
+#include "platform/taps.h"
+#include "sandbox/memory.h"
 #include "text/charmap.h"
 #include "text/encoding.h"
 #include "translate/translate.h"
@@ -15,6 +21,10 @@ namespace kv {
 namespace {
 
 Printer* target = nullptr;
+sandbox::DiversionMemory* memory = nullptr;
+RunResult* result = nullptr;
+const ReadSeen* seen = nullptr;
+bool opened_in_memory = false;   // the latest open was of a diversion held in memory
 
 void tell_page()
 {
@@ -55,6 +65,51 @@ void tap_code(int begin, pos_t code)
     target->code_begin(classify_code(code));
 }
 
+int tap_open(const char* name, bool writing)
+{
+    int fd = memory->open(name, writing);
+    opened_in_memory = !writing && fd != OPEN_NOT_TAKEN;
+    return fd;
+}
+
+// The path at which the formatter found name: as written, or the one
+// that ignoring the case of letters gave.
+std::string found_path(const char* name)
+{
+    static char path[PATH_BUF_SIZE];
+    bool last_missing = false;
+    if (access(name, F_OK) != 0 && resolve_name(name, path, sizeof path, &last_missing) &&
+        !last_missing)
+        return path;
+    return name;
+}
+
+void tap_read_open(const char* name, int)
+{
+    FileId id;
+    bool in_memory = opened_in_memory;
+    opened_in_memory = false;
+    if (in_memory || !read_name_id(name, &id)) return;
+    for (const ReadFile& f : result->read) {
+        if (f.dev == id.dev && f.ino == id.ino) return;
+    }
+    result->read.push_back(ReadFile{found_path(name), id.dev, id.ino});
+    if (*seen) (*seen)(result->read.back());
+}
+
+void tap_exit(int status)
+{
+    if (status != 0) result->fatal = true;
+}
+
+void set_taps(bool on)
+{
+    set_output_tap(on ? tap_byte : nullptr);
+    set_code_tap(on ? tap_code : nullptr);
+    set_open_taps(on ? tap_open : nullptr, on ? tap_read_open : nullptr);
+    set_exit_tap(on ? tap_exit : nullptr);
+}
+
 }  // namespace
 
 CodeInfo classify_code(pos_t code)
@@ -80,21 +135,33 @@ CodeInfo classify_code(pos_t code)
     return info;
 }
 
-int run_formatter(Printer& printer, const std::vector<std::string>& args)
+std::vector<ReadFile> named_sources(const std::vector<std::string>& args)
+{
+    std::vector<ReadFile> named;
+    FileId id;
+    for (const std::string& a : args) {
+        if (!a.empty() && a[0] != '-' && read_name_id(a.c_str(), &id))
+            named.push_back(ReadFile{found_path(a.c_str()), id.dev, id.ino});
+    }
+    return named;
+}
+
+RunResult run_formatter(Printer& printer, const std::vector<std::string>& args,
+                        const ReadSeen& on_read)
 {
     std::vector<std::string> copy = args;
     std::vector<char*> argv;
     for (std::string& a : copy) argv.push_back(&a[0]);
     argv.push_back(nullptr);
-    target = &printer;
-    set_output_tap(tap_byte);
-    set_code_tap(tap_code);
-    int status = kelvo_run(static_cast<int>(copy.size()), argv.data());
-    set_output_tap(nullptr);
-    set_code_tap(nullptr);
-    target = nullptr;
+    sandbox::DiversionMemory held;
+    RunResult run;
+    target = &printer, memory = &held, result = &run, seen = &on_read;
+    set_taps(true);
+    run.status = kelvo_run(static_cast<int>(copy.size()), argv.data());
+    set_taps(false);
+    target = nullptr, memory = nullptr, result = nullptr, seen = nullptr;
     printer.finish();
-    return status;
+    return run;
 }
 
 }  // namespace kv

@@ -1,11 +1,13 @@
 // Runs the formatter with its output going into a printer model.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/wrap.h"
 #include "viewer/model.h"
+#include "viewer/output.h"
 
 namespace kv {
 
@@ -13,9 +15,25 @@ namespace kv {
 // two line-feed switches, a translation, a printer code, or an output code.
 CodeInfo classify_code(pos_t code);
 
+// What a run did besides printing.
+struct RunResult {
+    int status = 0;                // the formatter's exit status
+    bool fatal = false;            // the run was ended by an error
+    std::vector<ReadFile> read;    // the files it read from disk, each once
+};
+
+// Told of each file as the run opens it for reading.
+using ReadSeen = std::function<void(const ReadFile& file)>;
+
+// The files named among the formatter's arguments that exist, found as
+// the run would find them: the sources it would read.
+std::vector<ReadFile> named_sources(const std::vector<std::string>& args);
+
 // One whole formatter run over args (args[0] is the program's name): every
-// byte it prints goes into printer, which is finished afterwards. Returns
-// the formatter's exit status.
-int run_formatter(Printer& printer, const std::vector<std::string>& args);
+// byte it prints goes into printer, which is finished afterwards. Its
+// diversions are written to memory and read back from there, so the run
+// changes no file.
+RunResult run_formatter(Printer& printer, const std::vector<std::string>& args,
+                        const ReadSeen& seen = nullptr);
 
 }  // namespace kv

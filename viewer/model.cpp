@@ -264,8 +264,20 @@ void Printer::form_feed()
 
 void Printer::next_sheet()
 {
-    sheets_.back().length = form_length();
-    sheets_.emplace_back();
+    end_sheet();
+    if (sink_) sheets_.back() = Sheet();
+    else sheets_.emplace_back();
+}
+
+// The sheet in progress is done: its length is the form's, its accents are
+// composed, and a sink takes it.
+void Printer::end_sheet()
+{
+    Sheet& sheet = sheets_.back();
+    sheet.length = form_length();
+    if (setup_.compose) compose_accents(sheet);
+    ++finished_sheets_;
+    if (sink_) sink_(sheet);
 }
 
 void Printer::code_begin(const CodeInfo& info)
@@ -331,23 +343,21 @@ void Printer::note_unknown_as(CodeKind kind, unsigned char ch, bool control, boo
 }
 
 // A letter with one accent mark struck over it becomes the one letter.
-void Printer::compose_accents()
+void Printer::compose_accents(Sheet& sheet)
 {
-    for (Sheet& sheet : sheets_) {
-        for (auto& kv : sheet.cells) {
-            std::vector<Strike>& s = kv.second.strikes;
-            std::vector<size_t> shown;
-            for (size_t i = 0; i < s.size(); ++i) {
-                if (s[i].ch != '_' && s[i].ch != '-') shown.push_back(i);
-            }
-            if (shown.size() != 2) continue;
-            size_t a = shown[0], b = shown[1];
-            if (is_accent_mark(s[a].ch) && !is_accent_mark(s[b].ch)) std::swap(a, b);
-            char32_t c = compose(s[a].ch, s[b].ch);
-            if (c == 0) continue;
-            s[a].ch = c;
-            s.erase(s.begin() + static_cast<long>(b));
+    for (auto& kv : sheet.cells) {
+        std::vector<Strike>& s = kv.second.strikes;
+        std::vector<size_t> shown;
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (s[i].ch != '_' && s[i].ch != '-') shown.push_back(i);
         }
+        if (shown.size() != 2) continue;
+        size_t a = shown[0], b = shown[1];
+        if (is_accent_mark(s[a].ch) && !is_accent_mark(s[b].ch)) std::swap(a, b);
+        char32_t c = compose(s[a].ch, s[b].ch);
+        if (c == 0) continue;
+        s[a].ch = c;
+        s.erase(s.begin() + static_cast<long>(b));
     }
 }
 
@@ -363,10 +373,10 @@ void Printer::finish()
         escape_.clear();
     }
     finished_ = true;
-    Sheet& last = sheets_.back();
-    last.length = form_length();
+    const Sheet& last = sheets_.back();
     if (last.cells.empty() && last.dots.empty() && y_ == 0) sheets_.pop_back();
-    if (setup_.compose) compose_accents();
+    else end_sheet();
+    if (sink_) sheets_.clear();
 }
 
 std::string Printer::dump() const

@@ -6,7 +6,9 @@
 // belong to it; set_page_length() and set_page_number() tell the model the
 // formatter's page length (for form feeds and the sheet's end) and the number
 // of the page being printed. finish() closes the sheet in progress; the
-// model takes nothing after it.
+// model takes nothing after it. Each sheet is finished when the paper
+// leaves it: with a sheet sink set, it is handed on then and forgotten, so
+// the model holds one sheet at a time; without one, sheets() keeps them.
 //
 // Two models read the stream. The generic one knows only what every
 // character printer does (characters, blanks, backspace, carriage return,
@@ -17,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -122,6 +125,9 @@ struct Setup {
     int carriage = 8 * H_UNITS_PER_INCH;   // printable width of the carriage
 };
 
+// Takes each finished sheet (its accents already composed).
+using SheetSink = std::function<void(const Sheet& sheet)>;
+
 class Printer {
 public:
     explicit Printer(const Setup& setup = Setup());
@@ -129,6 +135,7 @@ public:
     // this charset (kelvo sent the characters of a decoded source in it).
     void read_text_in(const StreamCharset& charset) { charset_ = charset; }
     bool reads_text_charset() const { return charset_.on(); }
+    void set_sheet_sink(SheetSink sink) { sink_ = std::move(sink); }
     void set_page_length(int lines);
     void set_page_number(int page);
     void put(unsigned char b);
@@ -137,6 +144,8 @@ public:
     void finish();
 
     const std::vector<Sheet>& sheets() const { return sheets_; }
+    // The sheets finished so far, handed on or kept.
+    int sheet_count() const { return finished_sheets_; }
     const std::vector<Unknown>& unknowns() const { return unknowns_; }
     // The cells of every sheet with their reading, one line each.
     std::string dump() const;
@@ -181,15 +190,18 @@ private:
     void line_feed();
     void form_feed();
     void next_sheet();
+    void end_sheet();
     int form_length() const;
     void interpret_code();
-    void compose_accents();
+    void compose_accents(Sheet& sheet);
     void note_unknown(const std::vector<unsigned char>& bytes, bool cut_off = false);
     void note_unknown_as(CodeKind kind, unsigned char ch, bool control, bool cut_off,
                          const std::vector<unsigned char>& bytes);
 
     Setup setup_;
-    std::vector<Sheet> sheets_;
+    SheetSink sink_;
+    std::vector<Sheet> sheets_;   // the finished ones when no sink is set, and the one in progress
+    int finished_sheets_ = 0;
     std::vector<Unknown> unknowns_;
     bool finished_ = false;
     int x_ = 0;                // units from column 0

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "viewer/render.h"
 
@@ -143,80 +144,120 @@ void draw_sheet(cairo_t* cr, const Sheet& sheet)
     draw_dots(cr, sheet);
 }
 
-cairo_status_t write_stdout(void*, const unsigned char* data, unsigned int length)
+cairo_status_t write_sink(void* sink, const unsigned char* data, unsigned int length)
 {
-    return std::fwrite(data, 1, length, stdout) == length ? CAIRO_STATUS_SUCCESS
-                                                          : CAIRO_STATUS_WRITE_ERROR;
+    return static_cast<ByteSink*>(sink)->write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                              : CAIRO_STATUS_WRITE_ERROR;
 }
 
-std::string cairo_problem(cairo_status_t status, const std::string& name)
+std::string cairo_problem(cairo_status_t status)
 {
-    return "cannot write " + name + ": " + cairo_status_to_string(status);
+    return std::string("cairo: ") + cairo_status_to_string(status);
 }
+
+// The PDF surface is made with the first sheet, at its size; each later
+// sheet sets its own size before it is drawn.
+class PdfRenderer : public SheetRenderer {
+public:
+    PdfRenderer(ByteSink& out, const Paper& paper) : out_(out), paper_(paper) {}
+    ~PdfRenderer() override { close(); }
+    bool sheet(const Sheet& sheet, int) override
+    {
+        double w = sheet_width_pt(sheet, paper_), h = sheet_height_pt(sheet, paper_);
+        if (!surface_) {
+            surface_ = cairo_pdf_surface_create_for_stream(write_sink, &out_, w, h);
+            cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "kelvo-view");
+            cr_ = cairo_create(surface_);
+        }
+        cairo_pdf_surface_set_size(surface_, w, h);
+        draw_sheet(cr_, sheet);
+        cairo_show_page(cr_);
+        return cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
+    }
+    std::string finish() override
+    {
+        cairo_status_t status = close();
+        return status == CAIRO_STATUS_SUCCESS ? "" : cairo_problem(status);
+    }
+
+private:
+    cairo_status_t close()
+    {
+        if (!surface_) return CAIRO_STATUS_SUCCESS;
+        cairo_status_t status = cairo_status(cr_);
+        cairo_destroy(cr_);
+        cairo_surface_finish(surface_);
+        if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface_);
+        cairo_surface_destroy(surface_);
+        surface_ = nullptr;
+        cr_ = nullptr;
+        return status;
+    }
+
+    ByteSink& out_;
+    Paper paper_;
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+};
+
+// Each sheet drawn on a picture of its own, written out and dropped.
+class PngRenderer : public SheetRenderer {
+public:
+    PngRenderer(PageSinks page_sink, double dpi, const Paper& paper)
+        : page_sink_(std::move(page_sink)), scale_(dpi / 72.0), paper_(paper)
+    {
+    }
+    bool sheet(const Sheet& sheet, int index) override
+    {
+        if (!problem_.empty()) return false;
+        int w = static_cast<int>(std::ceil(sheet_width_pt(sheet, paper_) * scale_));
+        int h = static_cast<int>(std::ceil(sheet_height_pt(sheet, paper_) * scale_));
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_scale(cr, scale_, scale_);
+        draw_sheet(cr, sheet);
+        cairo_status_t status = cairo_status(cr);
+        cairo_destroy(cr);
+        ByteSink* out = status == CAIRO_STATUS_SUCCESS ? page_sink_(sheet, index) : nullptr;
+        if (out) status = cairo_surface_write_to_png_stream(surface, write_sink, out);
+        cairo_surface_destroy(surface);
+        if (status != CAIRO_STATUS_SUCCESS) problem_ = cairo_problem(status);
+        return out && problem_.empty();
+    }
+    std::string finish() override { return problem_; }
+
+private:
+    PageSinks page_sink_;
+    double scale_;
+    Paper paper_;
+    std::string problem_;
+};
 
 }  // namespace
 
-std::string render_pdf(const std::vector<Sheet>& sheets, const std::string& path,
-                       const Paper& paper)
+std::unique_ptr<SheetRenderer> pdf_renderer(ByteSink& out, const Paper& paper)
 {
-    double width = paper_width_pt(sheets, paper);
-    double first = sheets.empty() ? 792.0 : sheet_height_pt(sheets[0], paper);
-    cairo_surface_t* surface =
-        path == "-" ? cairo_pdf_surface_create_for_stream(write_stdout, nullptr, width, first)
-                    : cairo_pdf_surface_create(path.c_str(), width, first);
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "kelvo-view");
-    cairo_t* cr = cairo_create(surface);
-    for (const Sheet& sheet : sheets) {
-        cairo_pdf_surface_set_size(surface, width, sheet_height_pt(sheet, paper));
-        draw_sheet(cr, sheet);
-        cairo_show_page(cr);
-    }
-    cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    if (path == "-") std::fflush(stdout);
-    return status == CAIRO_STATUS_SUCCESS ? "" : cairo_problem(status, path);
+    return std::make_unique<PdfRenderer>(out, paper);
 }
 
-std::string png_name(const std::string& pattern, int index, int count)
+std::unique_ptr<SheetRenderer> png_renderer(PageSinks page_sink, double dpi, const Paper& paper)
 {
-    std::string n = std::to_string(index);
+    return std::make_unique<PngRenderer>(std::move(page_sink), dpi, paper);
+}
+
+std::string png_name(const std::string& pattern, int number, bool single)
+{
+    std::string n = std::to_string(number);
     size_t mark = pattern.find("%d");
     if (mark != std::string::npos) return pattern.substr(0, mark) + n + pattern.substr(mark + 2);
-    if (count == 1) return pattern;
+    if (single) return pattern;
     size_t dot = pattern.rfind('.');
     size_t slash = pattern.rfind('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
         return pattern + "-" + n;
     return pattern.substr(0, dot) + "-" + n + pattern.substr(dot);
-}
-
-std::string render_png(const std::vector<Sheet>& sheets, const std::string& pattern,
-                       double dpi, std::vector<std::string>* written, const Paper& paper)
-{
-    double scale = dpi / 72.0;
-    double width = paper_width_pt(sheets, paper);
-    int index = 0;
-    for (const Sheet& sheet : sheets) {
-        std::string name = png_name(pattern, ++index, static_cast<int>(sheets.size()));
-        int w = static_cast<int>(std::ceil(width * scale));
-        int h = static_cast<int>(std::ceil(sheet_height_pt(sheet, paper) * scale));
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_scale(cr, scale, scale);
-        draw_sheet(cr, sheet);
-        cairo_status_t status = cairo_status(cr);
-        cairo_destroy(cr);
-        if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png(surface, name.c_str());
-        cairo_surface_destroy(surface);
-        if (status != CAIRO_STATUS_SUCCESS) return cairo_problem(status, name);
-        if (written) written->push_back(name);
-    }
-    return "";
 }
 
 void release_fonts()

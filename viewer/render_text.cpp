@@ -141,7 +141,8 @@ std::string sheet_rows(const Sheet& sheet, bool attributes)
 std::string rule(const std::string& label, int width)
 {
     std::string text = "---- " + label + " ";
-    if (static_cast<int>(text.size()) < width) text.append(static_cast<size_t>(width) - text.size(), '-');
+    if (static_cast<int>(text.size()) < width)
+        text.append(static_cast<size_t>(width) - text.size(), '-');
     return "\x1b[7m" + text + "\x1b[0m\n";
 }
 
@@ -281,7 +282,7 @@ const Strike* base_glyph(const Reading& r)
     return r.glyphs.empty() ? nullptr : &r.glyphs[0];
 }
 
-// Paper sizes in points: width, height.
+// Paper sizes in points: width, height (no height for auto).
 static void paper_size(const Paper& paper, double* w, double* h)
 {
     switch (paper.kind) {
@@ -294,13 +295,20 @@ static void paper_size(const Paper& paper, double* w, double* h)
     }
 }
 
-double paper_width_pt(const std::vector<Sheet>& sheets, const Paper& paper)
+bool wider_than_paper(const Sheet& sheet, const Paper& paper)
 {
-    int right = 0;
-    for (const Sheet& s : sheets) right = std::max(right, s.right_units());
     double w, h;
     paper_size(paper, &w, &h);
-    return std::max(w, 2 * LEFT_PT + right * (72.0 / H_UNITS_PER_INCH));
+    return paper.kind != PaperKind::Auto && x_pt(sheet.right_units()) > w;
+}
+
+double sheet_width_pt(const Sheet& sheet, const Paper& paper)
+{
+    double w, h;
+    paper_size(paper, &w, &h);
+    double print = 2 * LEFT_PT + width_pt(sheet.right_units());
+    if (paper.kind == PaperKind::Auto) return std::max(w, print);
+    return wider_than_paper(sheet, paper) ? print : w;
 }
 
 double sheet_height_pt(const Sheet& sheet, const Paper& paper)
@@ -316,43 +324,109 @@ std::string sheet_label(const Sheet& sheet, int index)
     return "sheet " + std::to_string(index);
 }
 
+namespace {
+
+// The terminal and the text forms: the rows of each sheet, under a rule
+// for the terminal, after a form feed for text.
+class RowsRenderer : public SheetRenderer {
+public:
+    RowsRenderer(ByteSink& out, bool terminal) : out_(out), terminal_(terminal) {}
+    bool sheet(const Sheet& sheet, int index) override
+    {
+        std::string text;
+        if (terminal_) {
+            int columns = (sheet.right_units() + COLUMN_UNITS - 1) / COLUMN_UNITS;
+            text = rule(sheet_label(sheet, index), std::max(80, columns));
+        } else if (index > 1) {
+            text = "\f";
+        }
+        text += sheet_rows(sheet, terminal_);
+        return ok_ = ok_ && out_.write(text.data(), text.size());
+    }
+    std::string finish() override { return ""; }
+
+private:
+    ByteSink& out_;
+    bool terminal_;
+    bool ok_ = true;
+};
+
+class HtmlRenderer : public SheetRenderer {
+public:
+    HtmlRenderer(ByteSink& out, const Paper& paper) : out_(out), paper_(paper) {}
+    bool sheet(const Sheet& sheet, int index) override
+    {
+        std::string label = sheet_label(sheet, index), text = index == 1 ? html_head : "";
+        double width = sheet_width_pt(sheet, paper_);
+        char style[96];
+        std::snprintf(style, sizeof style, "width:%.1fpt;height:%.1fpt", width,
+                      sheet_height_pt(sheet, paper_));
+        text += "<h2 style=\"width:" + std::to_string(static_cast<int>(width)) + "pt\">" + label +
+                "</h2>\n<div class=\"page\" title=\"" + label + "\" style=\"" + style + "\">" +
+                html_sheet(sheet) + html_dots(sheet) + "</div>\n";
+        started_ = true;
+        return ok_ = ok_ && out_.write(text.data(), text.size());
+    }
+    std::string finish() override
+    {
+        static const char tail[] = "</body></html>\n";
+        if (started_ && ok_) out_.write(tail, sizeof tail - 1);
+        return "";
+    }
+
+private:
+    ByteSink& out_;
+    Paper paper_;
+    bool started_ = false, ok_ = true;
+};
+
+std::string render_to_string(std::unique_ptr<SheetRenderer> (*make)(ByteSink&),
+                             const std::vector<Sheet>& sheets)
+{
+    StringSink out;
+    render_all(*make(out), sheets);
+    return out.text;
+}
+
+}  // namespace
+
+std::unique_ptr<SheetRenderer> terminal_renderer(ByteSink& out)
+{
+    return std::make_unique<RowsRenderer>(out, true);
+}
+
+std::unique_ptr<SheetRenderer> text_renderer(ByteSink& out)
+{
+    return std::make_unique<RowsRenderer>(out, false);
+}
+
+std::unique_ptr<SheetRenderer> html_renderer(ByteSink& out, const Paper& paper)
+{
+    return std::make_unique<HtmlRenderer>(out, paper);
+}
+
+std::string render_all(SheetRenderer& renderer, const std::vector<Sheet>& sheets)
+{
+    int index = 0;
+    for (const Sheet& sheet : sheets) renderer.sheet(sheet, ++index);
+    return renderer.finish();
+}
+
 std::string render_terminal(const std::vector<Sheet>& sheets)
 {
-    std::string out;
-    int index = 0;
-    for (const Sheet& sheet : sheets) {
-        int columns = (sheet.right_units() + COLUMN_UNITS - 1) / COLUMN_UNITS;
-        out += rule(sheet_label(sheet, ++index), std::max(80, columns));
-        out += sheet_rows(sheet, true);
-    }
-    return out;
+    return render_to_string(terminal_renderer, sheets);
 }
 
 std::string render_text(const std::vector<Sheet>& sheets)
 {
-    std::string out;
-    for (size_t i = 0; i < sheets.size(); ++i) {
-        if (i > 0) out += "\f";
-        out += sheet_rows(sheets[i], false);
-    }
-    return out;
+    return render_to_string(text_renderer, sheets);
 }
 
 std::string render_html(const std::vector<Sheet>& sheets, const Paper& paper)
 {
-    std::string out = html_head;
-    double width = paper_width_pt(sheets, paper);
-    int index = 0;
-    char style[96];
-    for (const Sheet& sheet : sheets) {
-        std::string label = sheet_label(sheet, ++index);
-        std::snprintf(style, sizeof style, "width:%.1fpt;height:%.1fpt", width,
-                      sheet_height_pt(sheet, paper));
-        out += "<h2 style=\"width:" + std::to_string(static_cast<int>(width)) + "pt\">" + label +
-               "</h2>\n<div class=\"page\" title=\"" + label + "\" style=\"" + style + "\">" +
-               html_sheet(sheet) + html_dots(sheet) + "</div>\n";
-    }
-    return out + "</body></html>\n";
+    StringSink out;
+    render_all(*html_renderer(out, paper), sheets);
+    return out.text;
 }
 
 }  // namespace kv

@@ -12,7 +12,8 @@ _kelvo_letters=(
 _kelvo_view_options=(
   "--to:terminal, html, pdf, png or text" "--out:the file to write" "--dpi:resolution of PNG pictures"
   "--printer:generic or escp" "--overprint:draw overstrikes as printed" "--paper:letter, a4, legal or auto"
-  "--carriage:carriage width, 8 or 13.6 inches" "--help:show the usage" "--version:show the version"
+  "--carriage:carriage width, 8 or 13.6 inches" "--watch:preview again when a file it read changes"
+  "--help:show the usage" "--version:show the version"
   "--:the formatter's arguments follow"
 )
 _kelvo_check_options=(

@@ -64,6 +64,10 @@ expect "@) )+ )&" kelvo report.txt ')'
 expect "--to" kelvo-view --t
 expect "@--out --overprint" kelvo-view --o
 expect "pdf png" kelvo-view --to p
+# Every form of kelvo-view's own table (viewer/forms.cpp), in its order.
+forms=$(sed -n 's/^ *{Form::[A-Za-z]*, "\([a-z]*\)".*/\1/p' "$HERE/../../viewer/forms.cpp")
+expect "$(echo $forms)" kelvo-view --to ''
+expect "--watch" kelvo-view --w
 expect "pdf png" kelvo-view --to = p
 expect "letter a4 legal auto" kelvo-view --paper ''
 expect "8 13.6" kelvo-view --carriage ''

@@ -60,6 +60,10 @@ expect 'records.txt report.txt' "kelvo report.txt '+&re"
 expect '+ +& +)' "kelvo report.txt '+"
 expect '--to' 'kelvo-view --t'
 expect 'pdf png' 'kelvo-view --to p'
+# Every form of kelvo-view's own table (viewer/forms.cpp).
+forms=(${(f)"$(sed -n 's/^ *{Form::[A-Za-z]*, "\([a-z]*\)".*/\1/p' $here/../../viewer/forms.cpp)"})
+forms=(${(o)forms})
+expect "${(j: :)forms}" 'kelvo-view --to '
 expect 'pdf png' 'kelvo-view --to=p'
 expect 'report.txt' 'kelvo-view --to pdf --out x.pdf rep'
 expect '-D -F -G -I -K -M -O -R -S' 'kelvo-view report.txt -'

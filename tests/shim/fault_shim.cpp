@@ -7,6 +7,9 @@
 //   KELVO_SHIM_EIO_AFTER=N     with EIO once N bytes of it were read (default 0)
 //   KELVO_SHIM_EAGAIN=N      on standard output, every other write() fails with
 //                            EAGAIN and the others take at most N bytes
+//   KELVO_SHIM_FULL_AFTER=N  a write() to a file written beside (its name begins
+//                            with kelvo-) fails with ENOSPC once N bytes of it
+//                            were written: a full disk
 #include <dlfcn.h>
 #include <errno.h>
 #include <limits.h>
@@ -27,20 +30,37 @@ long env_number(const char* name, long fallback)
     return v != nullptr && *v != 0 ? std::strtol(v, nullptr, 10) : fallback;
 }
 
+// The path of the file open on fd, into path (PATH_MAX bytes); its length or -1.
+ssize_t path_of(int fd, char* path)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, path, PATH_MAX - 1);
+    if (n >= 0)
+        path[n] = 0;
+    return n;
+}
+
 bool path_ends_in(int fd, const char* suffix)
 {
-    char link[64], path[PATH_MAX];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t n = readlink(link, path, sizeof path - 1);
-    if (n < 0)
-        return false;
-    path[n] = 0;
+    char path[PATH_MAX];
+    ssize_t n = path_of(fd, path);
     size_t k = std::strlen(suffix);
-    return static_cast<size_t>(n) >= k && std::strcmp(path + n - k, suffix) == 0;
+    return n >= 0 && static_cast<size_t>(n) >= k && std::strcmp(path + n - k, suffix) == 0;
+}
+
+bool written_beside(int fd)
+{
+    char path[PATH_MAX];
+    if (path_of(fd, path) < 0)
+        return false;
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr && std::strncmp(slash + 1, "kelvo-", 6) == 0;
 }
 
 constexpr int TRACKED_FDS = 1024;
 long bytes_read[TRACKED_FDS];
+long bytes_written[TRACKED_FDS];
 long read_calls = 0;
 long write_calls = 0;
 
@@ -76,6 +96,16 @@ extern "C" ssize_t write(int fd, const void* buf, size_t count)
             return -1;
         }
         count = static_cast<size_t>(most) < count ? static_cast<size_t>(most) : count;
+    }
+    long full = env_number("KELVO_SHIM_FULL_AFTER", -1);
+    if (full >= 0 && fd > 2 && fd < TRACKED_FDS && written_beside(fd)) {
+        if (bytes_written[fd] >= full) {
+            errno = ENOSPC;
+            return -1;
+        }
+        ssize_t n = real(fd, buf, count);
+        bytes_written[fd] += n > 0 ? n : 0;
+        return n;
     }
     return real(fd, buf, count);
 }

@@ -14,15 +14,25 @@ console      standard output that is not always ready (EAGAIN, short writes)
              or printer that fails to write ends the run with a message
 closed-fds   standard descriptors closed by the parent are not taken by the
              files kelvo opens (the shim is not needed here)
+full-disk    a full disk while the output file or a diversion onto a file being
+             read is written beside: the output file keeps what was written,
+             the diversion's file its old text, and nothing is left beside
+signals      SIGINT, SIGTERM and SIGHUP while kelvo waits (at a prompt, at the
+             page pause on a terminal) remove the files written beside a
+             diversion, the output file and the printer's file, leave the old
+             files as they were and end kelvo by that signal (no shim either)
 """
 
 import concurrent.futures
 import fcntl
 import os
+import pty
+import select
+import signal
 import subprocess
 import sys
 import tempfile
-import threading
+import termios
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -201,9 +211,98 @@ def slow_nonblocking_pipe(kelvo, work):
     return b"".join(chunks)
 
 
+def full_disk(kelvo, shim):
+    env = shim_env(shim, {"KELVO_SHIM_FULL_AFTER": "8192"})
+    with tempfile.TemporaryDirectory(prefix="kelvo-shim-") as work:
+        long_document(os.path.join(work, "doc.txt"), 300)
+        with open(os.path.join(work, "out.lst"), "wb") as f:
+            f.write(b"old\n")
+        run(kelvo, ["doc.txt", "&whole.lst"], work)
+        with open(os.path.join(work, "whole.lst"), "rb") as f:
+            whole = f.read()
+        os.remove(os.path.join(work, "whole.lst"))
+        got = run(kelvo, ["doc.txt", "&out.lst"], work, env)
+        with open(os.path.join(work, "out.lst"), "rb") as f:
+            out = f.read()
+        check(got.returncode == 1 and got.stderr.endswith(b"File output error; disk full?\n"),
+              "full disk, output file: status %d, %r" % (got.returncode, got.stderr[-80:]))
+        check(sorted(os.listdir(work)) == ["doc.txt", "out.lst"] and len(out) >= 8192
+              and len(out) < len(whole) and whole.startswith(out),
+              "full disk, output file: %d bytes kept, folder %s" % (len(out), os.listdir(work)))
+        lines = "".join("Diverted line %d.\n" % i for i in range(1000))
+        source = ".DI self.txt\n" + lines + ".ED\nRead on.\n"
+        with open(os.path.join(work, "self.txt"), "w") as f:
+            f.write(source)
+        got = run(kelvo, ["self.txt"], work, env)
+        with open(os.path.join(work, "self.txt")) as f:
+            kept = f.read()
+        check(got.returncode == 1 and got.stderr.endswith(b"closing SELF.TXT ****bad close****\n")
+              and kept == source and "kelvo-" not in " ".join(os.listdir(work)),
+              "full disk, diversion: status %d, %r, old text kept %s"
+              % (got.returncode, got.stderr[-80:], kept == source))
+
+
+def read_until(fd, marker, seconds=20):
+    """Reads fd until marker has come; True when it came."""
+    data, deadline = b"", time.time() + seconds
+    while marker not in data and time.time() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.1)
+        chunk = os.read(fd, 4096) if ready else b""
+        if ready and not chunk:
+            break
+        data += chunk
+    return marker in data
+
+
+# Each case: its files, its arguments and environment, what it waits at (the
+# marker on standard error, or the bell on standard output at the pause).
+SIGNAL_CASES = (
+    ("diversion", {"t.txt": b".DI t.txt\nNew.\n.ED\nAsk \\who\\.\n"}, ["t.txt"], {}, "prompt"),
+    ("output file", {"a.txt": b"Ask \\who\\.\n", "out.lst": b"old\n"}, ["a.txt", "&out.lst"], {},
+     "prompt"),
+    ("printer file", {"a.txt": b"Ask \\who\\.\n", "p.lst": b"old\n"}, ["a.txt", ")"],
+     {"KELVO_PRINTER": "p.lst"}, "prompt"),
+    ("output file at the pause", {"a.txt": b"Text.\n", "out.lst": b"old\n"},
+     ["-S", "a.txt", "&out.lst"], {}, "pause"),
+)
+
+
+def signal_case(kelvo, work, case, sig):
+    name, files, args, env, wait = case
+    for n, data in files.items():
+        with open(os.path.join(work, n), "wb") as f:
+            f.write(data)
+    master, slave = pty.openpty() if wait == "pause" else os.pipe()[::-1]
+    p = subprocess.Popen([kelvo] + args, cwd=work, env=compare.clean_env(work, env), stdin=slave,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    waiting = read_until(p.stdout.fileno(), b"\a") if wait == "pause" else \
+        read_until(p.stderr.fileno(), b"Please define <who>:")
+    p.send_signal(sig)
+    p.wait(timeout=20)
+    what = "%s, %s" % (name, signal.Signals(sig).name)
+    check(waiting and p.returncode == -sig, "%s: waited %s, status %s" % (what, waiting, p.returncode))
+    left = {n: open(os.path.join(work, n), "rb").read() for n in os.listdir(work)}
+    changed = sorted(n for n in left if left[n] != files.get(n))
+    check(left == files, "%s: changed or left behind: %s" % (what, changed))
+    if wait == "pause":
+        lflag = termios.tcgetattr(slave)[3]
+        check(lflag & termios.ICANON and lflag & termios.ECHO, what + ": the terminal is not restored")
+    p.stdout.close()
+    p.stderr.close()
+    for fd in (master, slave):
+        os.close(fd)
+
+
+def signals(kelvo, _shim):
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        for case in SIGNAL_CASES:
+            with tempfile.TemporaryDirectory(prefix="kelvo-signals-") as work:
+                signal_case(kelvo, work, case, sig)
+
+
 def main(argv):
     groups = {"short-reads": short_reads, "read-error": read_error, "console": console,
-              "closed-fds": closed_fds}
+              "closed-fds": closed_fds, "full-disk": full_disk, "signals": signals}
     if len(argv) != 4 or argv[3] not in groups:
         print(__doc__.strip(), file=sys.stderr)
         return 2

@@ -298,7 +298,7 @@ TEST(DeviceLine, SimpleLinesAsTheFullSweep)
 {
     static const char* text;
     const char* lines[] = {"", "    ", "ab ", "  0123456789 abcdefghij klmnopqrst    "};
-    for (int16_t strikes : {0, 1}) {
+    for (int16_t strikes : {int16_t{0}, int16_t{1}}) {
         for (const char* line : lines) {
             std::string got[2];
             for (int full = 0; full < 2; full++) {

@@ -110,7 +110,7 @@ TEST_F(OutputSink, FileConsoleAndPrinterTogether)
     suppress_output(true);
     send("lost");
     close_output();
-    printer_flush();
+    console_reset();   // the end of the run: the printer's file takes its name
     EXPECT_EQ(read_raw("out.lst"), "a\r\nb\r\n\x1a") << "one byte 26, even when suppressed";
     EXPECT_EQ(read_raw("printer.out"), "a\r\nb\n") << "the printer gets the bytes unchanged";
     EXPECT_EQ(console_text(), "a\r\r\nb\r\n");

@@ -1,6 +1,7 @@
 // Fuzz target of the printer model: a random byte stream read by the generic
 // or the escp model, with code sequences marked in it, then dumped and
-// rendered as terminal, text and HTML.
+// rendered as terminal, text and HTML; the same stream with each sheet
+// handed on as it is finished must give the same text.
 //
 // Input layout: byte 0 picks the model (bit 0), no composition (bit 1), the
 // wide carriage (bit 2) and whether byte 0xFF marks code sequences (bit 3);
@@ -9,6 +10,7 @@
 // inside one, end it; 0xFF 0xFF is the byte 0xFF itself).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "viewer/model.h"
 #include "viewer/render.h"
@@ -48,14 +50,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     setup.model = data[0] & 1 ? kv::Model::Escp : kv::Model::Generic;
     setup.compose = !(data[0] & 2);
     if (data[0] & 4) setup.carriage = 136 * kv::H_UNITS_PER_INCH / 10;
-    kv::Printer printer(setup);
-    printer.set_page_length(data[1]);
-    feed(printer, data + 2, size - 2, (data[0] & 8) != 0);
-    printer.finish();
+    kv::Printer printer(setup), streamed(setup);
+    kv::StringSink text;
+    auto renderer = kv::text_renderer(text);
+    int index = 0;
+    streamed.set_sheet_sink([&](const kv::Sheet& sheet) { renderer->sheet(sheet, ++index); });
+    for (kv::Printer* p : {&printer, &streamed}) {
+        p->set_page_length(data[1]);
+        feed(*p, data + 2, size - 2, (data[0] & 8) != 0);
+        p->finish();
+    }
     printer.dump();
     printer.summary();
     kv::render_terminal(printer.sheets());
-    kv::render_text(printer.sheets());
+    if (kv::render_text(printer.sheets()) != text.text) std::abort();
     kv::render_html(printer.sheets());
     return 0;
 }

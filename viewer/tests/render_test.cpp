@@ -23,6 +23,17 @@ std::vector<kv::Sheet> sheets_of(const std::string& script, const kv::Setup& set
     return p.sheets();
 }
 
+// The bytes of a renderer fed the sheets, written to path.
+void render_to_file(kv::SheetRenderer& renderer, const std::vector<kv::Sheet>& sheets,
+                    const kv::StringSink& bytes, const std::string& path)
+{
+    EXPECT_EQ(kv::render_all(renderer, sheets), "");
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.text.data(), 1, bytes.text.size(), f);
+    std::fclose(f);
+}
+
 std::string rule(const std::string& label)
 {
     std::string text = "---- " + label + " ";
@@ -96,8 +107,9 @@ public:
         char dir[] = "/tmp/kelvo-view-png-XXXXXX";
         EXPECT_NE(mkdtemp(dir), nullptr);
         path_ = std::string(dir) + "/sheet.png";
-        std::vector<std::string> written;
-        EXPECT_EQ(kv::render_png(sheets_of("[L2]" + script, setup), path_, 100, &written), "");
+        kv::StringSink bytes;
+        auto png = kv::png_renderer([&](const kv::Sheet&, int) { return &bytes; }, 100);
+        render_to_file(*png, sheets_of("[L2]" + script, setup), bytes, path_);
         surface_ = cairo_image_surface_create_from_png(path_.c_str());
         std::remove(path_.c_str());
         rmdir(dir);
@@ -257,11 +269,11 @@ TEST(PngRenderer, BitImageDots)
 
 TEST(PngRenderer, FileNames)
 {
-    EXPECT_EQ(kv::png_name("out.png", 1, 1), "out.png");
-    EXPECT_EQ(kv::png_name("out.png", 2, 3), "out-2.png");
-    EXPECT_EQ(kv::png_name("dir.d/out", 1, 2), "dir.d/out-1");
-    EXPECT_EQ(kv::png_name("p%d.png", 1, 1), "p1.png");
-    EXPECT_EQ(kv::png_name(".png", 3, 4), ".png-3");
+    EXPECT_EQ(kv::png_name("out.png", 1, true), "out.png");
+    EXPECT_EQ(kv::png_name("out.png", 2, false), "out-2.png");
+    EXPECT_EQ(kv::png_name("dir.d/out", 1, false), "dir.d/out-1");
+    EXPECT_EQ(kv::png_name("p%d.png", 1, true), "p1.png");
+    EXPECT_EQ(kv::png_name(".png", 3, false), ".png-3");
 }
 
 bool have_tool(const char* name)
@@ -298,12 +310,13 @@ TEST(PdfRenderer, TextAndPagesReadBack)
     char dir[] = "/tmp/kelvo-view-pdf-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string pdf = std::string(dir) + "/out.pdf";
-    ASSERT_EQ(kv::render_pdf(sheets_of("[N1]Plain Bold Under Struck\r      Bold\r"
-                                       "           _____ ------\r\n"
-                                       "[F2:01]\r\nx\r\n[W:01]\r\n"
-                                       "\f[L33][N2]second"),
-                             pdf),
-              "");
+    kv::StringSink bytes;
+    render_to_file(*kv::pdf_renderer(bytes),
+                   sheets_of("[N1]Plain Bold Under Struck\r      Bold\r"
+                             "           _____ ------\r\n"
+                             "[F2:01]\r\nx\r\n[W:01]\r\n"
+                             "\f[L33][N2]second"),
+                   bytes, pdf);
     std::string text = command_output("pdftotext -layout " + pdf + " -");
     std::string info = command_output("pdfinfo " + pdf);
     std::remove(pdf.c_str());

@@ -7,45 +7,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "viewer/hooks.h"
 #include "viewer/model.h"
+#include "viewer/tests/cli.h"
 
 namespace {
 
-// A fresh working folder, removed with what it holds when the test ends.
-class Folder {
-public:
-    Folder()
-    {
-        char tmpl[] = "/tmp/kelvo-view-run-XXXXXX";
-        path_ = mkdtemp(tmpl) ? tmpl : "";
-    }
-    ~Folder()
-    {
-        if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-    }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    void write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(file(name), std::ios::binary) << text;
-    }
-
-private:
-    std::string path_;
-};
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using kvtest::Folder;
+using kvtest::read_file;
 
 // One formatter run in the folder over the source text, into a model.
 struct FormatterOutput {
@@ -57,7 +31,7 @@ struct FormatterOutput {
         std::vector<std::string> args{"kelvo-view"};
         args.insert(args.end(), options.begin(), options.end());
         args.push_back(f.file("doc.txt"));
-        status = kv::run_formatter(printer, args);
+        status = kv::run_formatter(printer, args).status;
     }
 };
 
@@ -187,9 +161,9 @@ struct Cli {
     std::string out, err;
 };
 
-Cli kelvo_view(const Folder& f, const std::string& args)
+Cli kelvo_view(const Folder& f, const std::string& args, const std::string& env = "")
 {
-    std::string command = "cd '" + f.path() + "' && '" KELVO_VIEW_BINARY "' " + args +
+    std::string command = "cd '" + f.path() + "' && " + env + " '" KELVO_VIEW_BINARY "' " + args +
                           " >stdout.txt 2>stderr.txt </dev/null";
     int rc = std::system(command.c_str());
     Cli r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(f.file("stdout.txt")),
@@ -227,6 +201,8 @@ TEST(KelvoView, RefusesWhatItCannotDo)
         {"--paper b5 a.txt", "unknown paper \"b5\""},
         {"--carriage 10 a.txt", "--carriage is 8 or 13.6"},
         {"", "no file or option to format"},
+        {"-- --help", "\"--help\" is among the formatter's arguments"},
+        {"a.txt --version", "\"--version\" is among the formatter's arguments"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -237,6 +213,19 @@ TEST(KelvoView, RefusesWhatItCannotDo)
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(exists(f.file("out.lst")));
+}
+
+// A wrong setting of the formatter is told in kelvo-view's name, before
+// the run.
+TEST(KelvoView, SettingsAreCheckedInItsOwnName)
+{
+    Folder f;
+    f.write("a.txt", "text\n");
+    Cli r = kelvo_view(f, "a.txt", "KELVO_PUSHBACK=12");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "kelvo-view: KELVO_PUSHBACK must be a number from 255 to 32767, not <12>\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(kelvo_view(f, "--to text a.txt", "KELVO_POOL=65023").status, 0);
 }
 
 // --help and --version answer before anything else is looked at.
@@ -304,6 +293,20 @@ TEST(KelvoView, PngFilesPerPage)
     };
     EXPECT_EQ(be32(16), 612u);
     EXPECT_EQ(be32(20), 72u);
+}
+
+// With a page range, the pictures are named by the pages they print.
+TEST(KelvoView, PngFilesOfARangeAreNamedByTheirPages)
+{
+    Folder f;
+    f.write("a.txt", ".M1 0\n.M2 0\n.M3 0\n.M4 0\n.PL 6\none\n.BP\ntwo\n.BP\nthree\n");
+    Cli r = kelvo_view(f, "--to png --dpi 20 --out p.png -O2-3 a.txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("kelvo-view: 2 pages to p-2.png ... p-3.png\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(exists(f.file("p-2.png")) && exists(f.file("p-3.png")));
+    EXPECT_FALSE(exists(f.file("p-1.png")));
+    EXPECT_EQ(kelvo_view(f, "--to png --dpi 20 --out q%d.png -O3 a.txt").status, 0);
+    EXPECT_TRUE(exists(f.file("q3.png")));
 }
 
 // The bundled examples, previewed as a PDF and read back.
@@ -379,16 +382,23 @@ TEST(KelvoView, PdfToStandardOutputAndPaper)
     EXPECT_NE(out.err.find("kelvo-view: 1 page\n"), std::string::npos) << out.err;
     struct Case {
         const char* options;
+        const char* pages;
         const char* size;
     } cases[] = {
-        {"", "612 x 792 pts (letter)"},
-        {"--paper a4", "595.28 x 841.89 pts (A4)"},
-        {"--paper legal", "612 x 1008 pts"},
-        {"--carriage 13.6", "1071 x 792 pts"},
+        {"", "-O1", "612 x 792 pts (letter)"},
+        {"--paper a4", "-O1", "595.28 x 841.89 pts (A4)"},
+        {"--paper legal", "-O1", "612 x 1008 pts"},
+        {"--carriage 13.6", "-O1", "1071 x 792 pts"},
+        {"--paper a4", "-O2", "595.28 x 841.89 pts (A4)"},   // 80 columns fit on A4
+        {"--paper a4", "-O3", "756 x 841.89 pts"},           // 100 columns widen the sheet
+        {"--paper letter", "-O3", "756 x 792 pts"},
+        {"", "-O3", "756 x 792 pts"},
     };
+    f.write("a.txt", ".NF\n.IN 0\n.RM 100\ntext\n.BP\n" + std::string(80, 'x') + "\n.BP\n" +
+                         std::string(100, 'w') + "\n");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.options);
-        Cli r = kelvo_view(f, std::string(c.options) + " --to pdf --out a.pdf a.txt");
+        SCOPED_TRACE(std::string(c.options) + " " + c.pages);
+        Cli r = kelvo_view(f, std::string(c.options) + " --to pdf --out a.pdf " + c.pages + " a.txt");
         EXPECT_EQ(r.status, 0) << r.err;
         std::system(("cd '" + f.path() + "' && pdfinfo a.pdf >info.txt").c_str());
         std::string info = read_file(f.file("info.txt"));
@@ -396,6 +406,9 @@ TEST(KelvoView, PdfToStandardOutputAndPaper)
         ASSERT_NE(at, std::string::npos) << info;
         at = info.find_first_not_of(' ', at + 10);
         EXPECT_EQ(info.substr(at, info.find('\n', at) - at), c.size);
+        bool widened = std::string(c.pages) == "-O3" && *c.options;   // a paper was named
+        EXPECT_EQ(r.err.find("kelvo-view: the print of page 3 is wider than ") != std::string::npos,
+                  widened) << r.err;
     }
 }
 

@@ -1,0 +1,40 @@
+// Diversion files held in memory for one run.
+#include "sandbox/memory.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "base/text.h"
+#include "platform/taps.h"
+
+namespace sandbox {
+
+DiversionMemory::~DiversionMemory()
+{
+    for (auto& held : files_) close(held.second);
+}
+
+std::string DiversionMemory::key(const char* name)
+{
+    std::string s = name;
+    for (char& c : s) c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+int DiversionMemory::open(const char* name, bool writing)
+{
+    std::string k = key(name);
+    auto held = files_.find(k);
+    if (writing) {
+        int fd = memfd_create(k.c_str(), MFD_CLOEXEC);
+        if (fd < 0) return -1;
+        if (held != files_.end()) close(held->second);
+        files_[k] = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        return fd;
+    }
+    if (held == files_.end()) return OPEN_NOT_TAKEN;
+    return ::open(("/proc/self/fd/" + std::to_string(held->second)).c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+}  // namespace sandbox

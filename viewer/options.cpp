@@ -1,0 +1,246 @@
+// kelvo-view's options, its usage, and the checks made before the formatter runs.
+#include "viewer/options.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/limits.h"
+
+namespace kv {
+
+namespace {
+
+const char* const USAGE_HEAD =
+    "] [--out FILE] [--dpi N]\n"
+    "                  [--printer generic|escp] [--overprint] [--paper letter|a4|legal|auto]\n"
+    "                  [--carriage 8|13.6] [--encoding NAME] [--charset NAME] [--watch]\n"
+    "                  [--] [file | -option] ...\n"
+    "       kelvo-view --help | --version\n"
+    "Formats the files as kelvo does, with the same files and options, and shows\n"
+    "the pages that the printer would print instead of sending them anywhere.\n"
+    "  --to FORM       the form of the preview:\n";
+
+const char* const USAGE_TAIL =
+    "                  With no --to and standard output a terminal, the pages go\n"
+    "                  through the pager ($PAGER, else less -R).\n"
+    "  --out FILE      where to write; \"-\" is standard output, where terminal,\n"
+    "                  text and html go without --out. pdf and png need --out;\n"
+    "                  --out - writes the PDF to standard output. A file is\n"
+    "                  written beside its name and takes it when the preview is\n"
+    "                  complete; a file that the run reads is refused. png writes\n"
+    "                  a file per page: --out page.png gives page.png for one\n"
+    "                  page and page-1.png, page-2.png ... for more, numbered by\n"
+    "                  the page each prints when a page range (-O) is given; a\n"
+    "                  \"%d\" in FILE stands for that number\n"
+    "  --dpi N         resolution of png pages, 20 to 600 (default 100)\n"
+    "  --printer MODEL generic (the default: plain characters, backspace, the line\n"
+    "                  and form feeds) or escp (the escape codes of the common\n"
+    "                  dot-matrix printers: pitches, faces, character sets,\n"
+    "                  spacing, tabs, bit images)\n"
+    "  --overprint     draw an accent struck over a letter as the two characters,\n"
+    "                  not as the accented letter\n"
+    "  --paper SIZE    letter, a4, legal, or auto (the default: as long as the\n"
+    "                  page); print wider than the paper widens its sheet\n"
+    "  --carriage IN   width of the carriage in inches, 8 (the default) or 13.6\n"
+    "  --encoding NAME read the sources as kelvo --encoding=NAME does\n"
+    "  --charset NAME  kelvo's --charset=NAME: characters beyond ASCII are sent,\n"
+    "                  and read back, in NAME (utf-8, the default, or a code page)\n"
+    "  --watch         preview again whenever a file that the run read changes,\n"
+    "                  until Ctrl-C; a run that fails keeps the last good preview\n"
+    "  --help          this text;  --version  the program's name and version\n"
+    "  --              ends the options of kelvo-view\n"
+    "The destination marks of kelvo (+, ) and &name) are not taken, and the\n"
+    "document's diversions are kept in memory: the preview writes no file but\n"
+    "its own.\n";
+
+const char* const VALUED[] = {"--to", "--out", "--dpi", "--printer", "--paper", "--carriage",
+                              "--encoding", "--charset"};
+
+[[noreturn]] void fail_usage(const std::string& why)
+{
+    std::fprintf(stderr, "kelvo-view: %s\n%s", why.c_str(), usage_text().c_str());
+    std::exit(2);
+}
+
+void parse_printer(const std::string& name, Setup* setup)
+{
+    if (name == "generic") setup->model = Model::Generic;
+    else if (name == "escp") setup->model = Model::Escp;
+    else fail_usage("unknown printer \"" + name + "\" (generic or escp)");
+}
+
+void parse_paper(const std::string& name, Paper* paper)
+{
+    if (name == "auto") paper->kind = PaperKind::Auto;
+    else if (name == "letter") paper->kind = PaperKind::Letter;
+    else if (name == "a4") paper->kind = PaperKind::A4;
+    else if (name == "legal") paper->kind = PaperKind::Legal;
+    else fail_usage("unknown paper \"" + name + "\" (letter, a4, legal or auto)");
+}
+
+int parse_carriage(const std::string& text)
+{
+    if (text == "8") return 8 * H_UNITS_PER_INCH;
+    if (text == "13.6") return 136 * H_UNITS_PER_INCH / 10;
+    fail_usage("--carriage is 8 or 13.6 (inches), not \"" + text + "\"");
+}
+
+double parse_dpi(const std::string& text)
+{
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(v >= 20 && v <= 600))
+        fail_usage("--dpi needs a number from 20 to 600, not \"" + text + "\"");
+    return v;
+}
+
+// --help and --version among the options of kelvo-view answer before
+// anything else is looked at.
+void answer_help_or_version(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--" || arg.compare(0, 2, "--") != 0) return;
+        for (const char* valued : VALUED) {
+            if (arg == valued) ++i;
+        }
+        if (arg == "--help") {
+            std::fputs(usage_text().c_str(), stdout);
+            std::exit(0);
+        }
+        if (arg == "--version") {
+            std::puts("kelvo-view " KELVO_VERSION);
+            std::exit(0);
+        }
+    }
+}
+
+// An option of kelvo-view with its value, as "--to pdf" or "--to=pdf".
+bool take_value(const std::string& arg, const char* name, int argc, char** argv, int* i,
+                std::string* value)
+{
+    std::string n(name);
+    if (arg == n) {
+        if (*i + 1 >= argc) fail_usage(n + " needs a value");
+        *value = argv[++*i];
+        return true;
+    }
+    if (arg.compare(0, n.size() + 1, n + "=") == 0) {
+        *value = arg.substr(n.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+void parse_form(Options& o, const std::string& name)
+{
+    const FormInfo* form = find_form(name);
+    if (!form) fail_usage("unknown output form \"" + name + "\" (" + form_names(", ") + ")");
+    o.form = form->form;
+    o.form_given = true;
+}
+
+// One option of kelvo-view at argv[*i]; false when it is none.
+bool parse_option(Options& o, const std::string& arg, int argc, char** argv, int* i)
+{
+    std::string value;
+    if (take_value(arg, "--to", argc, argv, i, &value)) {
+        parse_form(o, value);
+    } else if (take_value(arg, "--out", argc, argv, i, &value)) {
+        if (value.empty()) fail_usage("--out needs a file name");
+        o.out = value;
+    } else if (take_value(arg, "--dpi", argc, argv, i, &value)) {
+        o.dpi = parse_dpi(value);
+    } else if (take_value(arg, "--printer", argc, argv, i, &value)) {
+        parse_printer(value, &o.setup);
+    } else if (take_value(arg, "--paper", argc, argv, i, &value)) {
+        parse_paper(value, &o.paper);
+    } else if (take_value(arg, "--carriage", argc, argv, i, &value)) {
+        o.setup.carriage = o.paper.carriage = parse_carriage(value);
+    } else if (take_value(arg, "--encoding", argc, argv, i, &value)) {
+        o.encodings.push_back("--encoding=" + value);
+    } else if (take_value(arg, "--charset", argc, argv, i, &value)) {
+        o.encodings.push_back("--charset=" + value);
+    } else if (arg == "--overprint") {
+        o.setup.compose = false;
+    } else if (arg == "--watch") {
+        o.watch = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The formatter takes files and -letter options; a long option or a
+// destination mark among them is refused here, in kelvo-view's words.
+void check_formatter_args(Options& o)
+{
+    for (const std::string& a : o.args) {
+        if (!a.empty() && (a[0] == '&' || a[0] == '+' || a[0] == ')'))
+            fail_usage("\"" + a + "\" is a destination mark; kelvo-view sends the pages to "
+                       "no destination (use --out FILE)");
+        if (a.compare(0, 2, "--") == 0)
+            fail_usage("\"" + a + "\" is among the formatter's arguments, which are files "
+                       "and -letter options (kelvo-view's own options come before them)");
+        if (a.size() >= 2 && a[0] == '-' && (a[1] == 'O' || a[1] == 'o')) o.page_range = true;
+    }
+    if (o.args.empty()) fail_usage("no file or option to format");
+    const FormInfo& form = form_info(o.form);
+    if (form.needs_file && o.out.empty())
+        fail_usage(std::string("--to ") + form.name + " needs --out FILE" +
+                   (form.file_per_sheet ? "" : " (--out - for standard output)"));
+    if (form.file_per_sheet && o.out == "-")
+        fail_usage(std::string(form.name) + " pages cannot go to standard output");
+}
+
+// A size setting of the formatter, checked before the run so that a wrong
+// one is told in kelvo-view's name, in the words that kelvo uses.
+void check_size_setting(const char* name, long lo, long hi)
+{
+    const char* text = std::getenv(name);
+    if (!text) return;
+    long v = 0;
+    const char* p = text;
+    while (*p >= '0' && *p <= '9' && v <= hi) v = v * 10 + (*p++ - '0');
+    if (p != text && *p == 0 && v >= lo && v <= hi) return;
+    std::fprintf(stderr, "kelvo-view: %s must be a number from %ld to %ld, not <%s>\n", name, lo,
+                 hi, text);
+    std::exit(2);
+}
+
+}  // namespace
+
+const std::string& usage_text()
+{
+    static std::string text;
+    if (!text.empty()) return text;
+    text = "usage: kelvo-view [--to " + form_names("|") + USAGE_HEAD;
+    for (const FormInfo* f = forms_begin(); f != forms_end(); ++f) {
+        std::string name = f->name;
+        text += "                    " + name + std::string(10 - name.size(), ' ') + f->help + "\n";
+    }
+    return text += USAGE_TAIL;
+}
+
+Options parse_options(int argc, char** argv)
+{
+    answer_help_or_version(argc, argv);
+    Options o;
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.compare(0, 2, "--") != 0) break;
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        if (!parse_option(o, arg, argc, argv, &i)) fail_usage("unknown option \"" + arg + "\"");
+    }
+    for (; i < argc; ++i) o.args.push_back(argv[i]);
+    check_formatter_args(o);
+    check_size_setting("KELVO_POOL", TRTBL_SIZE, TRTBL_MAX);
+    check_size_setting("KELVO_PUSHBACK", PUSHBACK_SLOTS, PUSHBACK_MAX);
+    return o;
+}
+
+}  // namespace kv

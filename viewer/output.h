@@ -1,0 +1,96 @@
+// The files kelvo-view writes: each is written beside its name and takes
+// the name when the preview is complete, so that a failed or refused
+// preview leaves what stood there before.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "viewer/render.h"
+
+namespace kv {
+
+// A file that the formatter read, by the path it was found at, and its
+// device and inode.
+struct ReadFile {
+    std::string path;
+    unsigned long long dev = 0, ino = 0;
+};
+
+// The file among read that name is (the same device and inode, through
+// symbolic links), or null.
+const ReadFile* source_at(const std::string& name, const std::vector<ReadFile>& read);
+
+// Bytes to a descriptor, buffered, written to their end as kelvo's console
+// writes them: a short write is continued, EINTR retried, a descriptor
+// that is not ready waited for.
+class FdSink : public ByteSink {
+public:
+    FdSink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    bool write(const void* data, size_t n) override;
+    bool flush();
+    // Every later write fails, with why as the problem.
+    void refuse(const std::string& why);
+    // An empty string, or what went wrong: "cannot write NAME: why".
+    const std::string& problem() const { return problem_; }
+
+private:
+    int fd_;
+    std::string name_, problem_;
+    std::string buf_;
+};
+
+// The one output file of a preview, written as a new file in the folder
+// of its target (the file a symbolic link names, when it is one) with the
+// target's permissions, renamed onto it by commit().
+class BesideFile {
+public:
+    BesideFile() = default;
+    BesideFile(const BesideFile&) = delete;
+    BesideFile& operator=(const BesideFile&) = delete;
+    ~BesideFile() { discard(); }
+    // An empty string, or why the file cannot be made.
+    std::string open(const std::string& name);
+    FdSink& sink() { return *sink_; }
+    const std::string& target() const { return target_; }
+    // Writes out the rest and renames; an empty string, or what went wrong
+    // (the new file is then removed).
+    std::string commit();
+    void discard();
+
+private:
+    std::string target_, temp_;
+    int fd_ = -1;
+    std::unique_ptr<FdSink> sink_;
+};
+
+// The PNG pictures of a preview: each written into a new folder beside
+// them and moved to its name by commit(), when their number is known.
+class PageFiles {
+public:
+    PageFiles() = default;
+    PageFiles(const PageFiles&) = delete;
+    PageFiles& operator=(const PageFiles&) = delete;
+    ~PageFiles() { discard(); }
+    std::string open(const std::string& pattern);
+    // The sink of the picture of sheet index, or null when it cannot be
+    // made (problem() says why).
+    ByteSink* page(int index);
+    const std::string& problem() const;
+    // Moves picture i (from 1) to names[i - 1].
+    std::string commit(const std::vector<std::string>& names);
+    void discard();
+
+private:
+    bool close_page();
+    std::string folder_;
+    int count_ = 0, fd_ = -1;
+    std::string problem_;
+    std::unique_ptr<FdSink> sink_;
+};
+
+// From now on SIGINT, SIGTERM and SIGHUP remove the new files of a
+// preview that is not complete, and then end the program as before.
+void remove_beside_files_on_signals();
+
+}  // namespace kv

@@ -1,0 +1,123 @@
+// The watching preview: a run, then a look at the files it read every
+// tenth of a second, and a new run once a change has settled.
+#include "viewer/watch.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "platform/platform.h"
+#include "viewer/preview.h"
+
+namespace kv {
+
+namespace {
+
+// How often the files are looked at; a change is taken once two looks in
+// a row agree, so a preview follows a save within about two of these.
+constexpr long LOOK_EVERY_NS = 100 * 1000 * 1000;
+
+// What a look at a file sees; a change of any of it is a change.
+struct Stamp {
+    bool exists = false;
+    unsigned long long dev = 0, ino = 0;
+    long long size = 0, sec = 0, nsec = 0;
+    bool operator==(const Stamp& o) const
+    {
+        return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
+               sec == o.sec && nsec == o.nsec;
+    }
+};
+
+std::vector<Stamp> look(const std::vector<std::string>& paths)
+{
+    std::vector<Stamp> stamps;
+    for (const std::string& p : paths) {
+        struct stat st;
+        Stamp s;
+        if (stat(p.c_str(), &st) == 0)
+            s = Stamp{true,       st.st_dev,         st.st_ino,
+                      st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+        stamps.push_back(s);
+    }
+    return stamps;
+}
+
+void pause_a_look()
+{
+    struct timespec t = {0, LOOK_EVERY_NS};
+    while (nanosleep(&t, &t) != 0) {
+    }
+}
+
+void wait_for_change(const std::vector<std::string>& paths)
+{
+    std::vector<Stamp> before = look(paths), now = before;
+    while (now == before) {
+        pause_a_look();
+        now = look(paths);
+    }
+    for (;;) {
+        pause_a_look();
+        std::vector<Stamp> again = look(paths);
+        if (again == now) return;
+        now = again;
+    }
+}
+
+// The files to watch: those the run read, and the sources named on the
+// command line, so that one that is missing is seen when it comes.
+std::vector<std::string> watched(const Options& o, const PreviewResult& run)
+{
+    std::vector<std::string> paths;
+    for (const ReadFile& f : run.read) paths.push_back(f.path);
+    for (const std::string& a : o.args) {
+        if (!a.empty() && a[0] != '-' && std::find(paths.begin(), paths.end(), a) == paths.end())
+            paths.push_back(a);
+    }
+    return paths;
+}
+
+void copy_out(int fd)
+{
+    static unsigned char buf[1 << 16];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) write_all(1, buf, n);
+}
+
+// A preview for standard output is made in memory and shown once its run
+// has ended well (the terminal cleared first); a failed run shows the
+// last good one again.
+PreviewResult preview_to_stdout(const Options& o, int* fresh, int* good)
+{
+    if (o.form == Form::Terminal)
+        write_all(1, reinterpret_cast<const unsigned char*>("\x1b[H\x1b[2J"), 7);
+    ftruncate(*fresh, 0);
+    lseek(*fresh, 0, SEEK_SET);
+    PreviewResult run = preview(o, true, *fresh);
+    if (run.written) std::swap(*fresh, *good);
+    copy_out(*good);
+    return run;
+}
+
+}  // namespace
+
+void watch(const Options& o)
+{
+    int fresh = memfd_create("kelvo-view", MFD_CLOEXEC),
+        good = memfd_create("kelvo-view", MFD_CLOEXEC);
+    for (;;) {
+        PreviewResult run = o.to_stdout() ? preview_to_stdout(o, &fresh, &good) : preview(o, true);
+        std::vector<std::string> paths = watched(o, run);
+        std::fprintf(stderr, "kelvo-view: watching %zu %s for changes (Ctrl-C ends)\n",
+                     paths.size(), paths.size() == 1 ? "file" : "files");
+        wait_for_change(paths);
+    }
+}
+
+}  // namespace kv
