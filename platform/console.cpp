@@ -180,7 +180,8 @@ static void vmsg(bool shown, const char* fmt, va_list ap)
     if (shown && message_bytes_in_use()) {
         static char mapped[4 * MSG_SHOWN_SIZE];
         int n = format_shown(shown, mapped, sizeof mapped, fmt, ap);
-        std::fwrite(mapped, 1, static_cast<size_t>(n < static_cast<int>(sizeof mapped) ? n : sizeof mapped - 1), stderr);
+        int kept = n < static_cast<int>(sizeof mapped) ? n : static_cast<int>(sizeof mapped) - 1;
+        std::fwrite(mapped, 1, static_cast<size_t>(kept), stderr);
     } else {
         std::vfprintf(stderr, fmt, ap);
     }
