@@ -162,7 +162,7 @@ static bool console_alone()
 // output file alone and with room in its buffer, or for the console alone,
 // is stored there at once; any other byte for the output file alone goes
 // to file_putc, and the rest takes send.
-static void put_byte(unsigned char b)
+static inline __attribute__((always_inline)) void put_byte(unsigned char b)
 {
     if (b > 13 && ((file_alone() && file_put_fast(dest.outfile, b)) || console_alone())) {
         if (!dest.file)
@@ -181,10 +181,17 @@ static void put_byte(unsigned char b)
     send(b);
 }
 
-// A mapped byte: its bytes in the charset, or the stand-in and, the first
-// time, the message that names the character.
-static void __attribute__((noinline)) put_mapped(unsigned char b)
+static bool is_mapped(unsigned char b);
+
+// The bytes that b is sent as into out (at most 4): a mapped byte's bytes
+// in the charset, or the stand-in and, the first time, the message that
+// names the character; any other byte as it stands. Returns their count.
+static int mapped_bytes(unsigned char b, unsigned char* out)
 {
+    if (!is_mapped(b)) {
+        out[0] = b;
+        return 1;
+    }
     ByteOutput& o = byte_output[b - 128];
     if (o.n == 0) {
         if (!o.told) {
@@ -192,11 +199,20 @@ static void __attribute__((noinline)) put_mapped(unsigned char b)
             msg(MSG_NO_CHAR_IN_CHARSET, shown, static_cast<unsigned>(o.cp), o.charset);
             o.told = true;
         }
-        put_byte('?');
-        return;
+        out[0] = '?';
+        return 1;
     }
     for (int i = 0; i < o.n; i++)
-        put_byte(o.bytes[i]);
+        out[i] = o.bytes[i];
+    return o.n;
+}
+
+static void __attribute__((noinline)) put_mapped(unsigned char b)
+{
+    unsigned char out[4];
+    int n = mapped_bytes(b, out);
+    for (int i = 0; i < n; i++)
+        put_byte(out[i]);
 }
 
 static bool is_mapped(unsigned char b)
@@ -209,7 +225,7 @@ void outch(int byte)
     unsigned char b = static_cast<unsigned char>(byte);
     if (suppressed)
         return;
-    if (is_mapped(b))
+    if (__builtin_expect(mapping, 0) && is_mapped(b))
         put_mapped(b);
     else
         put_byte(b);
@@ -240,21 +256,39 @@ static int high_byte_from(const unsigned char* p, int i, int n)
     return i;
 }
 
+// A run in which some bytes are mapped: its bytes, the mapped ones as they
+// are sent, go out in runs of up to MAPPED_RUN bytes. Before a stand-in's
+// first message, what came before it goes out.
 static void __attribute__((noinline)) run_mapped(const unsigned char* p, int n)
 {
-    int from = 0;
-    for (int i = high_byte_from(p, 0, n); i < n; i = high_byte_from(p, i + 1, n)) {
-        if (!is_mapped(p[i]))
-            continue;
-        outch_run_plain(p + from, i - from);
-        put_mapped(p[i]);
-        from = i + 1;
+    unsigned char out[MAPPED_RUN + 4];
+    int k = 0;
+    for (int i = 0; i < n;) {
+        int to = high_byte_from(p, i, n);
+        int m = to - i < MAPPED_RUN - k ? to - i : MAPPED_RUN - k;
+        std::memcpy(out + k, p + i, static_cast<size_t>(m));
+        k += m;
+        i += m;
+        if (i == to && i < n) {
+            const ByteOutput& o = byte_output[p[i] - 128];
+            if (is_mapped(p[i]) && o.n == 0 && !o.told) {
+                outch_run_plain(out, k);
+                k = 0;
+            }
+            k += mapped_bytes(p[i++], out + k);
+        }
+        if (k >= MAPPED_RUN) {
+            outch_run_plain(out, k);
+            k = 0;
+        }
     }
-    outch_run_plain(p + from, n - from);
+    outch_run_plain(out, k);
 }
 
 void outch_run(const unsigned char* p, int n)
 {
+    if (suppressed || n <= 0)
+        return;
     if (mapping)
         run_mapped(p, n);
     else

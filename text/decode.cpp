@@ -10,6 +10,7 @@
 #include "base/output.h"
 #include "platform/platform.h"
 #include "text/charmap.h"
+#include "text/chars.h"
 #include "text/encoding.h"
 
 namespace {
@@ -335,9 +336,32 @@ bool first_by_getc(Decoder* d)
     return d->peek_n == 0 || d->peek[0] == '\r' || d->peek[0] == 26;
 }
 
+// A step at seven bits, once the first lines are handed out: the byte
+// that file_getc gives, folded.
+int step_seven_bit(Decoder* d)
+{
+    int c = file_getc(d->stream);
+    if (c < 0) {
+        d->ended = true;
+        return EOF;
+    }
+    piece_raw[0] = static_cast<unsigned char>(c);
+    piece.bytes = 1;
+    piece.cp = fold_fresh_byte(c);
+    if (piece.cp == 0) {
+        piece.note = PIECE_ZERO;
+        return PIECE_NONE;
+    }
+    if (c >= 0x80)
+        piece.note = PIECE_HIGH;
+    return piece.ch = piece.cp;
+}
+
 // One step over the source's bytes: a group, or a dropped byte.
 int step_bytes(Decoder* d)
 {
+    if (d->set.kind == CODE_7BIT && d->pos == d->len && d->stream != KEYBOARD && !d->ended)
+        return step_seven_bit(d);
     if (first_by_getc(d)) {
         if (pull(d) == END)
             return EOF;
