@@ -7,6 +7,7 @@
 // Output sink.
 constexpr char MSG_DISK_FULL[] = "File output error; disk full?\n";
 constexpr char MSG_NO_CHAR_IN_CHARSET[] = "No character %s (U+%04X) in %s; printed as ?\n";
+constexpr char MSG_NO_CODE_IN_CHARSET[] = "No character U+%04X in %s; printed as ?\n";
 
 // The run driver and the command line.
 constexpr char MSG_SIGN_ON_1[] = "KELVO batch text formatter 1.0\n";

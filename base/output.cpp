@@ -19,14 +19,15 @@ static bool failed = false;
 struct ByteOutput {
     unsigned char bytes[4];
     int n;            // 0: no byte in the charset, the stand-in "?"
-    bool mapped, told;
+    bool mapped, told, shown;
     int32_t cp;
     const char* charset;
 };
 static ByteOutput byte_output[CHAR_SLOTS];
 static bool mapping = false;   // some byte is mapped
 
-void set_byte_output(int b, const unsigned char* bytes, int n, int32_t cp, const char* charset)
+void set_byte_output(int b, const unsigned char* bytes, int n, int32_t cp, const char* charset,
+                     bool shown)
 {
     ByteOutput& o = byte_output[b - 128];
     o.n = n < 4 ? n : 4;
@@ -36,6 +37,7 @@ void set_byte_output(int b, const unsigned char* bytes, int n, int32_t cp, const
     o.told = false;
     o.cp = cp;
     o.charset = charset;
+    o.shown = shown;
     mapping = true;
 }
 
@@ -196,7 +198,10 @@ static int mapped_bytes(unsigned char b, unsigned char* out)
     if (o.n == 0) {
         if (!o.told) {
             const char shown[2] = {static_cast<char>(b), 0};
-            msg(MSG_NO_CHAR_IN_CHARSET, shown, static_cast<unsigned>(o.cp), o.charset);
+            if (o.shown)
+                msg(MSG_NO_CHAR_IN_CHARSET, shown, static_cast<unsigned>(o.cp), o.charset);
+            else
+                msg(MSG_NO_CODE_IN_CHARSET, static_cast<unsigned>(o.cp), o.charset);
             o.told = true;
         }
         out[0] = '?';

@@ -1,6 +1,8 @@
 // The slots of the characters beyond ASCII: which character each internal byte stands for, found by a small hash.
 #include "text/charmap.h"
 
+#include <utf8proc.h>
+
 #include "base/limits.h"
 #include "base/output.h"
 #include "platform/platform.h"
@@ -43,6 +45,19 @@ static int free_slot()
     return -1;
 }
 
+// Whether a message may show character cp itself: not a control, a line
+// or paragraph separator, a surrogate, an unassigned or private one.
+static bool shows_in_text(int32_t cp)
+{
+    switch (utf8proc_category(cp)) {
+    case UTF8PROC_CATEGORY_CC: case UTF8PROC_CATEGORY_CS: case UTF8PROC_CATEGORY_CN:
+    case UTF8PROC_CATEGORY_CO: case UTF8PROC_CATEGORY_ZL: case UTF8PROC_CATEGORY_ZP:
+        return false;
+    default:
+        return true;
+    }
+}
+
 // Tells the sink and the message stream what slot i stands for outside.
 static void announce(int i)
 {
@@ -55,7 +70,7 @@ static void announce(int i)
         return;
     }
     int m = encode_char(run_charset, slots[i].cp, sent);
-    set_byte_output(b, sent, m, slots[i].cp, run_charset.name);
+    set_byte_output(b, sent, m, slots[i].cp, run_charset.name, shows_in_text(slots[i].cp));
 }
 
 int slot_of_char(int32_t cp)
