@@ -13,7 +13,8 @@
 namespace {
 
 const char* usage_text =
-    "usage: kelvo-check [--format text|json] [-W no-NAME]... [--] [file | -option] ...\n"
+    "usage: kelvo-check [--format text|json] [-W no-NAME]... [--encoding NAME]\n"
+    "                   [--charset NAME] [--] [file | -option] ...\n"
     "Runs the formatting run of kelvo over the same files and options, sends\n"
     "nothing anywhere and reads no standard input, and reports each message of\n"
     "the formatter and each finding of its own checks as\n"
