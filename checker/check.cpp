@@ -529,6 +529,7 @@ const Rule rules[] = {
     {MSG_BAD_ENCODING, Kind::Setup},
     {MSG_BAD_CHARSET, Kind::Setup},
     {MSG_NO_CHAR_IN_CHARSET, Kind::Ignore},    // the charset check places it
+    {MSG_NO_CODE_IN_CHARSET, Kind::Ignore},
     {MSG_TOO_MANY_CHARACTERS, Kind::Ignore},   // the char-limit check places it
 };
 
