@@ -86,6 +86,8 @@ constexpr int CODESET_NAME_SIZE = 64;
 constexpr int DECLARATION_HOLD = 1024;
 // Characters of one letter with the combining marks behind it that are composed at once.
 constexpr int CLUSTER_MAX = 32;
+// Characters whose composed form alone the decoders keep (a cache; any count works).
+constexpr int COMPOSED_KEPT = 256;
 // Decoders at once: the files of the file stack (FSTACK_DEPTH + 1) and the typed lines.
 constexpr int DECODERS = FSTACK_DEPTH + 2;
 // Largest number of fractional steps in one line.

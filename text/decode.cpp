@@ -245,8 +245,8 @@ int compose(int32_t* chars, int n)
 // character is alone is kept, for the characters that stay one.
 int compose_alone(int32_t* chars)
 {
-    static int32_t seen[256], as[256];   // 0: none kept
-    int h = static_cast<int>((static_cast<uint32_t>(chars[0]) * 2654435761u) >> 24);
+    static int32_t seen[COMPOSED_KEPT], as[COMPOSED_KEPT];   // 0: none kept
+    int h = static_cast<int>((static_cast<uint32_t>(chars[0]) * 2654435761u) % COMPOSED_KEPT);
     if (seen[h] == chars[0]) {
         chars[0] = as[h];
         return 1;
