@@ -69,10 +69,27 @@ constexpr int ROW_SIZE = 256;
 constexpr int ROW_CLEAR = 255;
 // First character that the translation and printer-code tables hold.
 constexpr int TABLE_FIRST = 32;
-// Entries of the translation and printer-code tables (characters 32 to 127).
-constexpr int TABLE_CHARS = 96;
+// Entries of the translation and printer-code tables: characters 32 to 127,
+// and the internal bytes 128 to 255 of the characters beyond ASCII.
+constexpr int TABLE_CHARS = 224;
 // Most codes in one code sequence.
 constexpr int CODE_MAX = 126;
+// Bytes that the output sink sends at once of a run in which characters are mapped.
+constexpr int MAPPED_RUN = 1024;
+// Internal bytes (128 to 255) that stand for the characters beyond ASCII of a run.
+constexpr int CHAR_SLOTS = 128;
+// Bytes of a code page above ASCII (128 to 255).
+constexpr int CODE_PAGE_HIGH = 128;
+// Longest name of a character set, with its zero byte.
+constexpr int CODESET_NAME_SIZE = 64;
+// Bytes of a file's first two lines that are held back to find its declaration.
+constexpr int DECLARATION_HOLD = 1024;
+// Characters of one letter with the combining marks behind it that are composed at once.
+constexpr int CLUSTER_MAX = 32;
+// Characters whose composed form alone the decoders keep (a cache; any count works).
+constexpr int COMPOSED_KEPT = 256;
+// Decoders at once: the files of the file stack (FSTACK_DEPTH + 1) and the typed lines.
+constexpr int DECODERS = FSTACK_DEPTH + 2;
 // Largest number of fractional steps in one line.
 constexpr int16_t FRSTEPS_MAX = 4;
 
@@ -86,6 +103,10 @@ constexpr int CONSOLE_BUF_SIZE = 4096;
 constexpr int PATH_BUF_SIZE = 4096;
 // Longest message text, with its zero byte, that msg hands to the message tap.
 constexpr int MSG_TEXT_SIZE = 1024;
+// Longest message, with its zero byte, that msg shows with characters beyond
+// ASCII mapped (a listing of the largest pool's one value); shown, each
+// character may take four bytes.
+constexpr int MSG_SHOWN_SIZE = 65535 + 1024;
 // Path, with its zero byte, of a file written beside its target and of that
 // target: a path as long as the system allows, and room for the new file's
 // short name in the target's folder.

@@ -6,6 +6,8 @@
 
 // Output sink.
 constexpr char MSG_DISK_FULL[] = "File output error; disk full?\n";
+constexpr char MSG_NO_CHAR_IN_CHARSET[] = "No character %s (U+%04X) in %s; printed as ?\n";
+constexpr char MSG_NO_CODE_IN_CHARSET[] = "No character U+%04X in %s; printed as ?\n";
 
 // The run driver and the command line.
 constexpr char MSG_SIGN_ON_1[] = "KELVO batch text formatter 1.0\n";
@@ -27,6 +29,8 @@ constexpr char MSG_WHAT_OUTPUT_FILE[] = "Output file";
 constexpr char MSG_END_OF_KEYBOARD[] = "End of keyboard input <%c>\n";
 constexpr char MSG_UNKNOWN_LONG_OPTION[] = "kelvo: unknown option <%s>; kelvo --help lists the options\n";
 constexpr char MSG_BAD_SIZE_SETTING[] = "kelvo: %s must be a number from %ld to %ld, not <%s>\n";
+constexpr char MSG_BAD_ENCODING[] = "%s: %s must be 7bit, utf-8 or an 8-bit code page that iconv knows (cp437, cp850, iso-8859-1, iso-8859-15, windows-1252, ...), not <%s>\n";
+constexpr char MSG_BAD_CHARSET[] = "%s: %s must be utf-8 or an 8-bit code page that iconv knows (cp437, cp850, iso-8859-1, iso-8859-15, windows-1252, ...), not <%s>\n";
 
 // What --help and --version print on the standard output.
 constexpr char TEXT_VERSION[] = "kelvo 1.0\n";
@@ -42,6 +46,11 @@ constexpr char TEXT_HELP[] =
     "  -<letter>    any other letter: read typed lines, prompted with the letter,\n"
     "               up to the end of the standard input\n"
     "  -            a lone hyphen does nothing\n"
+    "  --encoding=NAME  read the source files in NAME: 7bit (the default), utf-8\n"
+    "               or a code page such as cp437 or iso-8859-1; a file's own\n"
+    "               \".. coding: NAME\" line or byte-order mark comes first\n"
+    "  --charset=NAME   send characters beyond ASCII in NAME: utf-8 (the default)\n"
+    "               or a code page such as cp437 or iso-8859-1\n"
     "  --help       this text;  --version  the program's name and version\n"
     "  --quiet      no sign-on, no progress lines and no [O.K.] of a closed\n"
     "               diversion; warnings, errors and listings still appear\n"
@@ -53,7 +62,8 @@ constexpr char TEXT_HELP[] =
     "Environment:\n"
     "  KELVO_PRINTER   the printer's device or file\n"
     "  KELVO_POOL      the definition pool in bytes, 2000 (the default) to 65023\n"
-    "  KELVO_PUSHBACK  the push-back buffer in characters, 255 (the default) to 32767\n";
+    "  KELVO_PUSHBACK  the push-back buffer in characters, 255 (the default) to 32767\n"
+    "  KELVO_ENCODING  as --encoding;  KELVO_CHARSET  as --charset\n";
 
 // Reading.
 constexpr char MSG_PROMPT_LETTER[] = "%c";
@@ -63,6 +73,7 @@ constexpr char MSG_READ_ERROR[] = "Read error on <%s>: %s\n";
 constexpr char MSG_SO_NO_NAME[] = ".SO has no name\n";
 constexpr char MSG_FSTACK_OVERFLOW[] = "FSTACK overflow\n";
 constexpr char MSG_CANNOT_OPEN_INCLUDED[] = "Can't open <%s>\n";
+constexpr char MSG_TOO_MANY_CHARACTERS[] = "\nMore than %d different characters beyond ASCII: U+%04X and every later new one are read as ?\n";
 
 // Commands.
 constexpr char MSG_UNKNOWN_COMMAND[] = "UNKNOWN COMMAND: <%s>\n";

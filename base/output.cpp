@@ -1,6 +1,9 @@
 // The output sink: every byte of formatted output leaves through outch.
 #include "base/output.h"
 
+#include <cstring>
+
+#include "base/limits.h"
 #include "base/messages.h"
 #include "platform/platform.h"
 
@@ -10,6 +13,33 @@ static unsigned char last_sent = 0;
 static void (*output_tap)(unsigned char byte) = nullptr;
 static bool suppressed = false;
 static bool failed = false;
+
+// What each internal byte from 128 on is sent as, once the character layer
+// has given it to a character (or to a typed byte that stands elsewhere).
+struct ByteOutput {
+    unsigned char bytes[4];
+    int n;            // 0: no byte in the charset, the stand-in "?"
+    bool mapped, told, shown;
+    int32_t cp;
+    const char* charset;
+};
+static ByteOutput byte_output[CHAR_SLOTS];
+static bool mapping = false;   // some byte is mapped
+
+void set_byte_output(int b, const unsigned char* bytes, int n, int32_t cp, const char* charset,
+                     bool shown)
+{
+    ByteOutput& o = byte_output[b - 128];
+    o.n = n < 4 ? n : 4;
+    for (int i = 0; i < o.n; i++)
+        o.bytes[i] = bytes[i];
+    o.mapped = true;
+    o.told = false;
+    o.cp = cp;
+    o.charset = charset;
+    o.shown = shown;
+    mapping = true;
+}
 
 void select_console()
 {
@@ -79,6 +109,9 @@ void reset_output()
     dest = Destinations{false, false, false, -1, nullptr};
     suppressed = false;
     failed = false;
+    for (ByteOutput& o : byte_output)
+        o.mapped = false;
+    mapping = false;
 }
 
 static void __attribute__((noinline)) disk_full()
@@ -131,11 +164,8 @@ static bool console_alone()
 // output file alone and with room in its buffer, or for the console alone,
 // is stored there at once; any other byte for the output file alone goes
 // to file_putc, and the rest takes send.
-void outch(int byte)
+static inline __attribute__((always_inline)) void put_byte(unsigned char b)
 {
-    unsigned char b = static_cast<unsigned char>(byte);
-    if (suppressed)
-        return;
     if (b > 13 && ((file_alone() && file_put_fast(dest.outfile, b)) || console_alone())) {
         if (!dest.file)
             console_put(b);
@@ -153,7 +183,124 @@ void outch(int byte)
     send(b);
 }
 
+static bool is_mapped(unsigned char b);
+
+// The bytes that b is sent as into out (at most 4): a mapped byte's bytes
+// in the charset, or the stand-in and, the first time, the message that
+// names the character; any other byte as it stands. Returns their count.
+static int mapped_bytes(unsigned char b, unsigned char* out)
+{
+    if (!is_mapped(b)) {
+        out[0] = b;
+        return 1;
+    }
+    ByteOutput& o = byte_output[b - 128];
+    if (o.n == 0) {
+        if (!o.told) {
+            const char shown[2] = {static_cast<char>(b), 0};
+            if (o.shown)
+                msg(MSG_NO_CHAR_IN_CHARSET, shown, static_cast<unsigned>(o.cp), o.charset);
+            else
+                msg(MSG_NO_CODE_IN_CHARSET, static_cast<unsigned>(o.cp), o.charset);
+            o.told = true;
+        }
+        out[0] = '?';
+        return 1;
+    }
+    for (int i = 0; i < o.n; i++)
+        out[i] = o.bytes[i];
+    return o.n;
+}
+
+static void __attribute__((noinline)) put_mapped(unsigned char b)
+{
+    unsigned char out[4];
+    int n = mapped_bytes(b, out);
+    for (int i = 0; i < n; i++)
+        put_byte(out[i]);
+}
+
+static bool is_mapped(unsigned char b)
+{
+    return mapping && b >= 128 && byte_output[b - 128].mapped;
+}
+
+void outch(int byte)
+{
+    unsigned char b = static_cast<unsigned char>(byte);
+    if (suppressed)
+        return;
+    if (__builtin_expect(mapping, 0) && is_mapped(b))
+        put_mapped(b);
+    else
+        put_byte(b);
+}
+
+void outch_code(int byte)
+{
+    if (!suppressed)
+        put_byte(static_cast<unsigned char>(byte));
+}
+
+static void outch_run_plain(const unsigned char* p, int n);
+
+// A run in which some bytes are mapped: the stretches between them go on
+// as runs.
+// The place of the first byte above 127 from i on (n when none), eight
+// bytes at a time.
+static int high_byte_from(const unsigned char* p, int i, int n)
+{
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ull)
+            break;
+    }
+    while (i < n && p[i] < 128)
+        i++;
+    return i;
+}
+
+// A run in which some bytes are mapped: its bytes, the mapped ones as they
+// are sent, go out in runs of up to MAPPED_RUN bytes. Before a stand-in's
+// first message, what came before it goes out.
+static void __attribute__((noinline)) run_mapped(const unsigned char* p, int n)
+{
+    unsigned char out[MAPPED_RUN + 4];
+    int k = 0;
+    for (int i = 0; i < n;) {
+        int to = high_byte_from(p, i, n);
+        int m = to - i < MAPPED_RUN - k ? to - i : MAPPED_RUN - k;
+        std::memcpy(out + k, p + i, static_cast<size_t>(m));
+        k += m;
+        i += m;
+        if (i == to && i < n) {
+            const ByteOutput& o = byte_output[p[i] - 128];
+            if (is_mapped(p[i]) && o.n == 0 && !o.told) {
+                outch_run_plain(out, k);
+                k = 0;
+            }
+            k += mapped_bytes(p[i++], out + k);
+        }
+        if (k >= MAPPED_RUN) {
+            outch_run_plain(out, k);
+            k = 0;
+        }
+    }
+    outch_run_plain(out, k);
+}
+
 void outch_run(const unsigned char* p, int n)
+{
+    if (suppressed || n <= 0)
+        return;
+    if (mapping)
+        run_mapped(p, n);
+    else
+        outch_run_plain(p, n);
+}
+
+static void outch_run_plain(const unsigned char* p, int n)
 {
     if (suppressed || n <= 0)
         return;
@@ -166,7 +313,7 @@ void outch_run(const unsigned char* p, int n)
     if (i > 0)
         last_sent = p[i - 1];
     for (; i < n; i++)
-        outch(p[i]);
+        put_byte(p[i]);
 }
 
 void close_output()

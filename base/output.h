@@ -2,6 +2,8 @@
 // the destinations selected on the command line or to a tap.
 #pragma once
 
+#include <cstdint>
+
 #include "base/wrap.h"
 
 // The destinations selected, changed only by base/output.cpp: the output
@@ -28,6 +30,17 @@ void set_output_tap(void (*tap)(unsigned char byte));
 // The last byte sent (0 before the first).
 unsigned char last_byte_sent();
 void outch(int byte);
+// A byte of a code sequence (.TR, .PC, .OU, .FR, .WH): sent as it was
+// defined, never mapped.
+void outch_code(int byte);
+// From now on outch sends the internal byte b (128 to 255) as the n bytes
+// given (at most 4): the character cp in the charset named charset. With n
+// 0 the charset has no such character: it is sent as "?", and the first
+// time also named in a message (by its number alone unless shown: a
+// control is not written into a message). A byte never given is sent as it
+// stands. Set by the character layer when it gives a byte to a character.
+void set_byte_output(int b, const unsigned char* bytes, int n, int32_t cp, const char* charset,
+                     bool shown = true);
 // Sends the n bytes at p as n calls of outch would; none of them may be a
 // carriage return or a line feed.
 void outch_run(const unsigned char* p, int n);

@@ -5,6 +5,8 @@
 #include "checker/scan.h"
 #include "checker/wording.h"
 
+#include "checker/encoding.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -60,8 +62,8 @@ struct Source {
     std::string diversion;   // the diversion it reads back, or empty
     int line = 1, column = 1;
     int last_line = 1, last_column = 1;   // place of the latest byte
-    bool high_seen = false;               // a byte of 128 or more on this line
-    std::string text;                     // the line so far, seven-bit (TEXT_KEPT at most)
+    LineCoding coding;                    // what the encoding checks keep of this line
+    std::string text;                     // the line so far, as the formatter reads it (TEXT_KEPT at most)
     long length = 0;                      // the characters of the line so far
     std::string last_text;                // the line that the latest newline ended
     bool last_newline = false;
@@ -309,6 +311,17 @@ int add_plain(const Place& at, const std::string& check, const std::string& mess
     return add(at, check, message, {});
 }
 
+}   // namespace
+
+void report(const Place& at, const std::string& check, const std::string& message, Level level)
+{
+    int i = add_plain(at, check, message);
+    if (i >= 0)
+        ck->out.diagnostics[static_cast<size_t>(i)].level = level;
+}
+
+namespace {
+
 // The expansions that the innermost one being read came through.
 std::vector<Origin> inner_chain()
 {
@@ -354,69 +367,64 @@ void end_source_line(Source& s)
                       " characters: the line reader takes " + std::to_string(LINE_BUDGET) +
                       " as one line and the rest, from column " + std::to_string(LINE_BUDGET + 1) +
                       " and its line end, as another");
+    if (s.line <= 2 && s.diversion.empty())
+        check_declaration(s.text, source_place(s, s.line, 1));
     s.last_text = s.text;
     s.text.clear();
     s.length = 0;
     if (s.line < INT_MAX)
         s.line++;
     s.column = 1;
-    s.high_seen = false;
+    end_coding_line(&s.coding);
     s.last_newline = true;
 }
 
-void tell_high_byte(const Source& s, int column, unsigned char b)
+// One character as the formatter reads it (PIECE_NONE: bytes dropped),
+// one column on; the checks are told its place first. A line keeps
+// TEXT_KEPT characters of its text, and its counts stop at their largest.
+void take_char(Source& s, int ch)
 {
-    char c = static_cast<char>(fold_fresh_byte(b));
-    add_plain(source_place(s, s.line, column), "high-byte",
-              "byte " + std::to_string(b) + " is read as its low seven bits (" +
-                  (c > 32 && c < 127 ? std::string("\"") + c + "\""
-                                     : "code " + std::to_string(c)) +
-                  "), so a UTF-8 character becomes two wrong ones; write such characters "
-                  "with a translation (.TR) or a printer code (.PC)");
-}
-
-// Takes n bytes of one line, without its newline.
-void take_run(Source& s, const unsigned char* b, int n)
-{
-    if (n <= 0)
-        return;
-    for (int i = 0; i < n && !s.high_seen; ++i) {
-        if (fold_fresh_byte(b[i]) != b[i]) {
-            s.high_seen = true;
-            tell_high_byte(s, s.column + std::min(i, INT_MAX - s.column), b[i]);
-        }
-    }
-    size_t keep = std::min(static_cast<size_t>(n), TEXT_KEPT - std::min(TEXT_KEPT, s.text.size()));
-    for (size_t i = 0; i < keep; ++i)
-        s.text += static_cast<char>(fold_fresh_byte(b[i]));
-    s.length += n;
     s.last_line = s.line;
-    s.last_column = s.column + std::min(n - 1, INT_MAX - s.column);
-    s.column = s.last_column < INT_MAX ? s.last_column + 1 : INT_MAX;
+    s.last_column = s.column;
+    if (ck->awaiting_line) {
+        ck->line_place = source_place(s, s.line, s.column);
+        ck->line_via = s.diversion.empty() ? Place{} : Place{s.diversion, s.line, s.column};
+        ck->awaiting_line = false;
+    }
+    if (ch == PIECE_NONE)
+        return;
+    if (ch == '\n') {
+        end_source_line(s);
+        return;
+    }
+    if (s.text.size() < TEXT_KEPT)
+        s.text += static_cast<char>(ch);
+    s.length++;
+    if (s.column < INT_MAX)
+        s.column++;
     s.last_newline = false;
 }
 
+// The bytes of a plain run are a character each; those that the character
+// source decoded one piece at a time come with the piece.
 void on_fresh(int stream, const unsigned char* bytes, int n)
 {
     if (ck->source == nullptr || ck->stream != stream)
         ck->source = &ck->sources[stream];
     ck->stream = stream;
     Source& s = *ck->source;
-    if (ck->awaiting_line && n > 0) {
-        ck->line_place = source_place(s, s.line, s.column);
-        ck->line_via = s.diversion.empty() ? Place{} : Place{s.diversion, s.line, s.column};
-        ck->awaiting_line = false;
+    if (bytes == last_piece.raw && n == last_piece.bytes) {
+        check_piece(last_piece, source_place(s, s.line, s.column), source_codeset(stream), &s.coding);
+        take_char(s, last_piece.ch);
+        return;
     }
-    for (int i = 0; i < n;) {
-        const void* nl = std::memchr(bytes + i, '\n', static_cast<size_t>(n - i));
-        int end = nl ? static_cast<int>(static_cast<const unsigned char*>(nl) - bytes) : n;
-        take_run(s, bytes + i, end - i);
-        if (end < n) {
-            s.last_line = s.line;
-            s.last_column = s.column;
-            end_source_line(s);
-        }
-        i = end + 1;
+    for (int i = 0; i < n; ++i) {
+        unsigned char b = bytes[i];
+        if (b < 128 || s.coding.high_seen)
+            keep_raw(b, &s.coding);   // nothing to tell: no place to make
+        else
+            check_plain_byte(b, source_place(s, s.line, s.column), &s.coding);
+        take_char(s, fold_fresh_byte(b));
     }
 }
 
@@ -978,6 +986,11 @@ const Rule rules[] = {
     {MSG_STRING_REDEFINED_2, Kind::Join},
     {MSG_DOUBLE_ACCESS_2, Kind::Join},
     {MSG_BAD_SIZE_SETTING, Kind::Setup},
+    {MSG_BAD_ENCODING, Kind::Setup},
+    {MSG_BAD_CHARSET, Kind::Setup},
+    {MSG_NO_CHAR_IN_CHARSET, Kind::Ignore},    // the charset check places it
+    {MSG_NO_CODE_IN_CHARSET, Kind::Ignore},
+    {MSG_TOO_MANY_CHARACTERS, Kind::Ignore},   // the char-limit check places it
 };
 
 Kind kind_of(const char* fmt)
@@ -1301,12 +1314,14 @@ Outcome run_check(const RunOptions& options)
     for (std::string& a : copy)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
+    start_encoding_checks();
     set_taps(true);
     kelvo_run(static_cast<int>(copy.size()), argv.data());
     set_taps(false);
     auto taken = std::remove_if(c.out.diagnostics.begin(), c.out.diagnostics.end(),
                                 [](const Diagnostic& d) { return d.check.empty(); });
     c.out.diagnostics.erase(taken, c.out.diagnostics.end());
+    finish_encoding_checks();
     ck = nullptr;
     return c.out;
 }

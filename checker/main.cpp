@@ -44,7 +44,8 @@ private:
 Output out;
 
 const char* usage_head =
-    "usage: kelvo-check [--format text|json] [-W no-NAME]... [--] [file | -option] ...\n"
+    "usage: kelvo-check [--format text|json] [-W no-NAME]... [--encoding NAME]\n"
+    "                   [--charset NAME] [--] [file | -option] ...\n"
     "       kelvo-check --list-checks | --help | --version\n"
     "Runs the formatting run of kelvo over the same files and options, sends\n"
     "nothing anywhere and reads no standard input, and reports each message of\n"
@@ -56,12 +57,15 @@ const char* usage_head =
     "  --format FORM  text (the default) or json (one object per line)\n"
     "  -W no-NAME     leave out the check NAME (--list-checks lists them)\n"
     "  --list-checks  the names of the checks, one a line, with what each finds\n"
+    "  --encoding NAME  read the sources as kelvo --encoding=NAME does\n"
+    "  --charset NAME   check the characters against kelvo's --charset=NAME\n"
     "  --help         this text;  --version  the program's name and version\n"
     "  --             ends the options of kelvo-check\n"
     "Destination marks (+, ) and &name) and every argument after them are left out.\n"
-    "KELVO_POOL and KELVO_PUSHBACK are taken as by kelvo.\n";
+    "KELVO_POOL, KELVO_PUSHBACK, KELVO_ENCODING and KELVO_CHARSET are taken as by kelvo.\n";
 
 struct Options {
+    std::vector<std::string> encodings;   // --encoding=NAME and --charset=NAME for the run
     bool json = false;
     std::set<std::string> disabled;
     std::vector<std::string> args;
@@ -123,6 +127,16 @@ bool take_option(int argc, char** argv, int* i, Options* o)
     }
     if (arg == "--list-checks")
         list_checks();
+    for (const char* name : {"--encoding", "--charset"}) {
+        if (arg == name) {
+            o->encodings.push_back(arg + "=" + value(arg));
+            return true;
+        }
+        if (arg.compare(0, std::strlen(name) + 1, std::string(name) + "=") == 0) {
+            o->encodings.push_back(arg);
+            return true;
+        }
+    }
     if (arg == "--format")
         set_format(value(arg), o);
     else if (arg.compare(0, 9, "--format=") == 0)
@@ -163,6 +177,7 @@ Options parse_options(int argc, char** argv)
     }
     if (o.args.empty())
         fail_usage("no file or option to check");
+    o.args.insert(o.args.begin(), o.encodings.begin(), o.encodings.end());
     return o;
 }
 

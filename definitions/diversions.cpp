@@ -16,6 +16,8 @@
 #include "input/seam.h"
 #include "input/words.h"
 #include "platform/platform.h"
+#include "text/charmap.h"
+#include "text/encoding.h"
 
 // Offsets of the fields of a diversion's value record.
 enum { DIV_NAME = 0, DIV_CHARS = 2, DIV_LINES = 4, DIV_STREAM = 6, DIV_SIZE = 8 };
@@ -24,6 +26,7 @@ struct StreamSlot {
     bool used;    // holds an open stream, or is dead
     bool dead;    // its close failed: never reused, nothing written
     int handle;   // the platform stream while used and not dead
+    bool chars;   // characters beyond ASCII were written to it, in UTF-8
 };
 static StreamSlot slots[DIVERSION_SLOTS];
 
@@ -35,6 +38,7 @@ void reset_diversion_slots()
         slots[i].used = false;
         slots[i].dead = false;
         slots[i].handle = -1;
+        slots[i].chars = false;
     }
 }
 
@@ -43,14 +47,18 @@ void reset_diversion_slots()
 // written beside it and takes its name when the diversion is closed.
 static pos_t open_slot(const char* name)
 {
+    char outside[4 * LINE_SIZE];
+    if (!outside_text(name, outside, sizeof outside))
+        return NULLPOS;
     for (int i = 0; i < DIVERSION_SLOTS; i++) {
         if (slots[i].used)
             continue;
-        int h = file_is_being_read(name) ? file_open_write_beside(name) : file_open_write(name);
+        int h = file_is_being_read(outside) ? file_open_write_beside(outside) : file_open_write(outside);
         if (h == -1)
             return NULLPOS;
         slots[i].used = true;
         slots[i].handle = h;
+        slots[i].chars = false;
         return static_cast<pos_t>(i);
     }
     return NULLPOS;
@@ -123,14 +131,29 @@ static pos_t open_diversion(const char* name)
     return value;
 }
 
+// Writes one byte of a diverted line: a character beyond ASCII in UTF-8.
+static void write_diverted_byte(StreamSlot& slot, unsigned char b)
+{
+    if (b < 128 || !slots_in_use()) {
+        file_putc(slot.handle, b);
+        return;
+    }
+    unsigned char bytes[4];
+    int n = outside_bytes(b, bytes);
+    for (int i = 0; i < n; i++)
+        file_putc(slot.handle, bytes[i]);
+    if (char_of_slot(b) >= 0)
+        slot.chars = true;
+}
+
 // Writes one line to the diversion (unless its stream is dead) and counts it.
 static void write_diverted(pos_t value, const char* line)
 {
-    const StreamSlot& slot = slots[pool_get_pos(static_cast<pos_t>(value + DIV_STREAM))];
+    StreamSlot& slot = slots[pool_get_pos(static_cast<pos_t>(value + DIV_STREAM))];
     long len = static_cast<long>(std::strlen(line));
     if (!slot.dead) {
         for (long i = 0; i < len; i++)
-            file_putc(slot.handle, static_cast<unsigned char>(line[i]));
+            write_diverted_byte(slot, static_cast<unsigned char>(line[i]));
     }
     pos_t lines = static_cast<pos_t>(value + DIV_LINES);
     pos_t chars = static_cast<pos_t>(value + DIV_CHARS);
@@ -161,6 +184,14 @@ void divert(char* line)
     tell_name(NAME_CLOSES, NAMED_DIVERSION, name, nullptr, 0);
 }
 
+// Remembers that the diversion file name (as the run has it) holds UTF-8.
+static void note_written_name(const char* name)
+{
+    char outside[4 * LINE_SIZE];
+    if (outside_text(name, outside, sizeof outside))
+        note_written_in_utf8(outside);
+}
+
 int close_diversion(pos_t value)
 {
     pos_t stream = pool_get_pos(static_cast<pos_t>(value + DIV_STREAM));
@@ -185,6 +216,8 @@ int close_diversion(pos_t value)
     } else {
         if (!quiet_messages)
             msg(MSG_CLOSED_OK);
+        if (slot.chars)
+            note_written_name(pool_str(pool_get_pos(static_cast<pos_t>(value + DIV_NAME))));
         slot.used = false;
         pool_put_pos(static_cast<pos_t>(value + DIV_STREAM), NULLPOS);
     }

@@ -11,6 +11,8 @@
 #include "input/seam.h"
 #include "input/words.h"
 #include "platform/platform.h"
+#include "text/decode.h"
+#include "text/encoding.h"
 #include "text/chars.h"
 
 static pos_t pool_pos(const char* p)
@@ -94,19 +96,28 @@ static pos_t put_pool_string(pos_t p, const char* s)
     return p;
 }
 
+// The next character of an answer: UTF-8 decoded when the run or the file
+// being read reads characters, else the byte (one above 127 standing for
+// itself).
+static int answer_char(bool decoded)
+{
+    return decoded ? typed_char(stdin_getc) : typed_raw(stdin_getc());
+}
+
 // Reads the answer to the prompt into buf: the typed line without its
 // newline, its first ANSWER_MAX characters kept, zero bytes dropped.
 // Returns false when the standard input was at its end.
 static bool read_answer(char* buf)
 {
     int n = 0;
-    int c = stdin_getc();
+    bool decoded = run_encoding.kind != CODE_7BIT || source_codeset(infile).kind != CODE_7BIT;
+    int c = answer_char(decoded);
     if (c == EOF)
         return false;
     while (c != EOF && c != '\n') {
         if (c != 0 && n < ANSWER_MAX)
             buf[n++] = static_cast<char>(c);
-        c = stdin_getc();
+        c = answer_char(decoded);
     }
     buf[n] = 0;
     return true;

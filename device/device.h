@@ -12,6 +12,11 @@
 // The device line: page layout appends the characters of one line (the
 // space character made a blank, a newline a zero byte), then prints it.
 void put_device_char(int ch);
+// Before the device line is printed: a character beyond ASCII that has a
+// translation becomes a translation pair where it stands without the
+// translation character (the glossary turns this off while it lists).
+void translate_plain_chars();
+void plain_translations(bool on);
 void put_device_text(const char* s);
 void put_blanks(int16_t n);           // put_device_char(' ') n times
 void end_device_text();               // a zero byte behind the last character

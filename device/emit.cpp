@@ -18,7 +18,7 @@ void emit_code(pos_t p)
     if (p == NULLPOS || p >= trtbl_size) return;
     if (code_tap) code_tap(1, p);
     int n = TRTBL[p];
-    for (int i = 1; i <= n && p + i < trtbl_size; i++) outch(TRTBL[p + i]);
+    for (int i = 1; i <= n && p + i < trtbl_size; i++) outch_code(TRTBL[p + i]);
     if (code_tap) code_tap(0, p);
 }
 

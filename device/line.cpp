@@ -190,6 +190,7 @@ static void close_line()
 {
     if (dev.devpos >= 0 && dev.devpos < DEVBUF_SIZE) dev.devbuf[dev.devpos] = 0;
     dev.devbuf[DEVBUF_SIZE - 1] = 0;
+    translate_plain_chars();
 }
 
 // The level of a simple line, as print_level prints a level, in one sweep
@@ -257,4 +258,5 @@ void reset_device()
     dev.strikes = 1;
     dev.strikes_end = 1;
     dev.rslast = -1;
+    plain_translations(true);
 }

@@ -4,6 +4,7 @@
 #include "base/params.h"
 #include "device/device.h"
 #include "device/line_state.h"
+#include "translate/translate.h"
 
 void put_device_char(int ch)
 {
@@ -47,6 +48,39 @@ void put_blanks(int16_t n)
     memset(dev.devbuf + dev.devpos, ' ', static_cast<size_t>(k));
     dev.devpos = static_cast<int16_t>(dev.devpos + k);
     dev.devbuf[dev.devpos] = 0;
+}
+
+static bool plain_translations_off;
+
+void plain_translations(bool on)
+{
+    plain_translations_off = !on;
+}
+
+// Puts the translation character in before the character at i of the line
+// of n bytes, when there is room.
+static bool pair_up(int i, int n)
+{
+    if (n + 1 >= DEVBUF_SIZE) return false;
+    memmove(dev.devbuf + i + 1, dev.devbuf + i, static_cast<size_t>(n - i + 1));
+    dev.devbuf[i] = static_cast<unsigned char>(params.TC.s[0]);
+    return true;
+}
+
+void translate_plain_chars()
+{
+    if (plain_translations_off || !translates_high_chars() || pair_char(params.TC.s[0]) < 0) return;
+    const uint16_t* bits = char_bits();
+    int n = static_cast<int>(strnlen(reinterpret_cast<char*>(dev.devbuf), DEVBUF_SIZE - 1));
+    for (int i = 0; i < n; i++) {
+        unsigned char c = dev.devbuf[i];
+        if (bits[c] & CH_PAIR) {
+            i++;   // the pair's second character
+        } else if (c >= 128 && table_entry(trtab, c) != NULLPOS && pair_up(i, n)) {
+            n++;
+            i++;
+        }
+    }
 }
 
 void end_device_text()

@@ -17,6 +17,7 @@
 #include "input/words.h"
 #include "platform/platform.h"
 #include "text/chars.h"
+#include "text/encoding.h"
 #include "translate/translate.h"
 
 // The arguments up to the destination marks: the sources (and options).
@@ -27,7 +28,7 @@ static int source_count = 0;
 static void select_printer()
 {
     if (!destinations.printer && !printer_open()) {
-        msg(MSG_NO_PRINTER, printer_name());
+        msg_outside(MSG_NO_PRINTER, printer_name());
         plat_exit(1);
     }
     select_printer_destination();
@@ -43,7 +44,7 @@ static void select_file(const char* name)
     }
     int stream = file_open_output(name);
     if (stream < 0) {
-        msg(MSG_CANNOT_CREATE_OUTPUT, name);
+        msg_outside(MSG_CANNOT_CREATE_OUTPUT, name);
         plat_exit(1);
     }
     select_output_file(name, stream);
@@ -55,7 +56,7 @@ static void refuse_source(const char* what, const char* name)
 {
     for (int i = 1; i < source_count; i++) {
         if (source_args[i][0] != '-' && same_file(name, source_args[i])) {
-            msg(MSG_DESTINATION_IS_SOURCE, what, name, source_args[i]);
+            msg_outside(MSG_DESTINATION_IS_SOURCE, what, name, source_args[i]);
             plat_exit(1);
         }
     }
@@ -96,6 +97,11 @@ static void read_marks(const char* arg)
 static bool is_mark(int c)
 {
     return c == '&' || c == '+' || c == ')';
+}
+
+static bool is_long_option(const char* arg)
+{
+    return arg[0] == '-' && arg[1] == '-';
 }
 
 void scan_destinations(int* argc, char** argv)
@@ -182,20 +188,20 @@ static void end_page()
 static void source(const char* name)
 {
     close_same_diversion(name);
-    int h = file_open_read(name);
+    int h = open_source_as_given(name);
     tell_name(NAME_FILE, NAMED_ARGUMENT, name, nullptr, h);
     if (h < 0) {
-        msg(MSG_CANNOT_OPEN_SOURCE, name);
+        msg_outside(MSG_CANNOT_OPEN_SOURCE, name);
         note_failure();
         return;
     }
     set_infile(h);
     main_loop();
-    report_read_error(infile, name);
+    report_read_error(infile, name, true);
     end_page();
     if (!quiet_messages)
-        msg(MSG_DONE_PROCESSING, name);
-    file_close(infile);
+        msg_outside(MSG_DONE_PROCESSING, name);
+    close_source(infile);
     set_infile(-1);
 }
 
@@ -207,14 +213,63 @@ static void print_out(const char* s)
     console_flush();
 }
 
-static bool is_long_option(const char* arg)
+// The set named by the option or variable what; the run ends (status 2)
+// when name names none.
+static void set_codeset(const char* what, const char* name, bool encoding)
 {
-    return arg[0] == '-' && arg[1] == '-';
+    CodeSet set;
+    if (!find_codeset(name, encoding, &set)) {
+        msg_outside(encoding ? MSG_BAD_ENCODING : MSG_BAD_CHARSET, "kelvo", what, name);
+        plat_exit(2);
+    }
+    if (encoding)
+        set_run_encoding(set);
+    else
+        set_run_charset(set);
 }
 
-// An argument that begins with two hyphens: --help, --version, --quiet, or refused.
+// The value of an argument --name=VALUE, or nullptr when arg is not one.
+static const char* option_value(const char* arg, const char* name)
+{
+    size_t n = std::strlen(name);
+    return std::strncmp(arg, name, n) == 0 && arg[n] == '=' ? arg + n + 1 : nullptr;
+}
+
+static bool encoding_given, charset_given;
+
+// --encoding=NAME and --charset=NAME; false for any other argument.
+static bool encoding_option(const char* arg)
+{
+    if (const char* v = option_value(arg, "--encoding")) {
+        set_codeset("--encoding", v, true);
+        encoding_given = true;
+        return true;
+    }
+    if (const char* v = option_value(arg, "--charset")) {
+        set_codeset("--charset", v, false);
+        charset_given = true;
+        return true;
+    }
+    return false;
+}
+
+// KELVO_ENCODING and KELVO_CHARSET, where no option has given them.
+static void read_encodings()
+{
+    const char* v = env_value("KELVO_ENCODING");
+    if (!encoding_given && v != nullptr)
+        set_codeset("KELVO_ENCODING", v, true);
+    v = env_value("KELVO_CHARSET");
+    if (!charset_given && v != nullptr)
+        set_codeset("KELVO_CHARSET", v, false);
+}
+
+// An argument that begins with two hyphens: --help, --version, --quiet, the
+// encodings, or refused.
 static void long_option(const char* arg)
 {
+    if (encoding_option(arg))
+        return;
     if (std::strcmp(arg, "--quiet") == 0) {
         set_quiet_messages(true);
         return;
@@ -227,7 +282,7 @@ static void long_option(const char* arg)
         print_out(TEXT_VERSION);
         plat_exit(0);
     }
-    msg(MSG_UNKNOWN_LONG_OPTION, arg);
+    msg_outside(MSG_UNKNOWN_LONG_OPTION, arg);
     plat_exit(2);
 }
 
@@ -236,6 +291,7 @@ static void long_option(const char* arg)
 static void long_options(int* argc, char** argv)
 {
     set_quiet_messages(false);
+    encoding_given = charset_given = false;
     int kept = 1, i = 1;
     for (; i < *argc && !is_mark(argv[i][0]); i++) {
         if (is_long_option(argv[i]))
@@ -247,6 +303,7 @@ static void long_options(int* argc, char** argv)
         argv[kept++] = argv[i];
     *argc = kept;
     argv[kept] = nullptr;
+    read_encodings();
 }
 
 // A size from the environment variable name: lo (the default) when it is
@@ -261,7 +318,7 @@ static int read_size(const char* name, long lo, long hi)
     while (*p >= '0' && *p <= '9' && v <= hi)
         v = v * 10 + (*p++ - '0');
     if (p == text || *p != 0 || v < lo || v > hi) {
-        msg(MSG_BAD_SIZE_SETTING, name, lo, hi, text);
+        msg_outside(MSG_BAD_SIZE_SETTING, name, lo, hi, text);
         plat_exit(2);
     }
     return static_cast<int>(v);
@@ -294,7 +351,7 @@ static int run(int argc, char** argv)
     }
     for (int i = 1; i < argc; i++) {
         if (!quiet_messages)
-            msg(MSG_NOW_PROCESSING, argv[i]);
+            msg_outside(MSG_NOW_PROCESSING, argv[i]);
         if (argv[i][0] == '-')
             option(argv[i]);
         else

@@ -1,8 +1,9 @@
 // Fuzz target: one whole formatter run, in-process, for each input.
 //
 // Input layout: byte 0 picks options around the document, byte 1 a page
-// range, byte 2 the destinations and a few extra arguments; the rest is the
-// source document. Each run happens in a private temporary folder, which is
+// range, byte 2 the destinations, a few extra arguments and (its top three
+// bits) the encoding the sources are read in and the charset of the output;
+// the rest is the source document. Each run happens in a private temporary folder, which is
 // emptied before every input, with standard input at its end (/dev/null), so
 // keyboard input, prompts and the page pause never wait. The printer is never
 // selected. Every byte that reads as a slash (seven-bit) is turned into an
@@ -76,8 +77,8 @@ static bool write_document(const uint8_t* data, size_t size) {
 
 // The argument list, built from the three leading bytes.
 struct Args {
-    char text[16][24];
-    char* argv[17];
+    char text[20][24];
+    char* argv[21];
     int argc = 0;
     void add(const char* s) {
         snprintf(text[argc], sizeof text[argc], "%s", s);
@@ -99,8 +100,25 @@ static void add_range(Args& a, uint8_t b) {
     a.add(opt);
 }
 
+// The encoding and charset that the top three bits of b2 choose (none for 0).
+static void add_encodings(Args& a, uint8_t b2) {
+    static const char* const options[8][2] = {
+        {nullptr, nullptr},
+        {"--encoding=utf-8", nullptr},
+        {"--encoding=cp437", nullptr},
+        {"--encoding=utf-8", "--charset=cp437"},
+        {"--charset=iso-8859-1", nullptr},
+        {"--encoding=iso-8859-15", "--charset=utf-8"},
+        {"--encoding=utf-8", "--charset=windows-1252"},
+        {"--encoding=cp850", "--charset=cp437"},
+    };
+    for (const char* o : options[b2 >> 5])
+        if (o) a.add(o);
+}
+
 static void build_args(Args& a, uint8_t b0, uint8_t b1, uint8_t b2) {
     a.add("kelvo");
+    add_encodings(a, b2);
     if (b0 & 1) a.add("-M");
     if (b0 & 2) a.add("-S");
     add_range(a, b1);

@@ -5,7 +5,8 @@
 
 Writes the document (bytes 3 on, with every byte that reads as a slash made
 an underscore) to doc.txt in a fresh temporary folder, runs kelvo there with
-the arguments that bytes 0 to 2 choose and standard input at its end, and
+the arguments that bytes 0 to 2 choose (the top three bits of byte 2: the
+encoding and the charset) and standard input at its end, and
 prints the command line, the exit status, the time taken and (with --show)
 the output and the messages.
 """
@@ -46,6 +47,20 @@ def arguments(b0, b1, b2):
     return a
 
 
+# The encoding and charset that the top three bits of byte 2 choose. Only
+# the replay passes them: a comparison of two builds (tools/compare.py) takes
+# the arguments alone, at the defaults.
+ENCODINGS = [[], ["--encoding=utf-8"], ["--encoding=cp437"],
+             ["--encoding=utf-8", "--charset=cp437"], ["--charset=iso-8859-1"],
+             ["--encoding=iso-8859-15", "--charset=utf-8"],
+             ["--encoding=utf-8", "--charset=windows-1252"],
+             ["--encoding=cp850", "--charset=cp437"]]
+
+
+def encoding_arguments(b2):
+    return ENCODINGS[b2 >> 5]
+
+
 def document(data):
     """The document of a fuzz input: bytes 3 on, each byte that reads as a slash
     made an underscore."""
@@ -62,7 +77,7 @@ def main(argv):
         print("input shorter than 3 bytes: the target skips it")
         return 0
     doc = document(data)
-    args = arguments(data[0], data[1], data[2])
+    args = encoding_arguments(data[2]) + arguments(data[0], data[1], data[2])
     with tempfile.TemporaryDirectory(prefix="kelvo-replay-") as work:
         open(os.path.join(work, "doc.txt"), "wb").write(doc)
         print("kelvo " + " ".join("'%s'" % a for a in args))

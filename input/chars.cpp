@@ -12,6 +12,8 @@
 #include "base/wrap.h"
 #include "input/where.h"
 #include "platform/platform.h"
+#include "text/decode.h"
+#include "text/encoding.h"
 #include "text/scan.h"
 
 static int16_t pushback_n;
@@ -102,6 +104,15 @@ void clear_expansion_count()
     expansion_count = 0;
 }
 
+// The next typed character: UTF-8 decoded when the run reads characters,
+// else the byte, one above 127 standing for itself.
+static int typed_next()
+{
+    if (run_encoding.kind != CODE_7BIT)
+        return typed_char(stdin_getc);
+    return typed_raw(stdin_getc());
+}
+
 // Reads the next piece of a typed line into kb_line: at most KEYBOARD_PIECE
 // characters, zero bytes dropped. Returns false when nothing at all could be
 // read because the standard input is at its end.
@@ -115,7 +126,7 @@ static bool read_piece()
     }
     kb_more = false;
     for (;;) {
-        int c = stdin_getc();
+        int c = typed_next();
         if (c == EOF)
             break;
         got = true;
@@ -150,6 +161,19 @@ int keyboard_char()
     return kb_line[kb_pos++];
 }
 
+// The next character of a source file, as its decoder reads it: the bytes
+// that are dropped are passed over, each piece's bytes go to the tap.
+static int file_char(int stream)
+{
+    int c;
+    do {
+        c = decode_step(stream);
+        if (fresh_tap)
+            fresh_tap(stream, last_piece.raw, last_piece.bytes);
+    } while (c == PIECE_NONE);
+    return c;
+}
+
 // A character that is not in the push-back buffer: typed or from the file.
 static int fresh_char(int stream)
 {
@@ -158,29 +182,33 @@ static int fresh_char(int stream)
     if (typed)
         c = keyboard_char();
     else
-        c = stream >= 0 ? file_getc(stream) : EOF;
+        c = stream >= 0 ? file_char(stream) : EOF;
     if (c == EOF) {
         pushback_n = 1;
         pushback[1] = EOF;
         return EOF;
     }
     expansion_count = 0;
-    if (fresh_tap && !typed) {
-        unsigned char raw = static_cast<unsigned char>(c);
-        fresh_tap(stream, &raw, 1);
-    }
-    return typed ? c : fold_fresh_byte(c);
+    return c;
 }
 
+// In a decoded source the run leaves its last character to next_char when
+// a byte that may begin a combining mark (or the end of the file's buffer)
+// follows it: the marks are composed with it.
 int next_plain_chars(int stream, char* buf, int max, int stop)
 {
     if (pushback_n > 0 || (letter != 0 && fstack_depth == 0) || stream < 0)
         return 0;
+    int mode = plain_run_mode(stream);
+    if (mode == RUN_NONE)
+        return 0;
     const unsigned char* bytes;
-    int n = file_peek(stream, &bytes);
-    if (n > max)
-        n = max;
-    int k = fresh_run(bytes, buf, n, stop);
+    int all = file_peek(stream, &bytes);
+    int n = all > max ? max : all;
+    bool ascii = mode == RUN_ASCII;
+    int k = fresh_run(bytes, buf, n, stop, ascii);
+    if (ascii && k > 0 && buf[k - 1] != '\n' && (k == all || may_begin_mark(source_codeset(stream), bytes[k])))
+        k--;
     if (fresh_tap && k > 0)
         fresh_tap(stream, bytes, k);
     file_skip(stream, k);

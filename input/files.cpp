@@ -11,6 +11,9 @@
 #include "input/seam.h"
 #include "input/words.h"
 #include "platform/platform.h"
+#include "text/charmap.h"
+#include "text/decode.h"
+#include "text/encoding.h"
 
 static int stream = -1;
 static int16_t depth;
@@ -47,12 +50,15 @@ void tell_name(NameEvent event, NameKind kind, const char* name, const char* tex
         names_step(NameInfo{event, kind, name ? name : "", text ? text : "", number});
 }
 
-void report_read_error(int h, const char* name)
+void report_read_error(int h, const char* name, bool outside)
 {
     int error = file_read_error(h);
     if (error == 0)
         return;
-    msg(MSG_READ_ERROR, name, std::strerror(error));
+    if (outside)
+        msg_outside(MSG_READ_ERROR, name, std::strerror(error));
+    else
+        msg(MSG_READ_ERROR, name, std::strerror(error));
     note_failure();
 }
 
@@ -61,12 +67,34 @@ void pop_file()
     if (depth > 0) {
         if (stream >= 0) {
             report_read_error(stream, include_names[depth]);
-            file_close(stream);
+            close_source(stream);
         }
         depth = w16(depth - 1);
         stream = FSTACK[depth];
     }
     clear_pushback();
+}
+
+int open_source_as_given(const char* name)
+{
+    int h = file_open_read(name);
+    if (h >= 0)
+        begin_source(h, written_in_utf8(name) ? utf8_codeset() : run_encoding);
+    return h;
+}
+
+int open_source(const char* name)
+{
+    char outside[4 * LINE_SIZE];
+    if (!outside_text(name, outside, sizeof outside))
+        return -1;
+    return open_source_as_given(outside);
+}
+
+void close_source(int h)
+{
+    end_source(h);
+    file_close(h);
 }
 
 void source_file(char* line)
@@ -88,7 +116,7 @@ void source_file(char* line)
     }
     FSTACK[depth] = stream;
     depth = w16(depth + 1);
-    stream = file_open_read(name);
+    stream = open_source(name);
     std::strcpy(include_names[depth], name);
     if (names_step)
         tell_name(NAME_FILE, NAMED_SOURCE, written, nullptr, stream);

@@ -55,11 +55,18 @@ extern const int& infile;
 extern const int16_t& fstack_depth;
 void set_infile(int stream);
 int16_t& fstack_depth_for_tests();
+// Opens the source file name (its characters beyond ASCII as UTF-8) for
+// reading, with its decoder; -1 when it cannot be opened. A name from the
+// command line is used as given. close_source closes it again.
+int open_source(const char* name);
+int open_source_as_given(const char* name);
+void close_source(int h);
 void source_file(char* line);  // .SO
 void pop_file();
 // When reading the source stream h (named name) met a read error: says so,
-// naming the file and the error, and makes the run end with status 1.
-void report_read_error(int h, const char* name);
+// naming the file and the error, and makes the run end with status 1. A
+// name from the command line (outside) is shown as it stands.
+void report_read_error(int h, const char* name, bool outside = false);
 
 // The area as a run starts: no push-back, no typed line, no waiting file.
 void reset_input();

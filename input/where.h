@@ -4,7 +4,10 @@
 #pragma once
 
 // Called with the bytes taken fresh from a file stream, before they are
-// folded to seven bits, whenever the character source takes some.
+// folded or decoded, whenever the character source takes some. A plain run
+// gives one character a byte; a character decoded on its own comes as the
+// piece of its decoder (last_piece of text/decode.h, whose raw bytes these
+// are; none for the second and later characters of a composed group).
 using FreshTap = void (*)(int stream, const unsigned char* bytes, int n);
 
 // Steps of the line reader and the expansions.

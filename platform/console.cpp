@@ -70,9 +70,9 @@ static bool sink_flush_reporting(Sink* s)
         return true;
     s->failed = true;
     if (s == &printer)
-        msg(MSG_DEVICE_ERROR_NAMED, s->what, printer_name(), std::strerror(error));
+        msg_outside(MSG_DEVICE_ERROR_NAMED, s->what, printer_name(), std::strerror(error));
     else
-        msg(MSG_DEVICE_ERROR, s->what, std::strerror(error));
+        msg_outside(MSG_DEVICE_ERROR, s->what, std::strerror(error));
     return false;
 }
 
@@ -148,12 +148,11 @@ void set_quiet_messages(bool on)
     quiet = on;
 }
 
-// A message cut to MSG_TEXT_SIZE for the tap: every such message quotes a
-// name of any length between "<" and ">", so a cut text ends with "...>"
-// and the line ends that close its format.
-static void format_for_tap(char* text, const char* fmt, va_list ap)
+// A message cut to MSG_TEXT_SIZE for the tap (n: the length it has whole):
+// every such message quotes a name of any length between "<" and ">", so a
+// cut text ends with "...>" and the line ends that close its format.
+static void cut_for_tap(char* text, int n, const char* fmt)
 {
-    int n = std::vsnprintf(text, MSG_TEXT_SIZE, fmt, ap);
     if (n < MSG_TEXT_SIZE)
         return;
     static const char cut[] = "...>";
@@ -165,21 +164,52 @@ static void format_for_tap(char* text, const char* fmt, va_list ap)
     std::memset(at + sizeof cut - 1, '\n', ends);
 }
 
-void msg(const char* fmt, ...)
+// The message into out (size bytes), with the internal bytes of characters
+// shown in UTF-8 when shown is true and some are given; returns the length
+// it has whole.
+static int format_shown(bool shown, char* out, int size, const char* fmt, va_list ap)
+{
+    if (!shown || !message_bytes_in_use())
+        return std::vsnprintf(out, static_cast<size_t>(size), fmt, ap);
+    static char formatted[MSG_SHOWN_SIZE];
+    std::vsnprintf(formatted, sizeof formatted, fmt, ap);
+    return show_text(formatted, out, size);
+}
+
+static void vmsg(bool shown, const char* fmt, va_list ap)
 {
     console_flush();
-    va_list ap;
-    va_start(ap, fmt);
     if (message_tap) {
         static char text[MSG_TEXT_SIZE];
-        format_for_tap(text, fmt, ap);
-        va_end(ap);
+        cut_for_tap(text, format_shown(shown, text, MSG_TEXT_SIZE, fmt, ap), fmt);
         message_tap(fmt, text);
         return;
     }
-    std::vfprintf(stderr, fmt, ap);
-    va_end(ap);
+    if (shown && message_bytes_in_use()) {
+        static char mapped[4 * MSG_SHOWN_SIZE];
+        int n = format_shown(shown, mapped, sizeof mapped, fmt, ap);
+        int kept = n < static_cast<int>(sizeof mapped) ? n : static_cast<int>(sizeof mapped) - 1;
+        std::fwrite(mapped, 1, static_cast<size_t>(kept), stderr);
+    } else {
+        std::vfprintf(stderr, fmt, ap);
+    }
     std::fflush(stderr);
+}
+
+void msg(const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    vmsg(true, fmt, ap);
+    va_end(ap);
+}
+
+void msg_outside(const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    vmsg(false, fmt, ap);
+    va_end(ap);
 }
 
 const char* printer_name()

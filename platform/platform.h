@@ -20,6 +20,19 @@ void msg(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // and the closing "[O.K.]" of a diversion; the driver sets it for each run.
 void set_quiet_messages(bool on);
 extern const bool& quiet_messages;
+// The same for a message whose texts come from outside the run (the
+// command line, the environment): their bytes are shown as they stand.
+void msg_outside(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// How msg shows an internal byte b (128 to 255) that stands for a
+// character: as the n bytes given (its UTF-8, at most 4). Set by the
+// character layer; a byte never given is shown as it stands.
+void set_message_bytes(int b, const unsigned char* bytes, int n);
+void clear_message_bytes();
+bool message_bytes_in_use();
+// Within the layer: text as msg shows it, into out (size bytes, cut to
+// fit); returns the length it has whole.
+int show_text(const char* text, char* out, int size);
 
 // Console destination: standard output, raw bytes, buffered. A short write
 // is continued and a descriptor that is not ready is waited for; a write

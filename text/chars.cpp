@@ -1,11 +1,11 @@
-// The class table of the characters and the encoding in force.
+// The class table of the characters, and the reset of the character layer.
 #include "text/chars.h"
+
+#include "text/encoding.h"
 
 static CharTable table = {{}, -1, -1};   // made at the first use
 const CharTable& char_table = table;
 
-static Encoding encoding = ENC_7BIT;
-const Encoding& source_encoding = encoding;
 
 // The device class of a byte with the given bits (TC before CF).
 static int class_of(uint16_t bits)
@@ -33,12 +33,7 @@ void remake_char_table()
     table.cf = params.CF.s[0];
 }
 
-void set_source_encoding(Encoding e)
-{
-    encoding = e;
-}
-
 void reset_text()
 {
-    encoding = ENC_7BIT;
+    reset_encodings();
 }

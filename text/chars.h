@@ -187,21 +187,20 @@ inline int pair_char(int16_t value)
     return value & 0xFF;
 }
 
-// How the bytes of a source file are read: the encoding in force. Seven
-// bits is the only one so far: each byte is one character, its low seven
-// bits. Set by the run (reset_text puts it back), read by the fold.
-enum Encoding { ENC_7BIT };
-extern const Encoding& source_encoding;
-void set_source_encoding(Encoding e);
+// How the bytes of a source file are read, the encoding in force, is each
+// source's own: text/decode.h keeps it with the source's decoder, and the
+// run's encodings are in text/encoding.h.
 
-// The fold of fresh file bytes: the character that one byte of a source
-// file is read as, in the encoding in force. Typed and pushed-back
-// characters are not folded. At seven bits a byte keeps these bits.
+// The fold of fresh file bytes read at seven bits: the character that one
+// byte of a source file is read as (0 means the byte is dropped). Typed and
+// pushed-back characters are not folded; other encodings are decoded. At
+// seven bits a byte keeps these bits.
 constexpr int SEVEN_BITS = 0x7F;
 inline int fold_fresh_byte(int byte)
 {
     return byte & SEVEN_BITS;
 }
 
-// The area as a run starts: the encoding at seven bits.
+// The area as a run starts: seven bits in, UTF-8 out, no character beyond
+// ASCII given a byte, no source being decoded.
 void reset_text();

@@ -52,11 +52,11 @@ inline ByteSet<2> stretch_end_set()
 }
 
 // The characters, after the fold, that a run of fresh file bytes stops at:
-// the line feed, the carriage return and the line reader's stop character
-// (its reference character).
+// the zero (a byte that is dropped), the line feed, the carriage return and
+// the line reader's stop character (its reference character).
 inline ByteSet<3> run_stop_set(int stop)
 {
-    return {-1, {'\n', '\r', stop >= 0 && stop < 128 ? stop : -1}};
+    return {0, {'\n', '\r', stop >= 0 && stop < 128 ? stop : -1}};
 }
 
 // The raw byte at which a file's text ends.
@@ -213,15 +213,16 @@ inline Stretch find_stretch(const unsigned char* p, int room)
 // Runs of fresh file bytes.
 
 // What each raw byte does to a run: goes on, ends it (left unread) or ends
-// it when taken, as the fold and run_stop_set make it for the stop.
+// it when taken, as the fold and run_stop_set make it for the stop. A run
+// of a source that is decoded (ascii) also stops before every byte above 127.
 enum RunClass { RUN_ON = 0, RUN_STOP_BEFORE = 1, RUN_STOP_BEHIND = 2 };
-const unsigned char* run_classes(int stop);
+const unsigned char* run_classes(int stop, bool ascii);
 
 // The bytes of a run from where k has got to, folded into buf, byte by
 // byte; returns the run's length.
-inline int run_bytes(const unsigned char* bytes, char* buf, int n, int stop, int k)
+inline int run_bytes(const unsigned char* bytes, char* buf, int n, int stop, bool ascii, int k)
 {
-    const unsigned char* what = run_classes(stop);
+    const unsigned char* what = run_classes(stop, ascii);
     while (k < n && what[bytes[k]] == RUN_ON) {
         buf[k] = static_cast<char>(fold_fresh_byte(bytes[k]));
         k++;
@@ -243,7 +244,7 @@ inline __m128i fold_fresh16(__m128i v)
 // The bytes that go on from the start of the n at bytes, 16 at a time as
 // long as 16 are left, folded into buf; stops at the first block that
 // holds a byte that ends the run, with that block copied too.
-inline int run_blocks(const unsigned char* bytes, char* buf, int n, int stop)
+inline int run_blocks(const unsigned char* bytes, char* buf, int n, int stop, bool ascii)
 {
     const auto stops = set_vectors(run_stop_set(stop));
     const __m128i eof = _mm_set1_epi8(FILE_END_BYTE);
@@ -253,20 +254,21 @@ inline int run_blocks(const unsigned char* bytes, char* buf, int n, int stop)
         __m128i c = fold_fresh16(v);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + k), c);
         if (mask16(_mm_or_si128(in_set16(stops, c), _mm_cmpeq_epi8(v, eof))) != 0) break;
+        if (ascii && _mm_movemask_epi8(v) != 0) break;
     }
     return k;
 }
 #endif
 
 // The run of fresh file bytes at the start of the n at bytes, folded into
-// buf: it stops before a byte that folds to a carriage return or to stop
-// and before the end byte, and behind one that folds to a line feed.
-// Returns its length.
-inline int fresh_run(const unsigned char* bytes, char* buf, int n, int stop)
+// buf: it stops before a byte that folds to zero, a carriage return or stop,
+// before the end byte and, when ascii, before a byte above 127; and behind
+// one that folds to a line feed. Returns its length.
+inline int fresh_run(const unsigned char* bytes, char* buf, int n, int stop, bool ascii = false)
 {
     int k = 0;
 #if defined(__SSE2__)
-    k = run_blocks(bytes, buf, n, stop);
+    k = run_blocks(bytes, buf, n, stop, ascii);
 #endif
-    return run_bytes(bytes, buf, n, stop, k);
+    return run_bytes(bytes, buf, n, stop, ascii, k);
 }

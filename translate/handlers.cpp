@@ -5,8 +5,10 @@
 #include "definitions/definitions.h"
 #include "input/words.h"
 #include "platform/platform.h"
+#include "text/charmap.h"
 
 static pos_t tr_table[TABLE_CHARS];
+static bool high_translations;   // a character beyond ASCII has a translation
 static pos_t pc_table[TABLE_CHARS];
 const pos_t (&trtab)[TABLE_CHARS] = tr_table;
 const pos_t (&pctab)[TABLE_CHARS] = pc_table;
@@ -23,6 +25,7 @@ pos_t* pctab_for_tests()
 
 void reset_translate()
 {
+    high_translations = false;
     for (int i = 0; i < TABLE_CHARS; i++) {
         tr_table[i] = NULLPOS;
         pc_table[i] = NULLPOS;
@@ -50,11 +53,17 @@ static void define_char_code(pos_t table[TABLE_CHARS], char* line, const char* m
         return;
     int c = static_cast<unsigned char>(word[0]);
     int slot = table_slot(c);
-    if (slot < 0 || c == ' ') {
+    if (slot < 0 || c == ' ' || (c >= 128 && char_of_slot(c) < 0)) {
         msg(message, line);   // no table entry for such a character
         return;
     }
-    define_code(&table[slot], line, message);
+    if (define_code(&table[slot], line, message) && c >= 128 && table == tr_table)
+        high_translations = true;
+}
+
+bool translates_high_chars()
+{
+    return high_translations;
 }
 
 void handle_tr(char* line)

@@ -20,6 +20,11 @@ inline pos_t table_entry(const pos_t* table, int c)
     return slot >= 0 ? table[slot] : NULLPOS;
 }
 
+// Whether a character beyond ASCII (an internal byte from 128 on) has a
+// translation: it then prints its code sequence even where it stands
+// without the translation character.
+bool translates_high_chars();
+
 // Whether a printer code is defined for the control letter c.
 inline bool has_printer_code(int c)
 {

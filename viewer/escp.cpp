@@ -137,6 +137,7 @@ void Printer::put_escp(unsigned char b)
     if (b == ESC) {
         escape_.push_back(b);
     } else if (b < 32 || b == 127) {
+        charset_.interrupt();
         control_escp(b);
     } else {
         print_escp(b);
@@ -168,7 +169,9 @@ void Printer::print_escp(unsigned char b)
     Style style = escp_style();
     if (x_ + style.width > escp_.right && x_ > escp_.left) control_escp(10);
     char32_t ch;
-    if (b >= 128 && !escp_.graphics_table) {
+    if (b >= 128 && charset_.on() && !in_code_) {
+        if (!text_char(b, &ch)) return;
+    } else if (b >= 128 && !escp_.graphics_table) {
         ch = national(escp_.charset, static_cast<unsigned char>(b - 128));
         style.italic = true;
     } else {

@@ -12,6 +12,8 @@
 #include "platform/platform.h"
 #include "platform/taps.h"
 #include "sandbox/memory.h"
+#include "text/charmap.h"
+#include "text/encoding.h"
 #include "translate/translate.h"
 
 namespace kv {
@@ -30,9 +32,23 @@ void tell_page()
     target->set_page_number(page.current_page);
 }
 
+// Once the run has characters beyond ASCII, the text's bytes above 127 are
+// read in the run's charset, in which the output sink sends them.
+void tell_charset()
+{
+    StreamCharset charset;
+    if (run_charset.kind == CODE_UTF8)
+        charset.use_utf8();
+    else
+        charset.use_page(run_charset.high);
+    target->read_text_in(charset);
+}
+
 void tap_byte(unsigned char b)
 {
     tell_page();
+    if (b >= 128 && !target->reads_text_charset() && slots_in_use())
+        tell_charset();
     target->put(b);
 }
 
@@ -111,7 +127,7 @@ CodeInfo classify_code(pos_t code)
     for (int i = 0; i < TABLE_CHARS; ++i) {
         if (trtab[i] == code || pctab[i] == code) {
             info.kind = trtab[i] == code ? CodeKind::Translation : CodeKind::PrinterCode;
-            info.ch = static_cast<unsigned char>(i + 32);
+            info.ch = static_cast<unsigned char>(i + TABLE_FIRST);
             return info;
         }
     }

@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "viewer/stream_charset.h"
+
 namespace kv {
 
 // Vertical positions are counted in 1/1080 inch, which holds the printer's
@@ -129,6 +131,10 @@ using SheetSink = std::function<void(const Sheet& sheet)>;
 class Printer {
 public:
     explicit Printer(const Setup& setup = Setup());
+    // From now on the bytes above 127 outside code sequences are read in
+    // this charset (kelvo sent the characters of a decoded source in it).
+    void read_text_in(const StreamCharset& charset) { charset_ = charset; }
+    bool reads_text_charset() const { return charset_.on(); }
     void set_sheet_sink(SheetSink sink) { sink_ = std::move(sink); }
     void set_page_length(int lines);
     void set_page_number(int page);
@@ -162,6 +168,7 @@ private:
     };
 
     void put_generic(unsigned char b);
+    bool text_char(unsigned char b, char32_t* ch);
     void put_escp(unsigned char b);
     void control_escp(unsigned char b);
     void print_escp(unsigned char b);
@@ -207,6 +214,7 @@ private:
     CodeInfo code_;
     std::vector<unsigned char> code_bytes_;
     Escp escp_;
+    StreamCharset charset_;
     std::vector<unsigned char> escape_;   // an escape sequence being read
     bool escape_in_code_ = false;
     CodeInfo escape_code_;

@@ -13,7 +13,8 @@ namespace {
 const char* const USAGE_HEAD =
     "] [--out FILE] [--dpi N]\n"
     "                  [--printer generic|escp] [--overprint] [--paper letter|a4|legal|auto]\n"
-    "                  [--carriage 8|13.6] [--watch] [--] [file | -option] ...\n"
+    "                  [--carriage 8|13.6] [--encoding NAME] [--charset NAME] [--watch]\n"
+    "                  [--] [file | -option] ...\n"
     "       kelvo-view --help | --version\n"
     "Formats the files as kelvo does, with the same files and options, and shows\n"
     "the pages that the printer would print instead of sending them anywhere.\n"
@@ -41,6 +42,9 @@ const char* const USAGE_TAIL =
     "  --paper SIZE    letter, a4, legal, or auto (the default: as long as the\n"
     "                  page); print wider than the paper widens its sheet\n"
     "  --carriage IN   width of the carriage in inches, 8 (the default) or 13.6\n"
+    "  --encoding NAME read the sources as kelvo --encoding=NAME does\n"
+    "  --charset NAME  kelvo's --charset=NAME: characters beyond ASCII are sent,\n"
+    "                  and read back, in NAME (utf-8, the default, or a code page)\n"
     "  --watch         preview again whenever a file that the run read changes,\n"
     "                  until Ctrl-C; a run that fails keeps the last good preview\n"
     "  --help          this text;  --version  the program's name and version\n"
@@ -49,7 +53,8 @@ const char* const USAGE_TAIL =
     "document's diversions are kept in memory: the preview writes no file but\n"
     "its own.\n";
 
-const char* const VALUED[] = {"--to", "--out", "--dpi", "--printer", "--paper", "--carriage"};
+const char* const VALUED[] = {"--to", "--out", "--dpi", "--printer", "--paper", "--carriage",
+                              "--encoding", "--charset"};
 
 [[noreturn]] void fail_usage(const std::string& why)
 {
@@ -152,6 +157,10 @@ bool parse_option(Options& o, const std::string& arg, int argc, char** argv, int
         parse_paper(value, &o.paper);
     } else if (take_value(arg, "--carriage", argc, argv, i, &value)) {
         o.setup.carriage = o.paper.carriage = parse_carriage(value);
+    } else if (take_value(arg, "--encoding", argc, argv, i, &value)) {
+        o.encodings.push_back("--encoding=" + value);
+    } else if (take_value(arg, "--charset", argc, argv, i, &value)) {
+        o.encodings.push_back("--charset=" + value);
     } else if (arg == "--overprint") {
         o.setup.compose = false;
     } else if (arg == "--watch") {

@@ -245,6 +245,7 @@ PreviewResult preview(const Options& o, bool keep_on_fatal, int to)
         if (!d.refused()) renderer->sheet(sheet, static_cast<int>(tally.pages.size()));
     });
     std::vector<std::string> args{"kelvo-view"};
+    args.insert(args.end(), o.encodings.begin(), o.encodings.end());
     args.insert(args.end(), o.args.begin(), o.args.end());
     RunResult run = run_formatter(printer, args, [&](const ReadFile& file) {
         if (!o.to_stdout() && o.form != Form::Png && source_at(o.out, {file}))

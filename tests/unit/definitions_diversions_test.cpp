@@ -27,7 +27,7 @@ int divert_lines(const char* command)
     set_infile(file_open_read(source_path.c_str()));
     std::strcpy(linebuf, command);
     divert(linebuf);
-    file_close(infile);
+    close_source(infile);
     set_infile(-1);
     clear_pushback();
     return 0;

@@ -97,7 +97,7 @@ int define_body(int, char**)
     set_infile(file_open_read(source_path.c_str()));
     std::strcpy(linebuf, dm_line);
     define_macro(linebuf);
-    file_close(infile);
+    close_source(infile);
     set_infile(-1);
     clear_pushback();
     return 0;

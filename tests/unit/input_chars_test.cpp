@@ -65,7 +65,7 @@ TEST_F(CharSource, FileBytes)
         std::vector<int> want = c.expect;
         want.insert(want.end(), {EOF, EOF, EOF});
         EXPECT_EQ(got, want);
-        file_close(h);
+        close_source(h);
     }
 }
 
@@ -78,7 +78,7 @@ TEST_F(CharSource, EndMarkStaysUnderPushedCharacters)
     EXPECT_EQ(take(h, 5), (std::vector<int>{0xC1, 'x', 'y', EOF, EOF}));
     clear_pushback();   // emptied: the stream is read again, and is at its end
     EXPECT_EQ(take(h, 1), (std::vector<int>{EOF}));
-    file_close(h);
+    close_source(h);
 }
 
 TEST_F(CharSource, PushedBackCrLfFoldsToo)
@@ -171,7 +171,7 @@ TEST_F(CharSource, KeyboardWaitsWhileAnIncludedFileIsRead)
     set_keyboard_letter('K');
     fstack_depth_for_tests() = 1;
     EXPECT_EQ(take(h, 3), (std::vector<int>{'f', '\n', EOF}));
-    file_close(h);
+    close_source(h);
     fstack_depth_for_tests() = 0;
     clear_pushback();
     testing::internal::CaptureStderr();

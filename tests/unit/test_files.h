@@ -81,7 +81,7 @@ inline std::vector<std::string> read_lines(const std::string& bytes)
     clear_pushback();
     while (get_line(buf, h) != nullptr)
         lines.push_back(buf);
-    file_close(h);
+    close_source(h);
     return lines;
 }
 

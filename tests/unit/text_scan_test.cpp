@@ -132,14 +132,15 @@ TEST(TextScan, StretchesAsTheTableHasThem)
     }
 }
 
-// The run a byte-by-byte reading takes: folded bytes up to a carriage
-// return, the stop or the end byte, or up to and with a line feed.
-std::string run_by_table(const std::vector<unsigned char>& bytes, int stop)
+// The run a byte-by-byte reading takes: folded bytes up to a zero, a
+// carriage return, the stop or the end byte (and, ascii, a byte above
+// 127), or up to and with a line feed.
+std::string run_by_table(const std::vector<unsigned char>& bytes, int stop, bool ascii)
 {
     std::string run;
     for (unsigned char raw : bytes) {
         int c = fold_fresh_byte(raw);
-        if (raw == FILE_END_BYTE || c == '\r' || c == stop) break;
+        if (raw == FILE_END_BYTE || c == 0 || c == '\r' || c == stop || (ascii && raw >= 128)) break;
         run += static_cast<char>(c);
         if (c == '\n') break;
     }
@@ -155,14 +156,16 @@ TEST(TextScan, RunsOfFileBytesAsTheFoldMakesThem)
         if (b.pick(2) == 0)
             for (auto& c : bytes) c = b.pick(8) == 0 ? b.one() : static_cast<unsigned char>('a' + b.pick(26));
         int stop = stops[b.pick(sizeof stops / sizeof stops[0])];
+        bool ascii = b.pick(2) == 0;
         int n = static_cast<int>(bytes.size());
-        std::string want = run_by_table(bytes, stop);
+        std::string want = run_by_table(bytes, stop, ascii);
         std::vector<char> buf(bytes.size() + 16);
-        int k = run_bytes(bytes.data(), buf.data(), n, stop, 0);
+        int k = run_bytes(bytes.data(), buf.data(), n, stop, ascii, 0);
         EXPECT_EQ(std::string(buf.data(), static_cast<size_t>(k)), want) << round;
 #if defined(__SSE2__)
         std::vector<char> blocks(bytes.size() + 16);
-        k = run_bytes(bytes.data(), blocks.data(), n, stop, run_blocks(bytes.data(), blocks.data(), n, stop));
+        k = run_bytes(bytes.data(), blocks.data(), n, stop, ascii,
+                      run_blocks(bytes.data(), blocks.data(), n, stop, ascii));
         EXPECT_EQ(std::string(blocks.data(), static_cast<size_t>(k)), want) << round;
 #endif
     }

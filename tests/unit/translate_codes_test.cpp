@@ -70,7 +70,7 @@ int handler_body(int, char**)
     set_infile(file_open_read(source_path.c_str()));
     std::strcpy(linebuf, command_line);
     handler(linebuf);
-    file_close(infile);
+    close_source(infile);
     set_infile(-1);
     clear_pushback();
     return 0;

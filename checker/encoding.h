@@ -1,0 +1,50 @@
+// kelvo-check's checks of how the sources are read: malformed bytes, characters the charset lacks, wide and unprintable characters, the limit of characters, bytes at seven bits.
+#pragma once
+
+#include <string>
+
+#include "checker/check.h"
+#include "text/decode.h"
+
+namespace kc {
+
+// Adds a diagnostic of one of the checks (defined in check.cpp).
+void report(const Place& at, const std::string& check, const std::string& message,
+            Level level = Level::Warning);
+
+// The bytes of a line kept to tell whether it is valid UTF-8: enough for
+// any line that the line reader takes whole, and bounded on any input.
+constexpr size_t RAW_KEPT = 4096;
+
+// What the checks keep of the source line being read.
+struct LineCoding {
+    std::string raw;      // its bytes as the file holds them, RAW_KEPT at most
+    bool raw_cut = false; // the line had more bytes than were kept
+    bool high_seen = false;
+    Place high_at;        // its first byte above 127 read at seven bits
+    int high_byte = 0;
+};
+
+// The checks start a run afresh.
+void start_encoding_checks();
+// A piece that a decoder took, standing at at, of a source read in set.
+void check_piece(const Piece& p, const Place& at, const CodeSet& set, LineCoding* line);
+// Keeps a byte of the line (RAW_KEPT at most), for the test of UTF-8.
+inline void keep_raw(unsigned char b, LineCoding* line)
+{
+    if (line->raw.size() < RAW_KEPT)
+        line->raw += static_cast<char>(b);
+    else
+        line->raw_cut = true;
+}
+// A byte that a plain run took at seven bits, standing at at.
+void check_plain_byte(unsigned char b, const Place& at, LineCoding* line);
+// The line ended.
+void end_coding_line(LineCoding* line);
+// One of a file's first two lines, as read, standing at at: a declaration
+// of an encoding that kelvo does not know is none.
+void check_declaration(const std::string& text, const Place& at);
+// After the run: the characters that the charset lacks and no translation covers.
+void finish_encoding_checks();
+
+}   // namespace kc

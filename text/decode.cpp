@@ -1,0 +1,573 @@
+// The decoders of the sources: held first lines and the declaration, the byte view over the file buffer, UTF-8 and code pages, NFC.
+#include "text/decode.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <utf8proc.h>
+
+#include "base/messages.h"
+#include "base/output.h"
+#include "platform/platform.h"
+#include "text/charmap.h"
+#include "text/chars.h"
+#include "text/encoding.h"
+
+namespace {
+
+constexpr int32_t REPLACEMENT = 0xFFFD;
+constexpr int KEYBOARD = -2;   // the stream of the typed lines' decoder
+constexpr int NEED = -2;       // a byte that the view does not hold yet
+constexpr int END = -1;        // no byte: the source has ended
+constexpr int BUF_SIZE = DECLARATION_HOLD + 4 * CLUSTER_MAX;
+
+struct Decoder {
+    bool used;
+    int stream;
+    CodeSet set;
+    bool held;    // the first lines have been looked at
+    bool ended;   // the source ended behind buf
+    unsigned char buf[BUF_SIZE];   // bytes taken from the source, not yet decoded
+    int pos, len;
+    int32_t chars[CLUSTER_MAX];    // the characters of a group still to hand out
+    int next, count;
+    bool bad;     // the group's first character stands for a malformed byte
+    const unsigned char* peek;   // the file's own buffer as last looked at
+    int peek_n;
+};
+
+Decoder decoders[DECODERS];
+Piece piece;
+unsigned char piece_raw[4 * CLUSTER_MAX];
+int (*typed_get)();
+bool limit_told;
+
+Decoder* last_found;   // the decoder that find found last
+
+Decoder* find(int h)
+{
+    if (last_found != nullptr && last_found->used && last_found->stream == h)
+        return last_found;
+    for (Decoder& d : decoders)
+        if (d.used && d.stream == h)
+            return last_found = &d;
+    return nullptr;
+}
+
+Decoder* find_free()
+{
+    for (Decoder& d : decoders)
+        if (!d.used)
+            return &d;
+    return nullptr;
+}
+
+void start(Decoder* d, int h, const CodeSet& set, bool held)
+{
+    d->used = true;
+    d->stream = h;
+    d->set = set;
+    d->held = held;
+    d->ended = false;
+    d->pos = d->len = 0;
+    d->next = d->count = 0;
+}
+
+// The next raw byte of the source for buf: file_getc (which folds a
+// carriage return and a line feed, and ends at the byte 26) or the keyboard.
+int pull(Decoder* d)
+{
+    if (d->ended)
+        return END;
+    int c = d->stream == KEYBOARD ? typed_get() : file_getc(d->stream);
+    if (c < 0) {
+        d->ended = true;
+        return END;
+    }
+    if (d->pos > 0 && d->len == BUF_SIZE) {
+        std::memmove(d->buf, d->buf + d->pos, static_cast<size_t>(d->len - d->pos));
+        d->len -= d->pos;
+        d->pos = 0;
+    }
+    if (d->len == BUF_SIZE)
+        return END;   // a group longer than the buffer is cut here
+    d->buf[d->len++] = static_cast<unsigned char>(c);
+    return c;
+}
+
+// Looks at the file's own buffer again (it may have been read on).
+void look(Decoder* d)
+{
+    d->peek_n = d->stream == KEYBOARD || d->ended ? 0 : file_peek(d->stream, &d->peek);
+}
+
+// The byte i places ahead: in buf, then in the file's own buffer (looked
+// at, not taken); NEED where that buffer ends.
+int view_at(Decoder* d, int i)
+{
+    int held = d->len - d->pos;
+    if (i < held)
+        return d->buf[d->pos + i];
+    if (d->ended)
+        return END;
+    if (d->stream == KEYBOARD)
+        return NEED;
+    if (d->peek_n == 0)
+        return END;
+    i -= held;
+    return i < d->peek_n ? d->peek[i] : NEED;
+}
+
+// Takes the file buffer's bytes into buf and one more, so that the view
+// goes on behind them.
+void widen(Decoder* d)
+{
+    for (int k = 0, n = d->peek_n; k < n; k++)
+        if (pull(d) == END)
+            break;
+    pull(d);
+    look(d);
+}
+
+// Takes n bytes from the front of the view into piece_raw.
+void take(Decoder* d, int n)
+{
+    int k = 0;
+    for (; k < n && d->pos < d->len; k++)
+        piece_raw[piece.bytes++] = d->buf[d->pos++];
+    if (k < n) {
+        std::memcpy(piece_raw + piece.bytes, d->peek, static_cast<size_t>(n - k));
+        piece.bytes += n - k;
+        file_skip(d->stream, n - k);
+    }
+}
+
+// The length of the UTF-8 sequence that lead byte b begins and the range
+// its second byte must be in; 0 for a byte that begins none.
+int utf8_lead(int b, int* lo, int* hi)
+{
+    *lo = 0x80;
+    *hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) return 2;
+    if (b >= 0xE0 && b <= 0xEF) {
+        if (b == 0xE0) *lo = 0xA0;
+        if (b == 0xED) *hi = 0x9F;   // no surrogates
+        return 3;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        if (b == 0xF0) *lo = 0x90;
+        if (b == 0xF4) *hi = 0x8F;
+        return 4;
+    }
+    return 0;
+}
+
+// One character at view place i: its length (0 for NEED, -1 at the end)
+// and its code point; a malformed byte is one U+FFFD.
+int decode_utf8(Decoder* d, int i, int32_t* cp)
+{
+    int b = view_at(d, i);
+    if (b < 0)
+        return b == NEED ? 0 : -1;
+    *cp = b;
+    d->bad = false;
+    if (b < 0x80)
+        return 1;
+    int lo, hi;
+    int n = utf8_lead(b, &lo, &hi);
+    *cp = REPLACEMENT;
+    d->bad = true;
+    if (n == 0)
+        return 1;
+    int32_t v = b & (0x3F >> (n - 1));
+    for (int k = 1; k < n; k++) {
+        int c = view_at(d, i + k);
+        if (c == NEED)
+            return 0;
+        if (c < lo || c > hi)
+            return 1;
+        v = (v << 6) | (c & 0x3F);
+        lo = 0x80;
+        hi = 0xBF;
+    }
+    d->bad = false;
+    *cp = v;
+    return n;
+}
+
+int decode_one(Decoder* d, int i, int32_t* cp)
+{
+    if (d->set.kind == CODE_UTF8)
+        return decode_utf8(d, i, cp);
+    int b = view_at(d, i);
+    if (b < 0)
+        return b == NEED ? 0 : -1;
+    d->bad = false;
+    if (d->set.kind == CODE_7BIT)
+        *cp = b & 0x7F;
+    else if (b < 0x80)
+        *cp = b;
+    else if ((*cp = d->set.high[b - 0x80]) < 0)
+        d->bad = true;
+    if (d->bad)
+        *cp = REPLACEMENT;
+    return 1;
+}
+
+bool is_mark(int32_t cp)
+{
+    if (cp < 0x300)
+        return false;
+    utf8proc_category_t c = utf8proc_category(cp);
+    return c == UTF8PROC_CATEGORY_MN || c == UTF8PROC_CATEGORY_MC || c == UTF8PROC_CATEGORY_ME;
+}
+
+// Composes the n characters of a group (NFC) in place; their new count.
+int compose(int32_t* chars, int n)
+{
+    unsigned char text[4 * CLUSTER_MAX];
+    int k = 0;
+    for (int i = 0; i < n; i++)
+        k += utf8_bytes(chars[i], text + k);
+    int32_t out[4 * CLUSTER_MAX];
+    auto options = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE);
+    utf8proc_ssize_t m = utf8proc_decompose(text, k, out, 4 * CLUSTER_MAX, options);
+    if (m <= 0 || m > 4 * CLUSTER_MAX)
+        return n;
+    m = utf8proc_normalize_utf32(out, m, options);
+    if (m <= 0 || m > n)
+        return n;
+    std::memcpy(chars, out, static_cast<size_t>(m) * sizeof(int32_t));
+    return static_cast<int>(m);
+}
+
+// A character alone in NFC, into chars; the count of characters. What one
+// character is alone is kept, for the characters that stay one.
+int compose_alone(int32_t* chars)
+{
+    static int32_t seen[COMPOSED_KEPT], as[COMPOSED_KEPT];   // 0: none kept
+    int h = static_cast<int>((static_cast<uint32_t>(chars[0]) * 2654435761u) % COMPOSED_KEPT);
+    if (seen[h] == chars[0]) {
+        chars[0] = as[h];
+        return 1;
+    }
+    int32_t cp = chars[0];
+    int n = compose(chars, 1);
+    if (n == 1) {
+        seen[h] = cp;
+        as[h] = chars[0];
+    }
+    return n;
+}
+
+// The group at the front of the view: a character and the marks behind
+// it. Returns its length in bytes (0: the view must widen first; -1: the
+// end) and leaves its characters, composed, in d->chars.
+int decode_group(Decoder* d)
+{
+    int32_t cp;
+    int n = decode_one(d, 0, &cp);
+    if (n <= 0)
+        return n;
+    bool bad = d->bad;
+    d->chars[0] = cp;
+    d->count = 1;
+    if (d->set.kind == CODE_7BIT || cp < 32)
+        return n;
+    while (d->count < CLUSTER_MAX) {
+        int next = view_at(d, n);
+        if (next >= 0 && !may_begin_mark(d->set, next))
+            break;
+        int m = decode_one(d, n, &cp);
+        if (m == 0 && !d->ended)
+            return 0;
+        if (m <= 0 || !is_mark(cp))
+            break;
+        d->chars[d->count++] = cp;
+        n += m;
+    }
+    if (d->count > 1)
+        d->count = compose(d->chars, d->count);
+    else if (d->chars[0] >= 0x80)
+        d->count = compose_alone(d->chars);
+    d->bad = bad;
+    return n;
+}
+
+// The internal byte of character cp: itself below 128, else its slot, or
+// "?" (said once a run) when every slot is taken.
+int internal_char(int32_t cp)
+{
+    if (cp < 0x80)
+        return cp;
+    int b = slot_of_char(cp);
+    if (b >= 0)
+        return b;
+    piece.note = PIECE_LIMIT;
+    if (!limit_told) {
+        limit_told = true;
+        msg(MSG_TOO_MANY_CHARACTERS, CHAR_SLOTS, static_cast<unsigned>(cp));
+        note_failure();
+    }
+    return '?';
+}
+
+// Hands out the next character of the group in d->chars.
+int hand_out(Decoder* d)
+{
+    bool first = d->next == 0;
+    int32_t cp = d->chars[d->next++];
+    if (d->next >= d->count)
+        d->next = d->count = 0;
+    piece.cp = cp;
+    if (piece.note == PIECE_CHAR && d->bad && first)
+        piece.note = PIECE_MALFORMED;
+    piece.ch = internal_char(cp);
+    return piece.ch;
+}
+
+// The first byte of a file's step, when it must come through file_getc:
+// the buffer is empty, or it begins with a carriage return or the byte 26.
+bool first_by_getc(Decoder* d)
+{
+    if (d->pos < d->len || d->stream == KEYBOARD)
+        return false;
+    look(d);
+    return d->peek_n == 0 || d->peek[0] == '\r' || d->peek[0] == 26;
+}
+
+// A step at seven bits, once the first lines are handed out: the byte
+// that file_getc gives, folded.
+int step_seven_bit(Decoder* d)
+{
+    int c = file_getc(d->stream);
+    if (c < 0) {
+        d->ended = true;
+        return EOF;
+    }
+    piece_raw[0] = static_cast<unsigned char>(c);
+    piece.bytes = 1;
+    piece.cp = fold_fresh_byte(c);
+    if (piece.cp == 0) {
+        piece.note = PIECE_ZERO;
+        return PIECE_NONE;
+    }
+    if (c >= 0x80)
+        piece.note = PIECE_HIGH;
+    return piece.ch = piece.cp;
+}
+
+// One step over the source's bytes: a group, or a dropped byte.
+int step_bytes(Decoder* d)
+{
+    if (d->set.kind == CODE_7BIT && d->pos == d->len && d->stream != KEYBOARD && !d->ended)
+        return step_seven_bit(d);
+    if (first_by_getc(d)) {
+        if (pull(d) == END)
+            return EOF;
+        look(d);
+    }
+    int n;
+    while ((n = decode_group(d)) == 0)
+        widen(d);
+    if (n < 0)
+        return EOF;
+    unsigned char first = static_cast<unsigned char>(view_at(d, 0));
+    take(d, n);
+    if (d->set.kind == CODE_7BIT && first >= 0x80)
+        piece.note = PIECE_HIGH;
+    if (d->chars[0] == 0 && d->count == 1) {
+        d->count = 0;
+        piece.note = PIECE_ZERO;
+        return PIECE_NONE;
+    }
+    return hand_out(d);
+}
+
+// An Emacs name may end in the form of its line ends: utf-8-unix, -dos, -mac.
+void drop_line_end_suffix(char* name, int m)
+{
+    static const char* const suffixes[] = {"-unix", "-dos", "-mac"};
+    for (const char* s : suffixes) {
+        int k = static_cast<int>(std::strlen(s));
+        if (m > k && std::strcmp(name + m - k, s) == 0)
+            name[m - k] = 0;
+    }
+}
+
+// Whether the line at p (n bytes, up to its line feed) is a comment line
+// with "coding:" or "coding=" and a name; the name into name.
+bool declared_name(const unsigned char* p, int n, char name[CODESET_NAME_SIZE])
+{
+    if (n < 2 || p[0] != '.' || p[1] != '.')
+        return false;
+    for (int i = 2; i + 7 <= n; i++) {
+        if (std::memcmp(p + i, "coding", 6) != 0 || (p[i + 6] != ':' && p[i + 6] != '='))
+            continue;
+        int k = i + 7;
+        while (k < n && (p[k] == ' ' || p[k] == '\t'))
+            k++;
+        int m = 0;
+        while (k < n && m < CODESET_NAME_SIZE - 1 &&
+               (std::isalnum(p[k]) || p[k] == '-' || p[k] == '_' || p[k] == '.'))
+            name[m++] = static_cast<char>(p[k++]);
+        name[m] = 0;
+        drop_line_end_suffix(name, m);
+        return m > 0;
+    }
+    return false;
+}
+
+// Looks at the held first lines for the byte-order mark or a declaration.
+void read_declaration(Decoder* d)
+{
+    if (d->len >= 3 && d->buf[0] == 0xEF && d->buf[1] == 0xBB && d->buf[2] == 0xBF) {
+        find_codeset("utf-8", false, &d->set);
+        return;
+    }
+    int start = 0;
+    for (int line = 0; line < 2 && start < d->len; line++) {
+        const unsigned char* nl = static_cast<const unsigned char*>(
+            std::memchr(d->buf + start, '\n', static_cast<size_t>(d->len - start)));
+        int end = nl != nullptr ? static_cast<int>(nl - d->buf) : d->len;
+        char name[CODESET_NAME_SIZE];
+        CodeSet set;
+        if (declared_name(d->buf + start, end - start, name) && find_codeset(name, true, &set)) {
+            d->set = set;
+            return;
+        }
+        start = end + 1;
+    }
+}
+
+// Takes the file's first two lines (or DECLARATION_HOLD bytes) into buf.
+void hold_first_lines(Decoder* d)
+{
+    d->held = true;
+    int lines = 0;
+    while (lines < 2 && d->len < DECLARATION_HOLD) {
+        int c = pull(d);
+        if (c == END)
+            break;
+        if (c == '\n')
+            lines++;
+    }
+    read_declaration(d);
+}
+
+int step(Decoder* d)
+{
+    piece.raw = piece_raw;
+    piece.bytes = 0;
+    piece.ch = PIECE_NONE;
+    piece.cp = -1;
+    piece.note = PIECE_CHAR;
+    if (d->count > 0)
+        return hand_out(d);
+    if (!d->held) {
+        hold_first_lines(d);
+        if (d->set.kind == CODE_UTF8 && d->len >= 3 && d->buf[0] == 0xEF &&
+            d->buf[1] == 0xBB && d->buf[2] == 0xBF) {
+            take(d, 3);
+            piece.note = PIECE_BOM;
+            return PIECE_NONE;
+        }
+    }
+    return step_bytes(d);
+}
+
+}  // namespace
+
+const Piece& last_piece = piece;
+
+bool declared_coding(const unsigned char* line, int n, char name[CODESET_NAME_SIZE])
+{
+    return declared_name(line, n, name);
+}
+
+void begin_source(int h, const CodeSet& set)
+{
+    Decoder* d = find(h);
+    if (d == nullptr)
+        d = find_free();
+    if (d != nullptr)
+        start(d, h, set, false);
+}
+
+void end_source(int h)
+{
+    Decoder* d = find(h);
+    if (d != nullptr)
+        d->used = false;
+}
+
+const CodeSet& source_codeset(int h)
+{
+    Decoder* d = find(h);
+    return d != nullptr ? d->set : run_encoding;
+}
+
+int plain_run_mode(int h)
+{
+    Decoder* d = find(h);
+    if (d == nullptr)
+        return run_encoding.kind == CODE_7BIT ? RUN_SEVEN_BIT : RUN_ASCII;
+    if (!d->held || d->pos < d->len || d->count > 0)
+        return RUN_NONE;
+    return d->set.kind == CODE_7BIT ? RUN_SEVEN_BIT : RUN_ASCII;
+}
+
+int decode_step(int h)
+{
+    Decoder* d = find(h);
+    if (d == nullptr) {
+        begin_source(h, run_encoding);
+        d = find(h);
+        if (d == nullptr)
+            return EOF;
+    }
+    return step(d);
+}
+
+int typed_raw(int b)
+{
+    if (b < 0x80)
+        return b;
+    int s = slot_of_raw(b);
+    if (s >= 0)
+        return s;
+    piece.note = PIECE_LIMIT;
+    if (!limit_told) {
+        limit_told = true;
+        msg(MSG_TOO_MANY_CHARACTERS, CHAR_SLOTS, static_cast<unsigned>(b));
+        note_failure();
+    }
+    return '?';
+}
+
+int typed_char(int (*get)())
+{
+    typed_get = get;
+    Decoder* d = find(KEYBOARD);
+    if (d == nullptr) {
+        d = find_free();
+        if (d == nullptr)
+            return EOF;
+        CodeSet utf8;
+        find_codeset("utf-8", false, &utf8);
+        start(d, KEYBOARD, utf8, true);
+    }
+    int c;
+    while ((c = step(d)) == PIECE_NONE)
+        ;
+    if (c == EOF)
+        d->ended = false;   // a terminal may be read again
+    return c;
+}
+
+void reset_decoders()
+{
+    for (Decoder& d : decoders)
+        d.used = false;
+    limit_told = false;
+}
