@@ -14,7 +14,7 @@ const char* const USAGE_HEAD =
     "] [--out FILE] [--dpi N]\n"
     "                  [--printer generic|escp] [--overprint] [--paper letter|a4|legal|auto]\n"
     "                  [--carriage 8|13.6] [--encoding NAME] [--charset NAME] [--watch]\n"
-    "                  [--] [file | -option] ...\n"
+    "                  [--quiet] [--] [file | -option] ...\n"
     "       kelvo-view --help | --version\n"
     "Formats the files as kelvo does, with the same files and options, and shows\n"
     "the pages that the printer would print instead of sending them anywhere.\n"
@@ -45,6 +45,8 @@ const char* const USAGE_TAIL =
     "  --encoding NAME read the sources as kelvo --encoding=NAME does\n"
     "  --charset NAME  kelvo's --charset=NAME: characters beyond ASCII are sent,\n"
     "                  and read back, in NAME (utf-8, the default, or a code page)\n"
+    "  --quiet         kelvo --quiet: no sign-on, progress lines or [O.K.], and\n"
+    "                  no count of the pages at the end\n"
     "  --watch         preview again whenever a file that the run read changes,\n"
     "                  until Ctrl-C; a run that fails keeps the last good preview\n"
     "  --help          this text;  --version  the program's name and version\n"
@@ -158,13 +160,16 @@ bool parse_option(Options& o, const std::string& arg, int argc, char** argv, int
     } else if (take_value(arg, "--carriage", argc, argv, i, &value)) {
         o.setup.carriage = o.paper.carriage = parse_carriage(value);
     } else if (take_value(arg, "--encoding", argc, argv, i, &value)) {
-        o.encodings.push_back("--encoding=" + value);
+        o.passed_on.push_back("--encoding=" + value);
     } else if (take_value(arg, "--charset", argc, argv, i, &value)) {
-        o.encodings.push_back("--charset=" + value);
+        o.passed_on.push_back("--charset=" + value);
     } else if (arg == "--overprint") {
         o.setup.compose = false;
     } else if (arg == "--watch") {
         o.watch = true;
+    } else if (arg == "--quiet") {
+        o.quiet = true;
+        o.passed_on.push_back(arg);
     } else {
         return false;
     }

@@ -18,7 +18,8 @@ struct Options {
     Setup setup;
     Paper paper;
     bool watch = false;
-    std::vector<std::string> encodings;   // --encoding=NAME and --charset=NAME for the run
+    bool quiet = false;                  // --quiet: no sign-on, progress or page count
+    std::vector<std::string> passed_on;   // --encoding=NAME, --charset=NAME, --quiet: for the run
     std::vector<std::string> args;   // the formatter's arguments
     bool page_range = false;         // among them a -O
     bool to_stdout() const { return out.empty() || out == "-"; }

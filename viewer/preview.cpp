@@ -218,8 +218,9 @@ int conclude(const Options& o, Destination& d, SheetRenderer& r, const Tally& ta
     run.written = true;
     tell_wide(o, tally);
     size_t n = tally.pages.size();
-    std::fprintf(stderr, "kelvo-view: %zu %s%s\n", n, n == 1 ? "page" : "pages",
-                 where(d.names(tally)).c_str());
+    if (!o.quiet)
+        std::fprintf(stderr, "kelvo-view: %zu %s%s\n", n, n == 1 ? "page" : "pages",
+                     where(d.names(tally)).c_str());
     return run.status;
 }
 
@@ -245,7 +246,7 @@ PreviewResult preview(const Options& o, bool keep_on_fatal, int to)
         if (!d.refused()) renderer->sheet(sheet, static_cast<int>(tally.pages.size()));
     });
     std::vector<std::string> args{"kelvo-view"};
-    args.insert(args.end(), o.encodings.begin(), o.encodings.end());
+    args.insert(args.end(), o.passed_on.begin(), o.passed_on.end());
     args.insert(args.end(), o.args.begin(), o.args.end());
     RunResult run = run_formatter(printer, args, [&](const ReadFile& file) {
         if (!o.to_stdout() && o.form != Form::Png && source_at(o.out, {file}))

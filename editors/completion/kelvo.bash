@@ -13,6 +13,7 @@ _kelvo_view_options=(
   "--to:terminal, html, pdf, png or text" "--out:the file to write" "--dpi:resolution of PNG pictures"
   "--printer:generic or escp" "--overprint:draw overstrikes as printed" "--paper:letter, a4, legal or auto"
   "--carriage:carriage width, 8 or 13.6 inches" "--watch:preview again when a file it read changes"
+  "--quiet:no sign-on, progress lines or page count"
   "--help:show the usage" "--version:show the version"
   "--:the formatter's arguments follow"
 )
