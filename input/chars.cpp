@@ -192,9 +192,42 @@ static int fresh_char(int stream)
     return c;
 }
 
-// In a decoded source the run leaves its last character to next_char when
-// a byte that may begin a combining mark (or the end of the file's buffer)
-// follows it: the marks are composed with it.
+// The plain run at bytes (all of them looked at), at most max characters
+// into buf: ASCII runs and, when pairs, the two-byte characters between them
+// that a UTF-8 source's decoder would hand out alone. The bytes taken into
+// *taken; returns the characters. The last one is left to next_char when it
+// is ASCII and a byte that may begin a combining mark (or the end of the
+// file's buffer) follows it: the marks are composed with it.
+static int plain_run(const unsigned char* bytes, int all, char* buf, int max, int stop,
+                     const CodeSet& set, bool pairs, int* taken)
+{
+    int in = 0, out = 0;
+    bool pair_last = false;
+    for (;;) {
+        int n = all - in < max - out ? all - in : max - out;
+        int k = fresh_run(bytes + in, buf + out, n, stop, true);
+        in += k;
+        out += k;
+        pair_last = pair_last && k == 0;
+        if (!pairs || out == max || (out > 0 && buf[out - 1] == '\n'))
+            break;
+        int c = plain_pair_char(bytes + in, all - in);
+        if (c < 0 || c == stop)
+            break;
+        buf[out++] = static_cast<char>(c);
+        in += 2;
+        pair_last = true;
+    }
+    if (!pair_last && out > 0 && buf[out - 1] != '\n' && (in == all || may_begin_mark(set, bytes[in]))) {
+        in--;
+        out--;
+    }
+    *taken = in;
+    return out;
+}
+
+// kelvo-check's tap wants each character beyond ASCII as its own piece, so
+// a run takes two-byte characters only while no tap is set.
 int next_plain_chars(int stream, char* buf, int max, int stop)
 {
     if (pushback_n > 0 || (letter != 0 && fstack_depth == 0) || stream < 0)
@@ -204,14 +237,16 @@ int next_plain_chars(int stream, char* buf, int max, int stop)
         return 0;
     const unsigned char* bytes;
     int all = file_peek(stream, &bytes);
-    int n = all > max ? max : all;
-    bool ascii = mode == RUN_ASCII;
-    int k = fresh_run(bytes, buf, n, stop, ascii);
-    if (ascii && k > 0 && buf[k - 1] != '\n' && (k == all || may_begin_mark(source_codeset(stream), bytes[k])))
-        k--;
-    if (fresh_tap && k > 0)
-        fresh_tap(stream, bytes, k);
-    file_skip(stream, k);
+    int k, taken;
+    if (mode == RUN_ASCII) {
+        const CodeSet& set = source_codeset(stream);
+        k = plain_run(bytes, all, buf, max, stop, set, set.kind == CODE_UTF8 && !fresh_tap, &taken);
+    } else {
+        k = taken = fresh_run(bytes, buf, all > max ? max : all, stop, false);
+    }
+    if (fresh_tap && taken > 0)
+        fresh_tap(stream, bytes, taken);
+    file_skip(stream, taken);
     if (k > 0)
         expansion_count = 0;
     return k;

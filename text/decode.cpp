@@ -517,6 +517,13 @@ int plain_run_mode(int h)
     return d->set.kind == CODE_7BIT ? RUN_SEVEN_BIT : RUN_ASCII;
 }
 
+int plain_pair_char(const unsigned char* p, int n)
+{
+    if (n < 3 || p[0] < 0xC2 || p[0] > 0xCB || (p[1] & 0xC0) != 0x80 || utf8_may_begin_mark(p[2]))
+        return -1;
+    return slot_of_char(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+}
+
 int decode_step(int h)
 {
     Decoder* d = find(h);

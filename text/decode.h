@@ -59,10 +59,21 @@ int plain_run_mode(int h);
 // Whether the byte b of a source read in set may begin a combining mark:
 // in UTF-8 the marks begin with U+0300, whose lead byte is 0xCC; a code
 // page may map any byte above 127 to one.
+inline bool utf8_may_begin_mark(int b)
+{
+    return b >= 0xCC && b <= 0xF4;
+}
 inline bool may_begin_mark(const CodeSet& set, int b)
 {
-    return set.kind == CODE_UTF8 ? b >= 0xCC && b <= 0xF4 : set.kind == CODE_PAGE && b >= 0x80;
+    return set.kind == CODE_UTF8 ? utf8_may_begin_mark(b) : set.kind == CODE_PAGE && b >= 0x80;
 }
+
+// The internal byte of the two-byte UTF-8 character at the front of the n
+// bytes at p, when a plain run of a UTF-8 source may take it as it stands:
+// it is one from U+0080 to U+02FF (none of them a mark, each its own NFC)
+// and the byte behind it is there and begins no mark. -1 otherwise, and
+// when no slot is left (the decoder says so).
+int plain_pair_char(const unsigned char* p, int n);
 
 // The next step of source h: its piece is last_piece; returns its ch.
 int decode_step(int h);
