@@ -212,7 +212,7 @@ static int plain_run(const unsigned char* bytes, int all, char* buf, int max, in
         if (!pairs || out == max || (out > 0 && buf[out - 1] == '\n'))
             break;
         int c = plain_pair_char(bytes + in, all - in);
-        if (c < 0 || c == stop)
+        if (c < 0)
             break;
         buf[out++] = static_cast<char>(c);
         in += 2;

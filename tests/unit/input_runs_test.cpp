@@ -13,7 +13,10 @@
 #include "definitions/definitions.h"
 #include "driver/driver.h"
 #include "input/input.h"
+#include "input/where.h"
 #include "platform/platform.h"
+#include "text/codeset.h"
+#include "text/encoding.h"
 #include "tests/unit/test_files.h"
 #include "tests/unit/test_lines.h"
 
@@ -66,6 +69,54 @@ TEST(LineRuns, BytesTheCharacterSourceTreatsItself)
         ASSERT_GE(lines.size(), c.tail.size());
         std::vector<std::string> tail(lines.end() - static_cast<long>(c.tail.size()), lines.end());
         EXPECT_EQ(tail, c.tail);
+    }
+}
+
+// The lines of a UTF-8 file, read with the plain runs as kelvo reads them,
+// or (pieces) with a fresh tap set, which leaves every character beyond
+// ASCII to the decoder one piece at a time, as kelvo-check reads them.
+void ignore_fresh(int, const unsigned char*, int) {}
+
+std::vector<std::string> utf8_lines(const std::string& input, bool pieces)
+{
+    reset_formatter();
+    std::strcpy(linebuf, ".RG x 12\n");
+    set_reg(linebuf);
+    CodeSet set;
+    EXPECT_TRUE(find_codeset("utf-8", false, &set));
+    set_run_encoding(set);
+    set_where_taps(pieces ? ignore_fresh : nullptr, nullptr);
+    std::vector<std::string> lines = read_lines(input);
+    set_where_taps(nullptr, nullptr);
+    return lines;
+}
+
+TEST(LineRuns, TwoByteCharactersInARunReadAsTheDecoderReadsThem)
+{
+    std::string many;   // 130 different letters: the slots run out inside a run
+    for (int cp = 0xC0; cp < 0xC0 + 130; cp++)
+        many += std::string("w") + static_cast<char>(0xC0 | (cp >> 6)) + static_cast<char>(0x80 | (cp & 0x3F));
+    // The decoder holds a file's first two lines back (a declaration may be
+    // there): the runs begin behind them.
+    const std::string two = "1\n2\n", e = "\xC3\xA9", mark = "\xCC\x81";
+    struct Case {
+        const char* what;
+        std::string input;
+    };
+    const Case cases[] = {
+        {"letters between ASCII runs", two + "caf" + e + " na\xC3\xAFve " + e + e + "\xC5\x93\n"},
+        {"letters followed by marks", two + "caf" + e + mark + " \xC3\xBC\xCC\x84 e" + mark + "x" + e + "\xCD\x82\n"},
+        {"a letter split by the buffer's end", filler() + std::string(91, 'b') + e + "c\n"},
+        {"a letter as the buffer's last bytes", filler() + std::string(90, 'b') + e + "\nc\n"},
+        {"a letter before a CR LF and the end byte", two + "a" + e + "\r\n" + e + e + "\x1A" + e + "\n"},
+        {"letters in a line cut after 254 steps", two + std::string(250, 'a') + e + e + e + e + e + e + "\n"},
+        {"letters around a reference", two + "ab" + e + "\\x\\" + e + "!" + e + "\\x\\\n"},
+        {"more letters than slots", two + many + "\n"},
+        {"a malformed pair and a long character", two + "a\xC3(b\xC0\xAF" + e + "\xE2\x80\x94" + e + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(utf8_lines(c.input, false), utf8_lines(c.input, true));
     }
 }
 
