@@ -242,19 +242,20 @@ inline __m128i fold_fresh16(__m128i v)
 }
 
 // The bytes that go on from the start of the n at bytes, 16 at a time as
-// long as 16 are left, folded into buf; stops at the first block that
-// holds a byte that ends the run, with that block copied too.
+// long as 16 are left, folded into buf; stops at the first byte that may
+// end the run, with the rest of its block copied too.
 inline int run_blocks(const unsigned char* bytes, char* buf, int n, int stop, bool ascii)
 {
     const auto stops = set_vectors(run_stop_set(stop));
     const __m128i eof = _mm_set1_epi8(FILE_END_BYTE);
+    const unsigned high = ascii ? 0xFFFFu : 0;
     int k = 0;
     for (; k + 16 <= n; k += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
         __m128i c = fold_fresh16(v);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + k), c);
-        if (mask16(_mm_or_si128(in_set16(stops, c), _mm_cmpeq_epi8(v, eof))) != 0) break;
-        if (ascii && _mm_movemask_epi8(v) != 0) break;
+        unsigned ends = mask16(_mm_or_si128(in_set16(stops, c), _mm_cmpeq_epi8(v, eof))) | (mask16(v) & high);
+        if (ends != 0) return k + __builtin_ctz(ends);
     }
     return k;
 }
