@@ -19,16 +19,13 @@ plain document with a letter beyond ASCII in every fifth word. Goals:
 """
 
 import argparse
-import importlib.machinery
-import importlib.util
 import os
 import sys
 
+import run_module
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-_loader = importlib.machinery.SourceFileLoader("bench_run", os.path.join(HERE, "run"))
-_spec = importlib.util.spec_from_loader("bench_run", _loader)
-bench = importlib.util.module_from_spec(_spec)
-_loader.exec_module(bench)
+bench = run_module.load_run()
 
 GOAL_DEFAULT_VS_BASELINE = 1.03   # at most: time of the defaults / time of the baseline
 GOAL_UTF8_ASCII = 0.9             # at least: speed with --encoding=utf-8 / defaults, plain
