@@ -294,6 +294,19 @@ int decode_group(Decoder* d)
     return n;
 }
 
+// A character (or typed byte) value that finds every slot taken: "?", and
+// the limit said once a run.
+static int past_limit(int32_t value)
+{
+    piece.note = PIECE_LIMIT;
+    if (!limit_told) {
+        limit_told = true;
+        msg(MSG_TOO_MANY_CHARACTERS, CHAR_SLOTS, static_cast<unsigned>(value));
+        note_failure();
+    }
+    return '?';
+}
+
 // The internal byte of character cp: itself below 128, else its slot, or
 // "?" (said once a run) when every slot is taken.
 int internal_char(int32_t cp)
@@ -303,13 +316,7 @@ int internal_char(int32_t cp)
     int b = slot_of_char(cp);
     if (b >= 0)
         return b;
-    piece.note = PIECE_LIMIT;
-    if (!limit_told) {
-        limit_told = true;
-        msg(MSG_TOO_MANY_CHARACTERS, CHAR_SLOTS, static_cast<unsigned>(cp));
-        note_failure();
-    }
-    return '?';
+    return past_limit(cp);
 }
 
 // Hands out the next character of the group in d->chars.
@@ -543,13 +550,7 @@ int typed_raw(int b)
     int s = slot_of_raw(b);
     if (s >= 0)
         return s;
-    piece.note = PIECE_LIMIT;
-    if (!limit_told) {
-        limit_told = true;
-        msg(MSG_TOO_MANY_CHARACTERS, CHAR_SLOTS, static_cast<unsigned>(b));
-        note_failure();
-    }
-    return '?';
+    return past_limit(b);
 }
 
 int typed_char(int (*get)())
