@@ -11,14 +11,18 @@ cd $work && touch report.txt records.txt && mkdir out
 log=$work/offered
 
 # The shell under test records every match that would be offered, and every
-# message, in $log; a line "DONE" after each completion says it has ended.
-# The markers are typed split in two ("RE""ADY") so that the echo of the
-# typed line never matches: only the shell's answer does.
+# message, in $log; its Tab runs the completion system and then writes a line
+# "END" there, so the test knows the completion has ended before it types on
+# (a completion with typed keys still waiting may be cut short). The markers
+# are typed split in two ("RE""ADY") so that the echo of the typed line never
+# matches: only the shell's answer does.
 zpty z zsh -f -i
 zpty -w z "PS1='> '; LISTMAX=10000; unsetopt beep; fpath=(${(q)here:h:h}/editors/completion \$fpath)"
 zpty -w z "autoload -Uz compinit; compinit -u -d $work/zcompdump"
 zpty -w z "compadd() { local -a __m; builtin compadd -O __m \"\$@\"; print -rl -- \$__m >> $log; builtin compadd \"\$@\"; }"
 zpty -w z "_message() { print -r -- \"message: \${@[-1]}\" >> $log; }"
+zpty -w z "_traced_complete() { _main_complete; local r=\$?; print -r -- END >> $log; return r; }"
+zpty -w z "zle -C traced-complete expand-or-complete _traced_complete; bindkey '^I' traced-complete"
 zpty -w z 'print "RE""ADY"' 
 zpty -r -m z reply '*READY*' >/dev/null
 
@@ -26,21 +30,24 @@ failures=0
 cases=0
 marks=0
 
-# complete LINE: types it with a Tab, clears the line, and sets $got to what
-# was offered.
+# complete LINE: types it with a Tab, waits until the completion has ended,
+# clears the line, and sets $got to what was offered.
 complete() {
   : > $log
   marks=$((marks + 1))
-  zpty -w -n z "$1"$'\t'$'\x15'
+  zpty -w -n z "$1"$'\t'
+  local tries=0
+  until [[ -s $log && $(<$log) == *END ]] || (( ++tries > 400 )); do sleep 0.05; done
+  zpty -w -n z $'\x15'
   zpty -w z "print \"DO\"\"NE$marks\""
-  zpty -r -m z reply "*DONE${marks}[^0-9]*" >/dev/null || true
-  got=${(j: :)${(fou)"$(<$log)"}}
+  screen=
+  zpty -r -m z screen "*DONE${marks}[^0-9]*" >/dev/null || true
+  got=${(j: :)${(fou)"$(<$log)"}:#END}
 }
 
 # expect WANTED LINE: the matches offered for LINE (sorted, each once, one blank between
 # them), or "message: ..." for a hint. A line is completed a second time when the first
-# offers something else: on a loaded machine the shell can skip a completion while the
-# next typed line is already waiting, and the second try then shows what it offers.
+# offers something else, and what the terminal showed is printed when both did.
 expect() {
   local wanted=$1 line=$2 got
   cases=$((cases + 1))
@@ -49,6 +56,7 @@ expect() {
   if [[ $got != $wanted ]]; then
     failures=$((failures + 1))
     print -r -- "FAIL: $line"$'\n'"  wanted: $wanted"$'\n'"  got:    $got"
+    print -r -- "  the terminal showed: ${(q+)screen[-400,-1]}"
   fi
 }
 
