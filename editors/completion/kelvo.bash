@@ -14,13 +14,20 @@ _kelvo_view_options=(
   "--printer:generic or escp" "--overprint:draw overstrikes as printed" "--paper:letter, a4, legal or auto"
   "--carriage:carriage width, 8 or 13.6 inches" "--watch:preview again when a file it read changes"
   "--quiet:no sign-on, progress lines or page count"
+  "--encoding:how the sources are read" "--charset:how characters beyond ASCII are sent"
   "--help:show the usage" "--version:show the version"
   "--:the formatter's arguments follow"
 )
 _kelvo_check_options=(
   "--format:text or json" "-W:turn a check off (no-NAME)" "--list-checks:list the checks"
+  "--encoding:how the sources are read" "--charset:the character set to check against"
   "--help:show the usage" "--version:show the version" "--:the formatter's arguments follow"
 )
+# The encodings that kelvo's messages name; iconv knows many more code pages.
+# A charset is any of them but 7bit.
+_kelvo_encodings="7bit utf-8 cp437 cp850 iso-8859-1 iso-8859-15 windows-1252"
+_kelvo_charsets="utf-8 cp437 cp850 iso-8859-1 iso-8859-15 windows-1252"
+
 # The names of kelvo-check's checks, as `kelvo-check --list-checks` prints them
 # (a test holds them to it).
 _kelvo_checks=(undefined-string unclosed long-line long-word past-margin open-mode code-left-on unknown-pair ill-formed-word undefined-translation missing-file high-byte zero-byte malformed charset char-width char-limit coding near-limit pool-full nested-definition code-too-long bad-code include-depth paper-position)
@@ -100,11 +107,20 @@ _kelvo_formatter_args() {
   esac
 }
 
+# kelvo takes the value of --encoding and --charset in the same word, after "=".
 _kelvo() {
   COMPREPLY=()
-  if [[ $2 == --* ]]; then
-    _kelvo_offer "$2" "--help:show the usage" "--quiet:no sign-on or progress lines" \
-      "--version:show the version"
+  local prev=${COMP_WORDS[COMP_CWORD - 1]} cur=$2
+  [[ $cur == = ]] && { prev==; cur=; }
+  if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --encoding ]]; then
+    COMPREPLY=($(compgen -W "$_kelvo_encodings" -- "$cur"))
+  elif [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --charset ]]; then
+    COMPREPLY=($(compgen -W "$_kelvo_charsets" -- "$cur"))
+  elif [[ $cur == --* ]]; then
+    _kelvo_offer "$cur" "--charset=:how characters beyond ASCII are sent" \
+      "--encoding=:how the sources are read" "--help:show the usage" \
+      "--quiet:no sign-on or progress lines" "--version:show the version"
+    [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
   else
     _kelvo_formatter_args "$2" 1
   fi
@@ -148,7 +164,7 @@ _kelvo_view() {
   COMPREPLY=()
   local cur=$2 kelvo_args option
   [[ $cur == = ]] && cur=
-  local values="--to --out --dpi --printer --paper --carriage"
+  local values="--to --out --dpi --printer --paper --carriage --encoding --charset"
   # shellcheck disable=SC2086
   _kelvo_program_args "^--" $values
   if ((kelvo_args)); then
@@ -164,6 +180,8 @@ _kelvo_view() {
     --printer) COMPREPLY=($(compgen -W "generic escp" -- "$cur")) ;;
     --paper) COMPREPLY=($(compgen -W "letter a4 legal auto" -- "$cur")) ;;
     --carriage) COMPREPLY=($(compgen -W "8 13.6" -- "$cur")) ;;
+    --encoding) COMPREPLY=($(compgen -W "$_kelvo_encodings" -- "$cur")) ;;
+    --charset) COMPREPLY=($(compgen -W "$_kelvo_charsets" -- "$cur")) ;;
     *)
       case $cur in
         --*) _kelvo_offer "$cur" "${_kelvo_view_options[@]}" ;;
@@ -177,14 +195,16 @@ _kelvo_check() {
   COMPREPLY=()
   local cur=$2 kelvo_args option
   [[ $cur == = ]] && cur=
-  _kelvo_program_args "^(--|-W)" --format -W
+  _kelvo_program_args "^(--|-W)" --format -W --encoding --charset
   if ((kelvo_args)); then
     _kelvo_formatter_args "$cur" 1
     return
   fi
-  option=$(_kelvo_value_of --format -W)
+  option=$(_kelvo_value_of --format -W --encoding --charset)
   case $option in
     --format) COMPREPLY=($(compgen -W "text json" -- "$cur")) ;;
+    --encoding) COMPREPLY=($(compgen -W "$_kelvo_encodings" -- "$cur")) ;;
+    --charset) COMPREPLY=($(compgen -W "$_kelvo_charsets" -- "$cur")) ;;
     -W) COMPREPLY=($(compgen -W "${_kelvo_checks[*]/#/no-}" -- "$cur")) ;;
     *)
       case $cur in

@@ -46,7 +46,12 @@ letters="-M -D -I -R -G -F -S -O -K"
 # kelvo: option letters with their words, page ranges, marks, files.
 expect "@$letters" kelvo -
 expect "-M" kelvo -m
-expect "@--help --quiet --version" kelvo --
+expect "@--charset= --encoding= --help --quiet --version" kelvo --
+expect "--encoding=" kelvo --e
+expect "utf-8" kelvo --encoding = u
+expect "iso-8859-1 iso-8859-15" kelvo --charset = i
+expect "cp437 cp850" kelvo --charset = c
+expect "" kelvo --charset = 7
 expect "-x" kelvo report.txt -x
 expect "-O<page> -O<first>-<last> -O-<last> -O<first>-" kelvo -O
 expect "-o5 -o5- -o5-<last>" kelvo -o5
@@ -71,6 +76,9 @@ expect "--watch" kelvo-view --w
 expect "pdf png" kelvo-view --to = p
 expect "letter a4 legal auto" kelvo-view --paper ''
 expect "8 13.6" kelvo-view --carriage ''
+expect "7bit" kelvo-view --encoding 7
+expect "windows-1252" kelvo-view --charset = w
+expect "report.txt" kelvo-view --encoding utf-8 rep
 expect "out" kelvo-view --to pdf --out o
 expect "report.txt" kelvo-view --to pdf --out x.pdf rep
 expect "-O<page> -O<first>-<last> -O-<last> -O<first>-" kelvo-view --dpi 300 report.txt -O
@@ -78,9 +86,11 @@ expect "@$letters" kelvo-view report.txt -
 expect "" kelvo-view report.txt '+'
 # kelvo-check: its options, the names of the checks, then kelvo's arguments.
 expect "text json" kelvo-check --format ''
+expect "cp437 cp850" kelvo-check --encoding c
+expect "--format" kelvo-check --encoding utf-8 --f
 expect "no-long-line no-long-word" kelvo-check -W no-l
 expect "-O<page> -O<first>-<last> -O-<last> -O<first>-" kelvo-check -W no-long-line -O
-expect "@--format -W --list-checks --help --version -- $letters" kelvo-check -
+expect "@--format -W --list-checks --encoding --charset --help --version -- $letters" kelvo-check -
 expect "@$letters" kelvo-check --format json -- -
 expect "report.txt" kelvo-check -- rep
 

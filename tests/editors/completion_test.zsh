@@ -62,7 +62,9 @@ expect() {
 
 expect '-D -F -G -I -K -M -O -R -S' 'kelvo -'
 expect 'message: page range: -O5 (page 5), -O5-9 (pages 5 to 9), -O-9 (pages 1 to 9), -O5- (page 5 to the end)' 'kelvo -O'
-expect '--help --quiet --version' 'kelvo --'
+expect '--charset= --encoding= --help --quiet --version' 'kelvo --'
+expect 'utf-8' 'kelvo --encoding=u'
+expect 'cp437 cp850' 'kelvo --charset=c'
 expect 'records.txt report.txt' 'kelvo re'
 expect 'records.txt report.txt' "kelvo report.txt '+&re"
 expect '+ +& +)' "kelvo report.txt '+"
@@ -73,6 +75,8 @@ forms=(${(f)"$(sed -n 's/^ *{Form::[A-Za-z]*, "\([a-z]*\)".*/\1/p' $here/../../v
 forms=(${(o)forms})
 expect "${(j: :)forms}" 'kelvo-view --to '
 expect 'pdf png' 'kelvo-view --to=p'
+expect 'iso-8859-1 iso-8859-15' 'kelvo-view --charset i'
+expect 'report.txt' 'kelvo-check --encoding=utf-8 rep'
 expect 'report.txt' 'kelvo-view --to pdf --out x.pdf rep'
 expect '-D -F -G -I -K -M -O -R -S' 'kelvo-view report.txt -'
 expect '' "kelvo-view report.txt '+"
