@@ -128,6 +128,21 @@ int open_write_fd(const char* name)
     return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
+bool file_could_write(const char* name)
+{
+    static char path[PATH_BUF_SIZE];
+    if (!written_name(name, path, sizeof path))
+        return false;
+    struct stat st;
+    if (stat(path, &st) == 0)
+        return !S_ISDIR(st.st_mode) && access(path, W_OK) == 0;
+    char* slash = std::strrchr(path, '/');
+    if (slash == nullptr)
+        return access(".", W_OK | X_OK) == 0;
+    slash[slash == path ? 1 : 0] = 0;
+    return access(path, W_OK | X_OK) == 0;
+}
+
 FileId file_id_of(const struct stat& st)
 {
     return FileId{static_cast<unsigned long long>(st.st_dev),

@@ -102,6 +102,10 @@ struct FileId {
 // existing file that file_open_write would empty. false when there is none.
 bool read_name_id(const char* name, FileId* id);
 bool write_name_id(const char* name, FileId* id);
+// Whether file_open_write could create or empty the file name, asked without
+// touching it: the file is there, no folder and writable, or its folder is
+// found and takes new files.
+bool file_could_write(const char* name);
 // Whether writing name would write the file that reading read would read.
 bool same_file(const char* written, const char* read);
 // Whether name (resolved for writing) is a file that a stream is reading.

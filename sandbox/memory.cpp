@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "base/text.h"
+#include "platform/platform.h"
 #include "platform/taps.h"
 
 namespace sandbox {
@@ -27,6 +28,9 @@ int DiversionMemory::open(const char* name, bool writing)
     std::string k = key(name);
     auto held = files_.find(k);
     if (writing) {
+        // A name that kelvo could not create fails here too, so that the
+        // preview ends where the printed run would.
+        if (!file_could_write(name)) return -1;
         int fd = memfd_create(k.c_str(), MFD_CLOEXEC);
         if (fd < 0) return -1;
         if (held != files_.end()) close(held->second);
