@@ -155,20 +155,27 @@ TEST(FormatterRun, TitlesStandWhereTheLayoutPutsThem)
               "11 37 -\n11 39 2\n11 41 -\n");
 }
 
-// kelvo-view itself, run as a user runs it.
+// kelvo-view itself (or kelvo), run as a user runs it, with the
+// environment settings given.
 struct Cli {
     int status;
     std::string out, err;
 };
 
-Cli kelvo_view(const Folder& f, const std::string& args, const std::string& env = "")
+Cli run_program(const char* program, const Folder& f, const std::string& args,
+                const std::string& env)
 {
-    std::string command = "cd '" + f.path() + "' && " + env + " '" KELVO_VIEW_BINARY "' " + args +
+    std::string command = "cd '" + f.path() + "' && " + env + " '" + program + "' " + args +
                           " >stdout.txt 2>stderr.txt </dev/null";
     int rc = std::system(command.c_str());
     Cli r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(f.file("stdout.txt")),
           read_file(f.file("stderr.txt"))};
     return r;
+}
+
+Cli kelvo_view(const Folder& f, const std::string& args, const std::string& env = "")
+{
+    return run_program(KELVO_VIEW_BINARY, f, args, env);
 }
 
 bool have_tool(const char* name)
@@ -215,16 +222,6 @@ TEST(KelvoView, RefusesWhatItCannotDo)
     EXPECT_FALSE(exists(f.file("out.lst")));
 }
 
-// kelvo run in the folder with the environment settings given.
-Cli kelvo(const Folder& f, const std::string& args, const std::string& env)
-{
-    std::string command = "cd '" + f.path() + "' && " + env + " '" KELVO_BINARY "' " + args +
-                          " >stdout.txt 2>stderr.txt </dev/null";
-    int rc = std::system(command.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(f.file("stdout.txt")),
-            read_file(f.file("stderr.txt"))};
-}
-
 // A wrong setting of the formatter is told in kelvo-view's name, before
 // the run; kelvo-view takes and refuses the values that kelvo does, and
 // says why in kelvo's words.
@@ -243,7 +240,7 @@ TEST(KelvoView, SettingsAreCheckedInItsOwnName)
                               "KELVO_POOL=1 KELVO_PUSHBACK=1"};
     for (const char* env : settings) {
         SCOPED_TRACE(env);
-        Cli formatter = kelvo(f, "a.txt", env);
+        Cli formatter = run_program(KELVO_BINARY, f, "a.txt", env);
         Cli view = kelvo_view(f, "--to text a.txt", env);
         EXPECT_EQ(view.status, formatter.status);
         const std::string own = "kelvo: ";
