@@ -10,6 +10,7 @@
 #include "commands/commands.h"
 #include "definitions/definitions.h"
 #include "device/device.h"
+#include "driver/sizes.h"
 #include "format/format.h"
 #include "input/input.h"
 #include "input/names_tap.h"
@@ -306,28 +307,22 @@ static void long_options(int* argc, char** argv)
     read_encodings();
 }
 
-// A size from the environment variable name: lo (the default) when it is
-// not set, else a decimal number from lo to hi, or the run ends.
-static int read_size(const char* name, long lo, long hi)
+// The size of setting s from the environment, or the run ends.
+static int read_size(const SizeSetting& s)
 {
-    const char* text = env_value(name);
-    if (text == nullptr)
-        return static_cast<int>(lo);
-    long v = 0;
-    const char* p = text;
-    while (*p >= '0' && *p <= '9' && v <= hi)
-        v = v * 10 + (*p++ - '0');
-    if (p == text || *p != 0 || v < lo || v > hi) {
-        msg_outside(MSG_BAD_SIZE_SETTING, name, lo, hi, text);
+    int size;
+    const char* text;
+    if (!size_from_environment(s, &size, &text)) {
+        msg_outside(MSG_BAD_SIZE_SETTING, s.name, s.lo, s.hi, text);
         plat_exit(2);
     }
-    return static_cast<int>(v);
+    return size;
 }
 
 static void read_sizes()
 {
-    set_pool_size(read_size("KELVO_POOL", TRTBL_SIZE, TRTBL_MAX));
-    set_pushback_slots(read_size("KELVO_PUSHBACK", PUSHBACK_SLOTS, PUSHBACK_MAX));
+    for (const SizeSetting& s : size_settings)
+        s.set(read_size(s));
 }
 
 static void sign_on()

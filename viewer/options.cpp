@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "base/limits.h"
+#include "driver/sizes.h"
 
 namespace kv {
 
@@ -198,19 +198,19 @@ void check_formatter_args(Options& o)
         fail_usage(std::string(form.name) + " pages cannot go to standard output");
 }
 
-// A size setting of the formatter, checked before the run so that a wrong
-// one is told in kelvo-view's name, in the words that kelvo uses.
-void check_size_setting(const char* name, long lo, long hi)
+// The formatter's size settings, checked before the run by the formatter's
+// own rule, so that a wrong one is told in kelvo-view's name, in the words
+// that kelvo uses.
+void check_size_settings()
 {
-    const char* text = std::getenv(name);
-    if (!text) return;
-    long v = 0;
-    const char* p = text;
-    while (*p >= '0' && *p <= '9' && v <= hi) v = v * 10 + (*p++ - '0');
-    if (p != text && *p == 0 && v >= lo && v <= hi) return;
-    std::fprintf(stderr, "kelvo-view: %s must be a number from %ld to %ld, not <%s>\n", name, lo,
-                 hi, text);
-    std::exit(2);
+    for (const SizeSetting& s : size_settings) {
+        int size;
+        const char* text;
+        if (size_from_environment(s, &size, &text)) continue;
+        std::fprintf(stderr, "kelvo-view: %s must be a number from %ld to %ld, not <%s>\n",
+                     s.name, s.lo, s.hi, text);
+        std::exit(2);
+    }
 }
 
 }  // namespace
@@ -243,8 +243,7 @@ Options parse_options(int argc, char** argv)
     }
     for (; i < argc; ++i) o.args.push_back(argv[i]);
     check_formatter_args(o);
-    check_size_setting("KELVO_POOL", TRTBL_SIZE, TRTBL_MAX);
-    check_size_setting("KELVO_PUSHBACK", PUSHBACK_SLOTS, PUSHBACK_MAX);
+    check_size_settings();
     return o;
 }
 

@@ -1,5 +1,14 @@
 // The files kelvo-view writes, beside their names until the preview is
 // complete, and their removal when a signal ends the program first.
+//
+// kelvo's destinations are written beside by platform/beside.cpp, by the
+// rules of a run: the owner kept, a file that may not be written refused,
+// a file with other hard links or in a folder that takes no new file
+// written in place, and the signals caught only while a run lasts. A
+// preview's file follows rules of its own (the regular file replaced
+// whenever its folder takes a new one, with its permissions), is made
+// before the run and completed after it, and its PNG pictures wait in a
+// folder of their own until their number is known; so it is kept here.
 #include "viewer/output.h"
 
 #include <fcntl.h>

@@ -155,20 +155,27 @@ TEST(FormatterRun, TitlesStandWhereTheLayoutPutsThem)
               "11 37 -\n11 39 2\n11 41 -\n");
 }
 
-// kelvo-view itself, run as a user runs it.
+// kelvo-view itself (or kelvo), run as a user runs it, with the
+// environment settings given.
 struct Cli {
     int status;
     std::string out, err;
 };
 
-Cli kelvo_view(const Folder& f, const std::string& args, const std::string& env = "")
+Cli run_program(const char* program, const Folder& f, const std::string& args,
+                const std::string& env)
 {
-    std::string command = "cd '" + f.path() + "' && " + env + " '" KELVO_VIEW_BINARY "' " + args +
+    std::string command = "cd '" + f.path() + "' && " + env + " '" + program + "' " + args +
                           " >stdout.txt 2>stderr.txt </dev/null";
     int rc = std::system(command.c_str());
     Cli r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(f.file("stdout.txt")),
           read_file(f.file("stderr.txt"))};
     return r;
+}
+
+Cli kelvo_view(const Folder& f, const std::string& args, const std::string& env = "")
+{
+    return run_program(KELVO_VIEW_BINARY, f, args, env);
 }
 
 bool have_tool(const char* name)
@@ -216,7 +223,8 @@ TEST(KelvoView, RefusesWhatItCannotDo)
 }
 
 // A wrong setting of the formatter is told in kelvo-view's name, before
-// the run.
+// the run; kelvo-view takes and refuses the values that kelvo does, and
+// says why in kelvo's words.
 TEST(KelvoView, SettingsAreCheckedInItsOwnName)
 {
     Folder f;
@@ -225,7 +233,22 @@ TEST(KelvoView, SettingsAreCheckedInItsOwnName)
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "kelvo-view: KELVO_PUSHBACK must be a number from 255 to 32767, not <12>\n");
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(kelvo_view(f, "--to text a.txt", "KELVO_POOL=65023").status, 0);
+    const char* settings[] = {"KELVO_POOL=65023", "KELVO_POOL=2000", "KELVO_PUSHBACK=32767",
+                              "KELVO_POOL=65024", "KELVO_POOL=1999", "KELVO_POOL=",
+                              "KELVO_PUSHBACK=2k", "KELVO_PUSHBACK=+300",
+                              "KELVO_PUSHBACK=99999999999999999999",
+                              "KELVO_POOL=1 KELVO_PUSHBACK=1"};
+    for (const char* env : settings) {
+        SCOPED_TRACE(env);
+        Cli formatter = run_program(KELVO_BINARY, f, "a.txt", env);
+        Cli view = kelvo_view(f, "--to text a.txt", env);
+        EXPECT_EQ(view.status, formatter.status);
+        const std::string own = "kelvo: ";
+        if (formatter.status == 2 && formatter.err.compare(0, own.size(), own) == 0)
+            EXPECT_EQ(view.err, "kelvo-view: " + formatter.err.substr(own.size()));
+        else
+            EXPECT_EQ(formatter.status, 0) << formatter.err;
+    }
 }
 
 // --help and --version answer before anything else is looked at.
