@@ -37,6 +37,29 @@ char beside_path[PATH_MAX];
 char pages_path[PATH_MAX];
 volatile sig_atomic_t beside_armed = 0, pages_armed = 0, pages_made = 0;
 
+// The signals that end kelvo-view and on which its new files are removed:
+// those on which kelvo removes its own.
+constexpr int END_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+// Holds the end signals back while it lives, so that a file is never made
+// without the handler knowing it.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t ends;
+        sigemptyset(&ends);
+        for (int sig : END_SIGNALS) sigaddset(&ends, sig);
+        sigprocmask(SIG_BLOCK, &ends, &old_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t old_;
+};
+
 void arm(char* slot, volatile sig_atomic_t* armed, const std::string& path)
 {
     *armed = 0;
@@ -172,6 +195,7 @@ std::string BesideFile::open(const std::string& name)
         if (fd_ < 0) return why(name, errno);
     } else {
         std::string temp = folder_of(target_) + BESIDE_NAME;
+        SignalsHeld held;
         fd_ = mkostemp(&temp[0], O_CLOEXEC);
         if (fd_ < 0) return why(name, errno);
         temp_ = temp;
@@ -211,6 +235,7 @@ void BesideFile::discard()
 std::string PageFiles::open(const std::string& pattern)
 {
     std::string folder = folder_of(resolved(png_name(pattern, 1, false))) + BESIDE_NAME;
+    SignalsHeld held;
     if (!mkdtemp(&folder[0])) return why(pattern, errno);
     folder_ = folder;
     pages_made = 0;
@@ -233,6 +258,7 @@ ByteSink* PageFiles::page(int index)
     if (!close_page()) return nullptr;
     static char path[PATH_MAX + 24];
     page_path(path, folder_.c_str(), index);
+    SignalsHeld held;
     fd_ = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         problem_ = why(path, errno);
@@ -283,7 +309,7 @@ void PageFiles::discard()
 
 void remove_beside_files_on_signals()
 {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int sig : END_SIGNALS) {
         struct sigaction old;
         sigaction(sig, nullptr, &old);
         if (old.sa_handler == SIG_IGN) continue;

@@ -89,7 +89,7 @@ private:
     std::unique_ptr<FdSink> sink_;
 };
 
-// From now on SIGINT, SIGTERM and SIGHUP remove the new files of a
+// From now on SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE remove the new files of a
 // preview that is not complete, and then end the program as before.
 void remove_beside_files_on_signals();
 

@@ -2,6 +2,7 @@
 // reads, output beside its name until it is complete, diversions kept in
 // memory, standard output written to its end, and the watching preview.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <memory>
@@ -110,7 +111,9 @@ TEST(Output, AWriteErrorIsReported)
 // reads the keyboard) leaves the file that stood there and no new file.
 TEST(Output, ASignalLeavesTheOldOutput)
 {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
         for (const char* form : {"pdf", "png"}) {
             SCOPED_TRACE(std::string(form) + " " + strsignal(sig));
             Folder f;
