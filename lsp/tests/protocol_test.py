@@ -200,7 +200,9 @@ class CodePages(ServerCase):
 
     def test_a_fault_behind_accents_stands_at_its_character(self):
         # Declared, or given by the setting; on disk the file holds something else.
-        cases = [(".. coding: cp437\n" + self.LINE, None), (self.LINE, "iso-8859-1")]
+        # A UTF-8 document's run counts characters too.
+        cases = [(".. coding: cp437\n" + self.LINE, None), (self.LINE, "iso-8859-1"),
+                 (".. coding: utf-8\n" + self.LINE, None)]
         for text, setting in cases:
             for offer, (start, end) in [(None, (11, 17)), (["utf-8"], (13, 19))]:
                 c = Client(SERVER, cwd=self.dir)
