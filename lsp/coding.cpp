@@ -17,6 +17,7 @@ namespace {
 constexpr int32_t REPLACEMENT = 0xFFFD;
 constexpr const char* BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
+// The set that name names; 7bit for no name or one that kelvo does not know.
 CodeSet named(const char* name)
 {
     CodeSet set;
