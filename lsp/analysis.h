@@ -4,8 +4,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "checker/check.h"
+#include "lsp/coding.h"
 #include "lsp/documents.h"
 
 namespace klsp {
@@ -24,6 +26,9 @@ struct Analysis {
     std::string dir;               // the root's folder, where the run read its files
     kc::Outcome outcome;
     std::set<std::string> files;   // the normal paths of every file the run read or tried
+    // The characters of each open document (by normal path) that the code
+    // page it is read in lacks: the run read "?" for them.
+    std::map<std::string, std::vector<Lacking>> lacking;
     long generation = 0;           // counts the runs, for the client's eyes only
     std::map<std::string, std::string> open_folded;     // upper-case path -> open document's
     mutable std::map<std::string, std::string> paths;   // run_path's answers, by file name
@@ -39,7 +44,8 @@ std::string run_path(const Analysis& a, const std::string& file);
 std::string root_of(const Document& d, const Documents& docs,
                     const std::map<std::string, Analysis>& runs);
 
-// One checking run from root over the open documents.
+// One checking run from root over the open documents, each handed to the
+// run in the encoding the run reads it in.
 Analysis analyse(const Document& root, const Documents& docs, const Settings& settings);
 
 }   // namespace klsp

@@ -113,9 +113,10 @@ Json name_location(const View& v, const kc::FileOpened& f)
     std::string path = run_path(*v.run, f.place.file);
     std::string line = v.sources.get(path).row(f.place.line - 1);
     size_t at = line.find(f.name, command_word_end(line));
-    kc::Place p = f.place;
-    p.column = at == std::string::npos ? 1 : static_cast<int>(at) + 1;
-    return location_of(v, p, at == std::string::npos ? 0 : f.name.size());
+    if (at == std::string::npos)
+        return location_of(v, kc::Place{f.place.file, f.place.line, 1});
+    return Json{{"uri", v.sources.get(path).uri},
+                {"range", v.sources.bytes_range(path, f.place.line - 1, at, at + f.name.size())}};
 }
 
 Json file_location(const View& v, const std::string& path)
@@ -129,10 +130,11 @@ Json file_location(const View& v, const std::string& path)
 Json hover(const View& v, Position p)
 {
     Cursor at(v, p);
-    if (const kc::Reference* r = reference_at(at))
+    if (const kc::Reference* r = reference_at(at)) {
+        auto [from, to] = reference_bytes(at, *r);
         return Json{{"contents", markdown(described(*r, definition_of(*v.run, *r)))},
-                    {"range", at.range(static_cast<size_t>(r->place.column - 1),
-                                       static_cast<size_t>(r->place.column - 1 + r->length))}};
+                    {"range", at.range(from, to)}};
+    }
     if (!at.line.empty() && at.line[0] == '.' && at.column <= command_word_end(at.line))
         if (const CommandInfo* c = command_of(at.line.substr(0, command_word_end(at.line))))
             return command_hover(*c);

@@ -84,15 +84,24 @@ Json Cursor::range(size_t from, size_t to) const
     return range_in_row(line, line_no, from, to, view.sources.encoding());
 }
 
+std::pair<size_t, size_t> reference_bytes(const Cursor& at, const kc::Reference& r)
+{
+    bool chars = at.view.sources.get(at.view.doc.path).chars;
+    size_t from = r.place.column > 0 ? static_cast<size_t>(r.place.column - 1) : 0;
+    size_t length = r.length > 0 ? static_cast<size_t>(r.length) : 0;
+    return {run_column_offset(at.line, from, chars), run_column_offset(at.line, from + length, chars)};
+}
+
 const kc::Reference* reference_at(const Cursor& at)
 {
     if (at.view.run == nullptr)
         return nullptr;
     for (const kc::Reference& r : at.view.run->outcome.references) {
-        size_t from = static_cast<size_t>(r.place.column - 1);
-        if (r.length > 0 && r.place.line == at.line_no + 1 && at.column >= from &&
-            at.column < from + static_cast<size_t>(r.length) &&
-            in_file(*at.view.run, r.place, at.view.doc.path))
+        if (r.length <= 0 || r.place.line != at.line_no + 1 ||
+            !in_file(*at.view.run, r.place, at.view.doc.path))
+            continue;
+        auto [from, to] = reference_bytes(at, r);
+        if (at.column >= from && at.column < to)
             return &r;
     }
     return nullptr;

@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lsp/features.h"
@@ -24,6 +25,9 @@ struct Cursor {
     Json range(size_t from, size_t to) const;
 };
 
+// The bytes [first, second) of the cursor's line that a reference of its
+// line stands on (the run counts its place and length in its own columns).
+std::pair<size_t, size_t> reference_bytes(const Cursor& at, const kc::Reference& r);
 const kc::Reference* reference_at(const Cursor& at);
 const kc::FileOpened* file_at(const Cursor& at);
 const kc::Definition* definition_at(const Cursor& at);

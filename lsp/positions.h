@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace klsp {
@@ -32,6 +33,17 @@ Position position_in_line(const std::string& text, int line, size_t column, Enco
 
 // The length of the well-formed UTF-8 sequence at text[at], or 1 when none is there.
 size_t sequence_length(const std::string& text, size_t at);
+
+// The character at text[at] (U+FFFD for a byte that begins none), its length into *length.
+int32_t code_point_at(const std::string& text, size_t at, size_t* length);
+
+// The byte of a line (UTF-8, without its line end) at which a run's place
+// stands when `columns` columns of the run come before it: a run that reads
+// the file at seven bits counts a column a byte, one that reads characters
+// (`chars`) a column a character as its decoder makes them, a letter and
+// the marks behind it composed and a zero character dropped. The line's end
+// at most.
+size_t run_column_offset(const std::string& row, size_t columns, bool chars);
 
 // Where line `line` (0 on) begins and ends (before its line end), in bytes.
 size_t line_start(const std::string& text, int line);

@@ -134,7 +134,7 @@ Json Server::answer(const std::string& method, const Json& params)
     if (!features.count(method))
         throw Failure{METHOD_NOT_FOUND, "no method " + method};
     const Document& d = document_of(params);
-    Sources sources(docs_, encoding_);
+    Sources sources(docs_, encoding_, run_codeset(settings_.encoding));
     View v{d, current_run(d), sources};
     auto at = [&] { return position_from(params.at("position")); };
     if (method == "textDocument/hover")
@@ -361,7 +361,7 @@ void Server::check_root(const std::string& root)
 
 void Server::publish(const Analysis& a)
 {
-    Sources sources(docs_, encoding_);
+    Sources sources(docs_, encoding_, run_codeset(settings_.encoding));
     std::map<std::string, Json> by_file = diagnostics_by_file(a, sources);
     std::map<std::string, Json> out;   // by URI
     for (auto& [path, list] : by_file)

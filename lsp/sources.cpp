@@ -25,12 +25,15 @@ const SourceText& Sources::get(const std::string& path)
     if (const Document* d = docs_.find_path(path)) {
         s.uri = d->uri;
         s.text = d->text;
+        s.chars = counts_characters(file_codeset(s.text, run_));
     } else {
         s.uri = path_to_uri(path);
         std::ifstream in(path, std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
-        s.text = bytes.str();
+        CodeSet set = file_codeset(bytes.str(), run_);
+        s.text = text_from_bytes(bytes.str(), set);
+        s.chars = counts_characters(set);
     }
     s.starts.push_back(0);
     for (size_t at = 0; (at = s.text.find('\n', at)) != std::string::npos; ++at)
@@ -41,12 +44,21 @@ const SourceText& Sources::get(const std::string& path)
 Json Sources::range(const std::string& path, const kc::Place& p, size_t length)
 {
     int line = p.line > 0 ? p.line - 1 : 0;
-    std::string row = get(path).row(line);
-    size_t from = p.column > 0 ? static_cast<size_t>(p.column - 1) : 0;
-    size_t to = length > 0 ? from + length : p.column > 0 ? word_end(row, from) : row.size();
+    const SourceText& s = get(path);
+    std::string row = s.row(line);
+    size_t columns = p.column > 0 ? static_cast<size_t>(p.column - 1) : 0;
+    size_t from = run_column_offset(row, columns, s.chars);
+    size_t to = length > 0       ? run_column_offset(row, columns + length, s.chars)
+                : p.column > 0 ? word_end(row, from)
+                               : row.size();
     if (to <= from)
         to = from + 1;
     return range_in_row(row, line, from, to, encoding_);
+}
+
+Json Sources::bytes_range(const std::string& path, int line, size_t from, size_t to)
+{
+    return range_in_row(get(path).row(line), line, from, to, encoding_);
 }
 
 Json Sources::location(const Analysis& a, const kc::Place& p)

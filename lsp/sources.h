@@ -10,27 +10,36 @@
 
 namespace klsp {
 
+// A file's text in UTF-8 (a file on disk in a code page decoded), and
+// whether a run counts its columns by characters or by bytes.
 struct SourceText {
     std::string uri;
     std::string text;
+    bool chars = false;
     std::vector<size_t> starts;   // where each line begins
     std::string row(int line) const;
 };
 
 class Sources {
 public:
-    Sources(const Documents& docs, Encoding e) : docs_(docs), encoding_(e) {}
+    // run: the run's encoding, for the files that declare none.
+    Sources(const Documents& docs, Encoding e, const CodeSet& run)
+        : docs_(docs), encoding_(e), run_(run) {}
     // By normal path.
     const SourceText& get(const std::string& path);
     // A Location of the protocol: the word at a run's place (1 on).
     Json location(const Analysis& a, const kc::Place& p);
-    // The range of the word at a run's place in its file.
+    // The range of the word at a run's place in its file, or of `length`
+    // characters of the run from there.
     Json range(const std::string& path, const kc::Place& p, size_t length = 0);
+    // The range of bytes [from, to) of line `line` (0 on) of a file.
+    Json bytes_range(const std::string& path, int line, size_t from, size_t to);
     Encoding encoding() const { return encoding_; }
 
 private:
     const Documents& docs_;
     Encoding encoding_;
+    CodeSet run_;
     std::map<std::string, SourceText> cache_;
 };
 

@@ -38,6 +38,27 @@ TEST(Positions, OffsetsAndCharactersInBothEncodings)
     EXPECT_EQ(position_at(TEXT, 5, Encoding::Utf16).character, 2);
 }
 
+// A run's columns: bytes at seven bits; else characters as the decoder
+// makes them, a letter and the marks it composes with one, a zero none.
+TEST(Positions, RunColumnsAsBytesOfTheLine)
+{
+    const std::string row = "\xC3\xA9" "e\xCC\x81" "q\xCC\x81" "\xF0\x9D\x84\x9E" "a" + std::string(1, '\0') + "b";
+    struct Case {
+        size_t columns;
+        bool chars;
+        size_t offset;
+    };
+    const Case cases[] = {
+        {0, true, 0},  {1, true, 2},  {2, true, 5},    // é, then e + acute composed
+        {3, true, 6},  {4, true, 8},                    // q and its acute apart
+        {5, true, 12}, {6, true, 14},                   // a wide one; the zero takes no column
+        {7, true, 15}, {99, true, 15},
+        {3, false, 3}, {99, false, 15},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run_column_offset(row, c.columns, c.chars), c.offset) << c.columns << c.chars;
+}
+
 TEST(Documents, IncrementalChangesApplyInOrder)
 {
     Documents docs;

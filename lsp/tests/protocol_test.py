@@ -190,6 +190,71 @@ class Encodings(ServerCase):
             self.assertEqual(c.close(), 0)
 
 
+class CodePages(ServerCase):
+    """Documents read in a code page: the buffer reaches the run in the page's bytes."""
+    LINE = "Caf\u00e9 cr\u00e8me \\nope\\ ok.\n"    # the reference at 11 units, 13 bytes
+
+    def undefined(self, c, uri):
+        d = c.diagnostics(uri)["diagnostics"]
+        return [(x["code"], x["range"]["start"]["character"], x["range"]["end"]["character"]) for x in d]
+
+    def test_a_fault_behind_accents_stands_at_its_character(self):
+        # Declared, or given by the setting; on disk the file holds something else.
+        # A UTF-8 document's run counts characters too.
+        cases = [(".. coding: cp437\n" + self.LINE, None), (self.LINE, "iso-8859-1"),
+                 (".. coding: utf-8\n" + self.LINE, None)]
+        for text, setting in cases:
+            for offer, (start, end) in [(None, (11, 17)), (["utf-8"], (13, 19))]:
+                c = Client(SERVER, cwd=self.dir)
+                c.initialize(encodings=offer, options={"kelvo": {"encoding": setting or ""}})
+                uri = c.open(self.path("page.txt", ".SP\n"), text)
+                self.assertEqual(self.undefined(c, uri), [("undefined-string", start, end)], (setting, offer))
+                self.assertEqual(c.close(), 0)
+
+    def test_a_character_the_page_lacks_is_told_once_and_the_rest_is_read(self):
+        self.client.initialize()
+        text = ".. coding: cp437\n\u20ac1 \u00e9 \\nope\\ and \u20ac2 \u0151.\n"
+        uri = self.client.open(self.path("euro.txt"), text)
+        got = self.client.diagnostics(uri)["diagnostics"]
+        self.assertEqual([(d["code"], d["source"], d["severity"], d["range"]["start"], d["range"]["end"]["character"])
+                          for d in got],
+                         [("undefined-string", "kelvo-check", 2, {"line": 1, "character": 5}, 11),
+                          ("not-in-encoding", "kelvo-lsp", 2, {"line": 1, "character": 0}, 1),
+                          ("not-in-encoding", "kelvo-lsp", 2, {"line": 1, "character": 19}, 20)])
+        self.assertEqual(got[1]["message"], "cp437, the encoding the document is read in, has no character "
+                         "\u20ac (U+20AC): the file cannot be saved with it, and the check reads \"?\" in its "
+                         "place (2 times)")
+        self.assertIn("no character \u0151 (U+0151)", got[2]["message"])
+        self.assertNotIn("times", got[2]["message"])
+
+    def test_features_and_a_file_on_disk_in_the_page(self):
+        self.client.initialize()
+        with open(self.path("part.txt"), "wb") as f:   # not open: read from the disk
+            f.write(".. coding: cp437\n\u00e0 \u00e9 \\gone\\\n".encode("cp437"))
+        text = (".. coding: cp437\n"
+                ".DS /w\u00e8/M\u00fcller/\n"
+                "\u00c4 \u00e9 \\w\u00e8\\ et \\w\n"
+                ".SO part.txt\n")
+        uri = self.client.open(self.path("doc.txt"), text)
+        own = self.client.diagnostics(uri)["diagnostics"]
+        self.assertEqual([(d["code"], d["range"]["start"]["character"], d["data"]) for d in own],
+                         [("undefined-string", 12, {"suggestion": "w\u00e8"})])
+        part = self.client.diagnostics(uri_of(self.path("part.txt")))["diagnostics"]
+        self.assertEqual([(d["code"], d["range"]["start"], d["range"]["end"]["character"]) for d in part],
+                         [("undefined-string", {"line": 1, "character": 4}, 10)])
+
+        def at(method, character, **extra):
+            return self.client.result(method, dict({"textDocument": {"uri": uri},
+                                                    "position": {"line": 2, "character": character}}, **extra))
+        hover = at("textDocument/hover", 7)   # on the reference's closing character
+        self.assertIn("string **w\u00e8**", hover["contents"]["value"])
+        self.assertIn("M\u00fcller", hover["contents"]["value"])
+        self.assertEqual((hover["range"]["start"]["character"], hover["range"]["end"]["character"]), (4, 8))
+        self.assertIsNone(at("textDocument/hover", 8))
+        self.assertEqual(at("textDocument/definition", 6)["range"]["start"]["line"], 1)
+        self.assertIn("w\u00e8", [i["label"] for i in at("textDocument/completion", 14)["items"]])
+
+
 NAMED = (".DM ITEM\n"                                     # 0
          "Item $1.\n"
          ".EM\n"
