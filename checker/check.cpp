@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -633,11 +634,28 @@ bool is_code(char c)
     return char_class(static_cast<unsigned char>(c)) == CLS_OTHER;
 }
 
+// True when text holds a control code. Most lines hold no byte below 32
+// but their line end, which eight bytes at a time tell first.
+bool has_code(const char* text)
+{
+    constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
+    size_t n = std::strlen(text), i = 0;
+    for (uint64_t x; i + 8 <= n; i += 8) {
+        std::memcpy(&x, text + i, 8);
+        if (((x - 32 * ONES) & ~x & HIGH) != 0)
+            break;   // a byte below 32 among these
+    }
+    for (; i < n; ++i)
+        if ((fixed_bits_of(static_cast<unsigned char>(text[i])) & CH_CODE) != 0 && is_code(text[i]))
+            return true;
+    return false;
+}
+
 // The control codes of a text line that the filler takes wait, each with
 // its place, for the device line that prints them.
 void keep_codes(const char* line)
 {
-    if (ck->codes_lost)
+    if (ck->codes_lost || !has_code(line))
         return;
     for (size_t i = 0; line[i] != 0; ++i) {
         if (!is_code(line[i]))
@@ -884,10 +902,12 @@ std::vector<Code> title_codes(const std::vector<int>& values)
 // is no code of its own, and a line end stops it), wait for their messages.
 void line_prints(const char* text)
 {
+    ck->printing.clear();
+    if ((!ck->in_title && ck->codes.empty()) || !has_code(text))
+        return;   // no code waits for it: any it holds is placed where the run is
     std::vector<int> values = device_codes(text);
     std::vector<Code> held =
         ck->in_title ? title_codes(values) : waiting_codes(values, std::strlen(text));
-    ck->printing.clear();
     ck->printing_told = 0;
     size_t k = 0;   // the code of held that the next one is
     for (size_t i = 0; text[i] != 0; ++i) {
