@@ -856,10 +856,9 @@ std::vector<int> device_codes(const char* text)
     return values;
 }
 
-// The codes of a text line's device line: the first of those waiting. A
-// line that fills the device buffer may have lost some at its end, and
-// then the order of the rest is lost too.
-std::vector<Code> waiting_codes(const std::vector<int>& values, size_t length)
+// The codes of a text line's device line: the first of those waiting,
+// when they are the same codes.
+std::vector<Code> waiting_codes(const std::vector<int>& values)
 {
     std::vector<Code> held(values.size());
     bool same = !ck->codes_lost && ck->codes.size() >= values.size();
@@ -872,8 +871,6 @@ std::vector<Code> waiting_codes(const std::vector<int>& values, size_t length)
     auto end = ck->codes.begin() + static_cast<std::ptrdiff_t>(values.size());
     std::move(ck->codes.begin(), end, held.begin());
     ck->codes.erase(ck->codes.begin(), end);
-    if (length >= static_cast<size_t>(DEVBUF_SIZE - 1))
-        lose_codes();
     return held;
 }
 
@@ -907,7 +904,7 @@ void line_prints(const char* text)
         return;   // no code waits for it: any it holds is placed where the run is
     std::vector<int> values = device_codes(text);
     std::vector<Code> held =
-        ck->in_title ? title_codes(values) : waiting_codes(values, std::strlen(text));
+        ck->in_title ? title_codes(values) : waiting_codes(values);
     ck->printing_told = 0;
     size_t k = 0;   // the code of held that the next one is
     for (size_t i = 0; text[i] != 0; ++i) {
