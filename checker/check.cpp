@@ -15,7 +15,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 
 #include "base/limits.h"
@@ -55,6 +59,9 @@ constexpr int CHECK_FINDINGS_MAX = 1000;
 constexpr size_t TEXT_KEPT = 2 * LINE_SIZE;
 // The widest carriage of the character printers: 13.6 inches at ten to the inch.
 constexpr long CARRIAGE_COLUMNS = 136;
+// Most control codes read and not yet printed: the pending line and the
+// line being filled hold no more. More means their order was lost.
+constexpr size_t CODES_WAITING_MAX = 2 * LINE_SIZE;
 
 // A file being read: the name shown for it and where its next byte stands.
 struct Source {
@@ -94,6 +101,15 @@ struct Findings {
 struct Mode {
     bool on = false;
     Place since;
+};
+
+// A control code of a text line (a character that the printer reports as
+// weird), from its line to the device line that prints it.
+struct Code {
+    int value = 0;
+    Place place;                 // line 0: not known
+    std::vector<Origin> chain;   // the expansions it came through
+    Place via;                   // the diversion file's line it was read back from
 };
 
 // The macro (.DM) or diversion (.DI) whose lines are being taken.
@@ -157,6 +173,10 @@ struct Checker {
     std::string title_text;
     std::map<std::string, std::pair<Place, std::string>> titles;   // by kind: EH, OH, EF, OF
     std::set<std::string> titles_told;   // the titles reported past their width
+    std::deque<Code> codes;        // the control codes of the text lines read, not yet printed
+    bool codes_lost = false;       // their order was lost: each is placed as it is reported
+    std::vector<Code> printing;    // those the sweeps of the device line being printed meet
+    size_t printing_told = 0;      // the messages of that line so far
 };
 
 Checker* ck = nullptr;
@@ -267,8 +287,21 @@ int repeated(const Place& at, const std::string& check, const std::string& messa
     return -1;
 }
 
-int add(const Place& at, const std::string& check, const std::string& message,
-        const std::vector<Origin>& chain)
+// The diversion file's line that text placed at `at` was read back from,
+// when it stands in the line just read; line 0 for none.
+Place read_back_from(const Place& at)
+{
+    const Place& via = ck->line_via;
+    if (via.line > 0 && !ck->in_title && at.file == ck->line_place.file &&
+        at.line == ck->line_place.line && via.file != at.file)
+        return via;
+    return Place{};
+}
+
+// A diagnostic with a note for each expansion of chain and one for the
+// diversion file's line via (when its line is not 0).
+int add_noted(const Place& at, const std::string& check, const std::string& message,
+              const std::vector<Origin>& chain, const Place& via)
 {
     if (ck->disabled.count(check))
         return -1;
@@ -289,9 +322,7 @@ int add(const Place& at, const std::string& check, const std::string& message,
             {def->second,
              std::string("in ") + (o->macro ? "macro " : "string ") + o->name + " defined here"});
     }
-    const Place& via = ck->line_via;
-    if (via.line > 0 && !ck->in_title && at.file == ck->line_place.file &&
-        at.line == ck->line_place.line && via.file != at.file)
+    if (via.line > 0)
         d.notes.push_back({via, "read back from the diversion " + via.file + " here"});
     if (d.notes.size() > CHAIN_MAX)
         d.notes.resize(CHAIN_MAX);
@@ -304,6 +335,12 @@ int add(const Place& at, const std::string& check, const std::string& message,
         f->last = index;
     }
     return index;
+}
+
+int add(const Place& at, const std::string& check, const std::string& message,
+        const std::vector<Origin>& chain)
+{
+    return add_noted(at, check, message, chain, read_back_from(at));
 }
 
 int add_plain(const Place& at, const std::string& check, const std::string& message)
@@ -584,6 +621,58 @@ void check_margin(const char* line)
         ck->line_chain);
 }
 
+// From now on each control code is placed where the run reports it.
+void lose_codes()
+{
+    ck->codes_lost = true;
+    ck->codes.clear();
+}
+
+// A control code: a character that the sweep reports as weird.
+bool is_code(char c)
+{
+    return char_class(static_cast<unsigned char>(c)) == CLS_OTHER;
+}
+
+// True when text holds a control code. Most lines hold no byte below 32
+// but their line end, which eight bytes at a time tell first.
+bool has_code(const char* text)
+{
+    constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
+    size_t n = std::strlen(text), i = 0;
+    for (uint64_t x; i + 8 <= n; i += 8) {
+        std::memcpy(&x, text + i, 8);
+        if (((x - 32 * ONES) & ~x & HIGH) != 0)
+            break;   // a byte below 32 among these
+    }
+    for (; i < n; ++i)
+        if ((fixed_bits_of(static_cast<unsigned char>(text[i])) & CH_CODE) != 0 && is_code(text[i]))
+            return true;
+    return false;
+}
+
+// The control codes of a text line that the filler takes wait, each with
+// its place, for the device line that prints them.
+void keep_codes(const char* line)
+{
+    if (ck->codes_lost || !has_code(line))
+        return;
+    for (size_t i = 0; line[i] != 0; ++i) {
+        if (!is_code(line[i]))
+            continue;
+        Code code;
+        code.value = static_cast<unsigned char>(line[i]);
+        if (!ck->awaiting_line) {   // else no byte of the line came from a file
+            code.place = line_column(static_cast<int>(i));
+            code.chain = ck->line_chain;
+            code.via = read_back_from(code.place);
+        }
+        ck->codes.push_back(code);
+    }
+    if (ck->codes.size() > CODES_WAITING_MAX)
+        lose_codes();
+}
+
 void line_read(const char* line)
 {
     ck->ref_pending = false;
@@ -593,6 +682,7 @@ void line_read(const char* line)
     check_words(line);
     check_margin(line);
     scan_modes(line);
+    keep_codes(line);
 }
 
 // A note at the latest line read when it stands in another file than file.
@@ -756,6 +846,81 @@ void title_begins(const char* kind)
     check_title_width(kind);
 }
 
+// The control codes of a device line, in its order.
+std::vector<int> device_codes(const char* text)
+{
+    std::vector<int> values;
+    for (const char* p = text; *p != 0; ++p)
+        if (is_code(*p))
+            values.push_back(static_cast<unsigned char>(*p));
+    return values;
+}
+
+// The codes of a text line's device line: the first of those waiting,
+// when they are the same codes.
+std::vector<Code> waiting_codes(const std::vector<int>& values)
+{
+    std::vector<Code> held(values.size());
+    bool same = !ck->codes_lost && ck->codes.size() >= values.size();
+    for (size_t k = 0; same && k < values.size(); ++k)
+        same = ck->codes[k].value == values[k];
+    if (!same) {
+        lose_codes();
+        return held;
+    }
+    auto end = ck->codes.begin() + static_cast<std::ptrdiff_t>(values.size());
+    std::move(ck->codes.begin(), end, held.begin());
+    ck->codes.erase(ck->codes.begin(), end);
+    return held;
+}
+
+// The codes of a title's device line, at their columns of its command
+// line when they are all there, in the same order.
+std::vector<Code> title_codes(const std::vector<int>& values)
+{
+    std::vector<Code> held(values.size());
+    std::vector<int> columns;
+    const std::string& t = ck->title_text;
+    for (size_t i = 0; i < t.size(); ++i)
+        if (is_code(t[i]))
+            columns.push_back(static_cast<int>(i));
+    for (size_t k = 0; k < values.size() && columns.size() == values.size(); ++k) {
+        if (static_cast<unsigned char>(t[static_cast<size_t>(columns[k])]) != values[k])
+            return std::vector<Code>(values.size());
+        held[k].value = values[k];
+        held[k].place = ck->title_place;
+        held[k].place.column = columns[k] + 1;
+    }
+    return held;
+}
+
+// A device line is printed: its codes that the sweeps meet, in the order
+// they meet them (as the sweep reads the line: a pair's second character
+// is no code of its own, and a line end stops it), wait for their messages.
+void line_prints(const char* text)
+{
+    ck->printing.clear();
+    if ((!ck->in_title && ck->codes.empty()) || !has_code(text))
+        return;   // no code waits for it: any it holds is placed where the run is
+    std::vector<int> values = device_codes(text);
+    std::vector<Code> held =
+        ck->in_title ? title_codes(values) : waiting_codes(values);
+    ck->printing_told = 0;
+    size_t k = 0;   // the code of held that the next one is
+    for (size_t i = 0; text[i] != 0; ++i) {
+        int cls = char_class(static_cast<unsigned char>(text[i]));
+        if (cls == CLS_LINE_END)
+            break;
+        if (cls == CLS_TRANSLATION || cls == CLS_CONTROL) {
+            if (text[i + 1] == 0)
+                break;
+            k += is_code(text[++i]) ? 1 : 0;
+        } else if (cls == CLS_OTHER) {
+            ck->printing.push_back(held[k++]);
+        }
+    }
+}
+
 void on_where(WhereEvent event, const char* text)
 {
     switch (event) {
@@ -769,6 +934,7 @@ void on_where(WhereEvent event, const char* text)
     case WHERE_EXPANSION: expansion(text); break;
     case WHERE_TITLE_BEGINS: title_begins(text); break;
     case WHERE_TITLE_ENDS: ck->in_title = false; break;
+    case WHERE_LINE_PRINTS: line_prints(text); break;
     }
 }
 
@@ -945,7 +1111,7 @@ void on_names(const NameInfo& n)
 }
 
 // What kelvo-check makes of a message of the formatter.
-enum class Kind { Ignore, Line, Word, Reference, ArgumentFile, IncludedFile, Join, Setup };
+enum class Kind { Ignore, Line, Word, Printed, Reference, ArgumentFile, IncludedFile, Join, Setup };
 
 struct Rule {
     const char* fmt;
@@ -980,6 +1146,7 @@ const Rule rules[] = {
     {MSG_LIST_DIVERSION_COUNTS, Kind::Ignore},
     {MSG_LIST_DIVERSION_STATE, Kind::Ignore},
     {MSG_ILL_FORMED, Kind::Word},
+    {MSG_WEIRD_CHARACTER, Kind::Printed},
     {MSG_PLEASE_DEFINE, Kind::Reference},
     {MSG_CANNOT_OPEN_SOURCE, Kind::ArgumentFile},
     {MSG_CANNOT_OPEN_INCLUDED, Kind::IncludedFile},
@@ -1077,6 +1244,19 @@ int reworded(const char* fmt, const std::string& text, const Reworded& r)
     return i;
 }
 
+// A control code that a sweep met, at its own character when the device
+// line's codes are known and the message names it, else where the run is.
+int printed_code(const std::string& text)
+{
+    if (!ck->printing.empty()) {
+        const Code& c = ck->printing[ck->printing_told++ % ck->printing.size()];
+        size_t number = text.rfind(' ') + 1;
+        if (c.place.line > 0 && std::strtol(text.c_str() + number, nullptr, 8) == c.value)
+            return add_noted(c.place, "formatter", text, c.chain, c.via);
+    }
+    return add(current_place(), "formatter", text, text_chain());
+}
+
 int diagnose(Kind kind, const char* fmt, const std::string& text)
 {
     Reworded r;
@@ -1084,6 +1264,7 @@ int diagnose(Kind kind, const char* fmt, const std::string& text)
         return reworded(fmt, text, r);
     switch (kind) {
     case Kind::Word: return add(word_place(bracketed(text)), "formatter", text, text_chain());
+    case Kind::Printed: return printed_code(text);
     case Kind::Reference: return undefined_reference(bracketed(text));
     case Kind::ArgumentFile:
         return add_plain(Place{ck->missing_name, 1, 1}, "missing-file",

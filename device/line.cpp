@@ -7,6 +7,7 @@
 #include "base/output.h"
 #include "base/params.h"
 #include "device/line_state.h"
+#include "input/where.h"
 
 DeviceLine dev;
 
@@ -221,6 +222,7 @@ static int16_t print_levels(int16_t vl, int16_t first)
 void print_line(int16_t vl)
 {
     close_line();
+    if (where_tap) where_tap(WHERE_LINE_PRINTS, reinterpret_cast<const char*>(dev.devbuf));
     int16_t bottom = print_levels(vl, first_level(vl));
     adopt_end_modes();
     forget_stretches();

@@ -18,6 +18,7 @@ enum WhereEvent {
     WHERE_EXPANSION,     // a macro call or a reference is expanded (text: its name)
     WHERE_TITLE_BEGINS,  // a page's title is printed (text: EH, OH, EF or OF, its kind)
     WHERE_TITLE_ENDS,    // the title is printed (text: null)
+    WHERE_LINE_PRINTS,   // a device line is about to be printed (text: it, as its sweeps read it)
 };
 using WhereTap = void (*)(WhereEvent event, const char* text);
 
