@@ -40,6 +40,7 @@
 #include "platform/taps.h"
 #include "translate/translate.h"
 #include "sandbox/memory.h"
+#include "text/charmap.h"
 #include "text/chars.h"
 
 namespace kc {
@@ -64,6 +65,23 @@ constexpr long CARRIAGE_COLUMNS = 136;
 constexpr size_t CODES_WAITING_MAX = 2 * LINE_SIZE;
 
 // A file being read: the name shown for it and where its next byte stands.
+
+// A text of the run (a name, a value: its characters beyond ASCII as the
+// run's internal bytes) as the writer reads it, in UTF-8. Valid until the
+// next run gives the characters their bytes anew.
+std::string outside(const std::string& s)
+{
+    if (!slots_in_use())
+        return s;
+    std::string out;
+    for (char c : s) {
+        unsigned char b[4];
+        int n = outside_bytes(static_cast<unsigned char>(c), b);
+        out.append(reinterpret_cast<const char*>(b), static_cast<size_t>(n));
+    }
+    return out;
+}
+
 struct Source {
     std::string name;
     std::string diversion;   // the diversion it reads back, or empty
@@ -320,7 +338,8 @@ int add_noted(const Place& at, const std::string& check, const std::string& mess
             continue;
         d.notes.push_back(
             {def->second,
-             std::string("in ") + (o->macro ? "macro " : "string ") + o->name + " defined here"});
+             std::string("in ") + (o->macro ? "macro " : "string ") + outside(o->name) +
+                 " defined here"});
     }
     if (via.line > 0)
         d.notes.push_back({via, "read back from the diversion " + via.file + " here"});
@@ -545,7 +564,7 @@ void switch_mode(Mode* m, bool on, int index)
 
 std::string pair_name(int letter)
 {
-    return std::string(1, static_cast<char>(params.CF.s[0])) + static_cast<char>(letter);
+    return outside(std::string(1, static_cast<char>(params.CF.s[0])) + static_cast<char>(letter));
 }
 
 // A pair whose printer code .PC defined: a capital letter waits for its small one.
@@ -587,7 +606,8 @@ void take_translation(const Mark& m)
     std::string tr = std::string(1, static_cast<char>(params.TC.s[0])) +
         static_cast<char>(m.letter);
     add(line_column(m.index), "undefined-translation",
-        "no .TR defines " + tr + ": it prints as \"" + tr.substr(0, 1) + "?\"", ck->line_chain);
+        "no .TR defines " + outside(tr) + ": it prints as \"" + outside(tr.substr(0, 1)) + "?\"",
+        ck->line_chain);
 }
 
 // Underlining, strike-through, the level and the codes of .PC, as the
@@ -739,7 +759,7 @@ int tell_unclosed()
         if (all[i].check == "near-limit")
             all[i].check.clear();   // taken out when the run ends
     std::string what = o.macro ? "macro " : "diversion ";
-    std::string name = o.name.empty() ? "(without a name)" : o.name;
+    std::string name = o.name.empty() ? "(without a name)" : outside(o.name);
     int at = add_plain(o.place, "unclosed",
                        what + name + " opened at " + o.place.file + ":" +
                            std::to_string(o.place.line) + " has no " + (o.macro ? ".EM" : ".ED") +
@@ -1068,7 +1088,7 @@ void resolved(const NameInfo& n)
 void file_named(const NameInfo& n)
 {
     if (n.number < 0) {
-        ck->missing_name = n.name;
+        ck->missing_name = outside(n.name);
         ck->refused = ck->refusing;
     }
     ck->refusing.clear();
@@ -1212,9 +1232,11 @@ Place word_place(const std::string& word)
 int undefined_reference(const std::string& name)
 {
     pop_done();
-    std::vector<std::string> names(ck->register_names.begin(), ck->register_names.end());
+    std::vector<std::string> names;
+    for (const auto& r : ck->register_names)
+        names.push_back(outside(r));
     for (const auto& s : ck->string_defs)
-        names.push_back(s.first);
+        names.push_back(outside(s.first));
     std::string near = nearest_name(name, names);
     int at = add(ck->ref_place, "undefined-string",
                  "string " + name +
@@ -1482,6 +1504,29 @@ Outcome run_check(const std::vector<std::string>& args, const std::set<std::stri
     return run_check(options);
 }
 
+namespace {
+
+// The names and texts of an outcome in UTF-8, read right after its run.
+void show_outside(Outcome& o)
+{
+    for (Definition& d : o.definitions) {
+        d.name = outside(d.name);
+        d.value = outside(d.value);
+        for (std::string& line : d.body)
+            line = outside(line);
+    }
+    for (Reference& r : o.references) {
+        r.name = outside(r.name);
+        r.value = outside(r.value);
+    }
+    for (FileOpened& f : o.files)
+        f.name = outside(f.name);
+    for (TitleSet& t : o.titles)
+        t.text = outside(t.text);
+}
+
+}   // namespace
+
 Outcome run_check(const RunOptions& options)
 {
     Checker c;
@@ -1499,6 +1544,7 @@ Outcome run_check(const RunOptions& options)
     set_taps(true);
     kelvo_run(static_cast<int>(copy.size()), argv.data());
     set_taps(false);
+    show_outside(c.out);
     auto taken = std::remove_if(c.out.diagnostics.begin(), c.out.diagnostics.end(),
                                 [](const Diagnostic& d) { return d.check.empty(); });
     c.out.diagnostics.erase(taken, c.out.diagnostics.end());

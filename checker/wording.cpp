@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <utf8proc.h>
+
 #include "base/limits.h"
 #include "base/messages.h"
 #include "base/params.h"
@@ -110,17 +112,39 @@ std::string bracketed(const std::string& s)
                                                                      : s;
 }
 
-size_t letter_change(char x, char y)
+size_t letter_change(char32_t x, char32_t y)
 {
     if (x == y)
         return 0;
-    return to_upper(static_cast<unsigned char>(x)) == to_upper(static_cast<unsigned char>(y)) ? 1
-                                                                                             : 2;
+    return utf8proc_toupper(static_cast<utf8proc_int32_t>(x)) ==
+                   utf8proc_toupper(static_cast<utf8proc_int32_t>(y))
+        ? 1
+        : 2;
 }
 
-// Twice the edit distance of a and b: letters changed, added, taken away or
-// two side by side swapped count 2, a change of case 1.
-size_t distance2(const std::string& a, const std::string& b)
+// The characters of a name in UTF-8; a byte that begins none stands for itself.
+std::u32string characters(const std::string& s)
+{
+    std::u32string out;
+    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
+    auto left = static_cast<utf8proc_ssize_t>(s.size());
+    while (left > 0) {
+        utf8proc_int32_t c;
+        utf8proc_ssize_t n = utf8proc_iterate(p, left, &c);
+        if (n <= 0) {
+            c = *p;
+            n = 1;
+        }
+        out.push_back(static_cast<char32_t>(c));
+        p += n;
+        left -= n;
+    }
+    return out;
+}
+
+// Twice the edit distance of a and b: characters changed, added, taken away
+// or two side by side swapped count 2, a change of case 1.
+size_t distance2(const std::u32string& a, const std::u32string& b)
 {
     std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
     for (size_t i = 0; i <= a.size(); ++i)
@@ -141,11 +165,12 @@ size_t distance2(const std::string& a, const std::string& b)
 
 std::string nearest_name(const std::string& name, const std::vector<std::string>& names)
 {
-    // Near enough: one change in four letters, and at least one.
-    size_t limit = 2 * std::max<size_t>(1, name.size() / 4), best = limit + 1;
+    // Near enough: one change in four characters, and at least one.
+    std::u32string typed = characters(name);
+    size_t limit = 2 * std::max<size_t>(1, typed.size() / 4), best = limit + 1;
     std::string found;
     for (const std::string& n : names) {
-        size_t d = distance2(name, n);
+        size_t d = distance2(typed, characters(n));
         if (n != name && (d < best || (d == best && n < found))) {
             best = d;
             found = n;

@@ -17,9 +17,9 @@ std::string bracketed(const std::string& s);
 // The writer's words for the message of format fmt with text (one line);
 // false when the message is not one of them.
 bool reword(const char* fmt, const std::string& text, Reworded* out);
-// Of names, the one nearest to name (fewest letters to change, add or
-// take away, a change of case counted as half), when it is near enough to
-// be what the writer meant; empty otherwise.
+// Of names (all in UTF-8), the one nearest to name (fewest characters to
+// change, add or take away, a change of case counted as half), when it is
+// near enough to be what the writer meant; empty otherwise.
 std::string nearest_name(const std::string& name, const std::vector<std::string>& names);
 // What stands after a full table's message: the setting that enlarges it.
 std::string limit_hint(const char* fmt);

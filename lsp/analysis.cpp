@@ -9,7 +9,6 @@
 
 #include "base/limits.h"
 #include "platform/platform.h"
-#include "text/charmap.h"
 
 #include "lsp/uri.h"
 
@@ -30,45 +29,6 @@ void in_folder(const std::string& dir, F f)
     }
     if (here >= 0)
         close(here);
-}
-
-// A text the run told, its characters beyond ASCII as the run's internal
-// bytes, in UTF-8.
-std::string outside(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        unsigned char b[4];
-        int n = outside_bytes(static_cast<unsigned char>(c), b);
-        out.append(reinterpret_cast<const char*>(b), static_cast<size_t>(n));
-    }
-    return out;
-}
-
-// The names and texts of a run in UTF-8, as the editor shows them. Read
-// right after the run, while its characters keep the bytes it gave them
-// (the next run gives them anew); while it gave none, every byte stands
-// for itself.
-void show_outside(kc::Outcome& o)
-{
-    if (!slots_in_use())
-        return;
-    for (kc::Definition& d : o.definitions) {
-        d.name = outside(d.name);
-        d.value = outside(d.value);
-        for (std::string& line : d.body)
-            line = outside(line);
-    }
-    for (kc::Reference& r : o.references) {
-        r.name = outside(r.name);
-        r.value = outside(r.value);
-    }
-    for (kc::FileOpened& f : o.files)
-        f.name = outside(f.name);
-    for (kc::TitleSet& t : o.titles)
-        t.text = outside(t.text);
-    for (kc::Diagnostic& d : o.diagnostics)
-        d.suggestion = outside(d.suggestion);
 }
 
 }   // namespace
@@ -156,7 +116,6 @@ Analysis analyse(const Document& root, const Documents& docs, const Settings& se
                 a.dir = normal_path(".", "/");
             }
             a.outcome = kc::run_check(options);
-            show_outside(a.outcome);
         });
     }
     a.files.insert(root.path);
