@@ -137,7 +137,14 @@ void start_encoding_checks()
 
 void check_piece(const Piece& p, const Place& at, const CodeSet& set, LineCoding* line)
 {
-    line->raw.append(reinterpret_cast<const char*>(p.raw), static_cast<size_t>(p.bytes));
+    if (p.note == PIECE_HIGH) {
+        check_plain_byte(p.raw[0], at, line);   // which keeps the byte
+        return;
+    }
+    if (line->raw.size() + static_cast<size_t>(p.bytes) <= RAW_KEPT)
+        line->raw.append(reinterpret_cast<const char*>(p.raw), static_cast<size_t>(p.bytes));
+    else
+        line->raw_cut = true;
     switch (p.note) {
     case PIECE_CHAR: check_char(p, at); break;
     case PIECE_MALFORMED: check_malformed(p, at, set); break;
@@ -153,10 +160,7 @@ void check_piece(const Piece& p, const Place& at, const CodeSet& set, LineCoding
                                          "it and every later new one are read as ?");
         limit_told = true;
         break;
-    case PIECE_HIGH:
-        line->raw.pop_back();
-        check_plain_byte(p.raw[0], at, line);
-        break;
+    case PIECE_HIGH: break;
     case PIECE_BOM: break;
     }
 }
