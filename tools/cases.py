@@ -29,7 +29,9 @@ sys.path.insert(0, os.path.join(ROOT, "fuzz"))
 import run_case  # noqa: E402
 import replay  # noqa: E402
 
-TIMEOUT = 120
+# Seconds that one run of a case may take; a build with sanitizers, several
+# times slower, is given more through CASES_TIMEOUT.
+TIMEOUT = int(os.environ.get("CASES_TIMEOUT", "120"))
 LARGE = 1 << 20
 EXAMPLE_OPTIONS = (
     [],
