@@ -21,6 +21,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <unordered_map>
 
 #include "base/limits.h"
 #include "base/messages.h"
@@ -183,9 +184,10 @@ struct Checker {
     int last_message = -1;   // the diagnostic made from the latest message
     bool joins_note = false; // a message's second part goes to that diagnostic's last note
     bool last_repeated = false;   // the latest diagnostic was one met before
-    std::map<std::string, int> seen;                 // place, check and text: the diagnostic
-    std::map<std::string, Findings> per_line;    // by file, line and check
-    std::map<std::string, Findings> per_check;   // by check
+    std::unordered_map<std::string, int> seen;             // place, check and text: the diagnostic
+    std::unordered_map<std::string, Findings> per_line;    // by file, line and check
+    std::unordered_map<std::string, Findings> per_check;   // by check
+    std::unordered_map<const char*, int> kinds;            // a message's Kind, by its format
     bool in_title = false;   // a page title is being printed
     Place title_place;       // the command of the title being printed
     std::string title_text;
@@ -1182,10 +1184,17 @@ const Rule rules[] = {
 
 Kind kind_of(const char* fmt)
 {
+    auto known = ck->kinds.find(fmt);
+    if (known != ck->kinds.end())
+        return static_cast<Kind>(known->second);
+    Kind kind = Kind::Line;
     for (const Rule& r : rules)
-        if (std::strcmp(r.fmt, fmt) == 0)
-            return r.kind;
-    return Kind::Line;
+        if (std::strcmp(r.fmt, fmt) == 0) {
+            kind = r.kind;
+            break;
+        }
+    ck->kinds[fmt] = static_cast<int>(kind);
+    return kind;
 }
 
 // The message on one line: no bell, no blank lines around it.
