@@ -1216,24 +1216,28 @@ std::string clean(const char* text)
     return s;
 }
 
+// The column of the control pair in word, which stands at `at` of its line.
+int pair_column(size_t at, const std::string& word)
+{
+    size_t pair = word.find(static_cast<char>(params.CF.s[0]));
+    return static_cast<int>(at + (pair == std::string::npos ? 0 : pair)) + 1;
+}
+
 // The place of the control pair in a word that the filler found ill-formed.
 Place word_place(const std::string& word)
 {
     if (ck->in_title) {
         Place p = ck->title_place;
         size_t at = ck->title_text.find(word);
-        if (at != std::string::npos) {
-            size_t pair = word.find(static_cast<char>(params.CF.s[0]));
-            p.column = static_cast<int>(at + (pair == std::string::npos ? 0 : pair)) + 1;
-        }
+        if (at != std::string::npos)
+            p.column = pair_column(at, word);
         return p;
     }
     size_t at = ck->line_expanded ? std::string::npos : source_line_text().find(word);
     if (at == std::string::npos)
         return line_column(0);
-    size_t pair = word.find(static_cast<char>(params.CF.s[0]));
     Place p = ck->line_place;
-    p.column = static_cast<int>(at + (pair == std::string::npos ? 0 : pair)) + 1;
+    p.column = pair_column(at, word);
     return p;
 }
 
