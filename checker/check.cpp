@@ -1456,12 +1456,7 @@ int memory_text(const std::string& text)
 // terminal or device that descriptor 0 is.
 bool is_standard_input(const char* name)
 {
-    std::string path = name;
-    char found[PATH_BUF_SIZE];
-    bool last_missing = false;
-    if (access(name, F_OK) != 0 && resolve_name(name, found, sizeof found, &last_missing) &&
-        !last_missing)
-        path = found;
+    std::string path = shown_name(name);
     std::string full = absolute_path(path.c_str());
     for (const char* prefix : {"/dev/stdin", "/dev/fd/", "/proc/self/fd/", "/proc/thread-self/"})
         if (full.compare(0, std::strlen(prefix), prefix) == 0)
