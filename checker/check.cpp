@@ -285,14 +285,26 @@ int overflow(Findings& f, const Place& at, const std::string& what)
     return f.last;
 }
 
+// The keys of a diagnostic: its source line and check (for the count of
+// one check on one line), and its place, check and text (for a repeat).
+std::string line_key(const Place& at, const std::string& check)
+{
+    return at.file + ":" + std::to_string(at.line) + ":" + check;
+}
+
+std::string seen_key(const Place& at, const std::string& check, const std::string& message)
+{
+    return at.file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ":" +
+        check + ":" + message;
+}
+
 // A diagnostic met before at the same place with the same text is counted;
 // past LINE_FINDINGS_MAX of one check on one source line, or
 // CHECK_FINDINGS_MAX of one check in the run, the rest are counted in a
 // note of the last one kept. Returns its index, or -1 for a new one.
 int repeated(const Place& at, const std::string& check, const std::string& message)
 {
-    std::string where = at.file + ":" + std::to_string(at.line) + ":";
-    auto same = ck->seen.find(where + std::to_string(at.column) + ":" + check + ":" + message);
+    auto same = ck->seen.find(seen_key(at, check, message));
     ck->last_repeated = true;
     if (same != ck->seen.end()) {
         ck->out.diagnostics[static_cast<size_t>(same->second)].count++;
@@ -301,7 +313,7 @@ int repeated(const Place& at, const std::string& check, const std::string& messa
     Findings& all = ck->per_check[check];
     if (all.kept >= CHECK_FINDINGS_MAX)
         return overflow(all, at, "[" + check + "] in the run");
-    auto line = ck->per_line.find(where + check);
+    auto line = ck->per_line.find(line_key(at, check));
     if (line != ck->per_line.end() && line->second.kept >= LINE_FINDINGS_MAX)
         return overflow(line->second, at, "[" + check + "] on this line");
     return -1;
@@ -349,9 +361,8 @@ int add_noted(const Place& at, const std::string& check, const std::string& mess
         d.notes.resize(CHAIN_MAX);
     int index = static_cast<int>(ck->out.diagnostics.size());
     ck->out.diagnostics.push_back(d);
-    std::string where = at.file + ":" + std::to_string(at.line) + ":";
-    ck->seen[where + std::to_string(at.column) + ":" + check + ":" + message] = index;
-    for (Findings* f : {&ck->per_line[where + check], &ck->per_check[check]}) {
+    ck->seen[seen_key(at, check, message)] = index;
+    for (Findings* f : {&ck->per_line[line_key(at, check)], &ck->per_check[check]}) {
         f->kept++;
         f->last = index;
     }
