@@ -1127,7 +1127,7 @@ void title_set(const NameInfo& n)
         ck->titles[command] = title;
     }
     if (ck->record)
-        ck->out.titles.push_back({n.name, without_newline(n.text), command_place()});
+        ck->out.titles.push_back({n.name, title.second, title.first});
 }
 
 void on_names(const NameInfo& n)
