@@ -285,14 +285,26 @@ int overflow(Findings& f, const Place& at, const std::string& what)
     return f.last;
 }
 
+// The keys of a diagnostic: its source line and check (for the count of
+// one check on one line), and its place, check and text (for a repeat).
+std::string line_key(const Place& at, const std::string& check)
+{
+    return at.file + ":" + std::to_string(at.line) + ":" + check;
+}
+
+std::string seen_key(const Place& at, const std::string& check, const std::string& message)
+{
+    return at.file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ":" +
+        check + ":" + message;
+}
+
 // A diagnostic met before at the same place with the same text is counted;
 // past LINE_FINDINGS_MAX of one check on one source line, or
 // CHECK_FINDINGS_MAX of one check in the run, the rest are counted in a
 // note of the last one kept. Returns its index, or -1 for a new one.
 int repeated(const Place& at, const std::string& check, const std::string& message)
 {
-    std::string where = at.file + ":" + std::to_string(at.line) + ":";
-    auto same = ck->seen.find(where + std::to_string(at.column) + ":" + check + ":" + message);
+    auto same = ck->seen.find(seen_key(at, check, message));
     ck->last_repeated = true;
     if (same != ck->seen.end()) {
         ck->out.diagnostics[static_cast<size_t>(same->second)].count++;
@@ -301,7 +313,7 @@ int repeated(const Place& at, const std::string& check, const std::string& messa
     Findings& all = ck->per_check[check];
     if (all.kept >= CHECK_FINDINGS_MAX)
         return overflow(all, at, "[" + check + "] in the run");
-    auto line = ck->per_line.find(where + check);
+    auto line = ck->per_line.find(line_key(at, check));
     if (line != ck->per_line.end() && line->second.kept >= LINE_FINDINGS_MAX)
         return overflow(line->second, at, "[" + check + "] on this line");
     return -1;
@@ -349,9 +361,8 @@ int add_noted(const Place& at, const std::string& check, const std::string& mess
         d.notes.resize(CHAIN_MAX);
     int index = static_cast<int>(ck->out.diagnostics.size());
     ck->out.diagnostics.push_back(d);
-    std::string where = at.file + ":" + std::to_string(at.line) + ":";
-    ck->seen[where + std::to_string(at.column) + ":" + check + ":" + message] = index;
-    for (Findings* f : {&ck->per_line[where + check], &ck->per_check[check]}) {
+    ck->seen[seen_key(at, check, message)] = index;
+    for (Findings* f : {&ck->per_line[line_key(at, check)], &ck->per_check[check]}) {
         f->kept++;
         f->last = index;
     }
@@ -1116,7 +1127,7 @@ void title_set(const NameInfo& n)
         ck->titles[command] = title;
     }
     if (ck->record)
-        ck->out.titles.push_back({n.name, without_newline(n.text), command_place()});
+        ck->out.titles.push_back({n.name, title.second, title.first});
 }
 
 void on_names(const NameInfo& n)
@@ -1216,24 +1227,28 @@ std::string clean(const char* text)
     return s;
 }
 
+// The column of the control pair in word, which stands at `at` of its line.
+int pair_column(size_t at, const std::string& word)
+{
+    size_t pair = word.find(static_cast<char>(params.CF.s[0]));
+    return static_cast<int>(at + (pair == std::string::npos ? 0 : pair)) + 1;
+}
+
 // The place of the control pair in a word that the filler found ill-formed.
 Place word_place(const std::string& word)
 {
     if (ck->in_title) {
         Place p = ck->title_place;
         size_t at = ck->title_text.find(word);
-        if (at != std::string::npos) {
-            size_t pair = word.find(static_cast<char>(params.CF.s[0]));
-            p.column = static_cast<int>(at + (pair == std::string::npos ? 0 : pair)) + 1;
-        }
+        if (at != std::string::npos)
+            p.column = pair_column(at, word);
         return p;
     }
     size_t at = ck->line_expanded ? std::string::npos : source_line_text().find(word);
     if (at == std::string::npos)
         return line_column(0);
-    size_t pair = word.find(static_cast<char>(params.CF.s[0]));
     Place p = ck->line_place;
-    p.column = static_cast<int>(at + (pair == std::string::npos ? 0 : pair)) + 1;
+    p.column = pair_column(at, word);
     return p;
 }
 
@@ -1452,12 +1467,7 @@ int memory_text(const std::string& text)
 // terminal or device that descriptor 0 is.
 bool is_standard_input(const char* name)
 {
-    std::string path = name;
-    char found[PATH_BUF_SIZE];
-    bool last_missing = false;
-    if (access(name, F_OK) != 0 && resolve_name(name, found, sizeof found, &last_missing) &&
-        !last_missing)
-        path = found;
+    std::string path = shown_name(name);
     std::string full = absolute_path(path.c_str());
     for (const char* prefix : {"/dev/stdin", "/dev/fd/", "/proc/self/fd/", "/proc/thread-self/"})
         if (full.compare(0, std::strlen(prefix), prefix) == 0)

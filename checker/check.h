@@ -40,7 +40,6 @@ struct CheckInfo {
     std::string finds;
 };
 const std::vector<CheckInfo>& check_table();
-const std::vector<std::string>& check_names();
 bool is_check(const std::string& name);
 
 // What the formatter defined, resolved, opened and titled during the run,

@@ -42,17 +42,6 @@ const std::vector<CheckInfo>& check_table()
     return table;
 }
 
-const std::vector<std::string>& check_names()
-{
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> all;
-        for (const CheckInfo& c : check_table())
-            all.push_back(c.name);
-        return all;
-    }();
-    return names;
-}
-
 bool is_check(const std::string& name)
 {
     for (const CheckInfo& c : check_table())

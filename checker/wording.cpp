@@ -196,9 +196,8 @@ bool reword(const char* fmt, const std::string& text, Reworded* out)
     if (is(fmt, MSG_ILL_FORMED)) {
         out->check = "ill-formed-word";
         std::string word = bracketed(text);
-        out->message = "\"" + visible(word) + "\": " + word_fault(word, out);
-        if (out->check == "unknown-pair")
-            out->message = word_fault(word, out);
+        std::string fault = word_fault(word, out);
+        out->message = out->check == "unknown-pair" ? fault : "\"" + visible(word) + "\": " + fault;
     } else if (is(fmt, MSG_POOL_OVERFLOW)) {
         *out = {"pool-full", "the definition pool is full: its " + size +
                                  " bytes hold the macros, strings, registers, diversions and "
