@@ -170,7 +170,7 @@ void Printer::print_escp(unsigned char b)
     if (x_ + style.width > escp_.right && x_ > escp_.left) control_escp(10);
     char32_t ch;
     if (b >= 128 && charset_.on() && !in_code_) {
-        if (!text_char(b, &ch)) return;
+        if (!charset_.take(b, &ch)) return;   // part of an unfinished character
     } else if (b >= 128 && !escp_.graphics_table) {
         ch = national(escp_.charset, static_cast<unsigned char>(b - 128));
         style.italic = true;

@@ -172,23 +172,11 @@ void Printer::put(unsigned char b)
     put_generic(b);
 }
 
-// A byte of the text read in the charset: false while it is part of an
-// unfinished character (nothing to draw yet).
-bool Printer::text_char(unsigned char b, char32_t* ch)
-{
-    if (b < 128 || !charset_.on() || in_code_) {
-        if (b < 128) charset_.interrupt();
-        *ch = b >= 128 ? cp437(b) : b;
-        return true;
-    }
-    return charset_.take(b, ch);
-}
-
 void Printer::put_generic(unsigned char b)
 {
     if (b >= 128 && charset_.on()) {
         char32_t ch;
-        if (!text_char(b, &ch)) return;
+        if (!charset_.take(b, &ch)) return;   // part of an unfinished character
         strike(ch, Style());
         x_ += COLUMN_UNITS;
         return;

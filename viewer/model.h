@@ -168,7 +168,6 @@ private:
     };
 
     void put_generic(unsigned char b);
-    bool text_char(unsigned char b, char32_t* ch);
     void put_escp(unsigned char b);
     void control_escp(unsigned char b);
     void print_escp(unsigned char b);

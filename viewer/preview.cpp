@@ -249,7 +249,7 @@ PreviewResult preview(const Options& o, bool keep_on_fatal, int to)
     args.insert(args.end(), o.passed_on.begin(), o.passed_on.end());
     args.insert(args.end(), o.args.begin(), o.args.end());
     RunResult run = run_formatter(printer, args, [&](const ReadFile& file) {
-        if (!o.to_stdout() && o.form != Form::Png && source_at(o.out, {file}))
+        if (one_file && source_at(o.out, {file}))
             d.refuse(source_refusal(o.out, file));
     });
     std::fputs(printer.summary().c_str(), stderr);
