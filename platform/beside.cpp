@@ -263,11 +263,20 @@ int open_destination_fd(const char* name, int* entry)
     return open_in_place(name, path, entry);
 }
 
-bool beside_finish(int entry, bool take)
+// The entry that holds a target, or nullptr for -1, a number out of the
+// table or an entry already finished.
+static Beside* held(int entry)
 {
     if (entry < 0 || entry >= BESIDE_FILES || !table[entry].used)
+        return nullptr;
+    return &table[entry];
+}
+
+bool beside_finish(int entry, bool take)
+{
+    Beside* b = held(entry);
+    if (b == nullptr)
         return false;
-    Beside* b = &table[entry];
     bool ok = true;
     if (b->live) {
         ok = take && rename(b->temp, b->target) == 0;
@@ -283,23 +292,23 @@ bool beside_finish(int entry, bool take)
 
 bool beside_is_target(int entry, const char* name)
 {
-    if (entry < 0 || entry >= BESIDE_FILES || !table[entry].used)
+    const Beside* b = held(entry);
+    if (b == nullptr)
         return false;
-    const Beside& b = table[entry];
     static char path[PATH_BUF_SIZE];
     static char other[BESIDE_PATH_SIZE];
     if (!written_name(name, path, sizeof path))
         return false;
     struct stat a, t;
     if (stat(path, &a) == 0)
-        return stat(b.target, &t) == 0 && a.st_dev == t.st_dev && a.st_ino == t.st_ino;
+        return stat(b->target, &t) == 0 && a.st_dev == t.st_dev && a.st_ino == t.st_ino;
     // A name not there yet: the same folder and the same last component,
     // which the case-ignoring lookup would find once the target exists.
     if (!canonical(path, other))
         return false;
-    const char* mine = std::strrchr(b.target, '/');
+    const char* mine = std::strrchr(b->target, '/');
     const char* theirs = std::strrchr(other, '/');
-    size_t folder = static_cast<size_t>(mine - b.target);
+    size_t folder = static_cast<size_t>(mine - b->target);
     return folder == static_cast<size_t>(theirs - other) &&
-        std::strncmp(b.target, other, folder) == 0 && same_name_but_case(mine + 1, theirs + 1);
+        std::strncmp(b->target, other, folder) == 0 && same_name_but_case(mine + 1, theirs + 1);
 }
