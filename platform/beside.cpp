@@ -42,6 +42,14 @@ constexpr int END_SIGNALS = static_cast<int>(sizeof end_signals / sizeof end_sig
 static struct sigaction saved_actions[END_SIGNALS];
 static bool catching = false;
 
+void restore_saved_action(int sig, const int* signals, const struct sigaction* saved, int count)
+{
+    for (int i = 0; i < count; i++) {
+        if (signals[i] == sig)
+            sigaction(sig, &saved[i], nullptr);
+    }
+}
+
 // Removes every new file, then lets the signal do what it did before:
 // only async-signal-safe calls here.
 static void remove_and_raise(int sig)
@@ -51,10 +59,7 @@ static void remove_and_raise(int sig)
         if (b.live)
             unlink(b.temp);
     }
-    for (int i = 0; i < END_SIGNALS; i++) {
-        if (end_signals[i] == sig)
-            sigaction(sig, &saved_actions[i], nullptr);
-    }
+    restore_saved_action(sig, end_signals, saved_actions, END_SIGNALS);
     raise(sig);   // blocked until this handler returns
     errno = saved_errno;
 }
