@@ -183,7 +183,10 @@ static inline __attribute__((always_inline)) void put_byte(unsigned char b)
     send(b);
 }
 
-static bool is_mapped(unsigned char b);
+static bool is_mapped(unsigned char b)
+{
+    return mapping && b >= 128 && byte_output[b - 128].mapped;
+}
 
 // The bytes that b is sent as into out (at most 4): a mapped byte's bytes
 // in the charset, or the stand-in and, the first time, the message that
@@ -220,11 +223,6 @@ static void __attribute__((noinline)) put_mapped(unsigned char b)
         put_byte(out[i]);
 }
 
-static bool is_mapped(unsigned char b)
-{
-    return mapping && b >= 128 && byte_output[b - 128].mapped;
-}
-
 void outch(int byte)
 {
     unsigned char b = static_cast<unsigned char>(byte);
@@ -242,10 +240,24 @@ void outch_code(int byte)
         put_byte(static_cast<unsigned char>(byte));
 }
 
-static void outch_run_plain(const unsigned char* p, int n);
+// A run of n bytes as they stand (none when n is 0), in as few writes as
+// its destination takes.
+static void outch_run_plain(const unsigned char* p, int n)
+{
+    if (n <= 0)
+        return;
+    if (console_alone()) {
+        console_put_run(p, n);
+        last_sent = p[n - 1];
+        return;
+    }
+    int i = file_alone() ? file_put_run(dest.outfile, p, n) : 0;
+    if (i > 0)
+        last_sent = p[i - 1];
+    for (; i < n; i++)
+        put_byte(p[i]);
+}
 
-// A run in which some bytes are mapped: the stretches between them go on
-// as runs.
 // The place of the first byte above 127 from i on (n when none), eight
 // bytes at a time.
 static int high_byte_from(const unsigned char* p, int i, int n)
@@ -298,22 +310,6 @@ void outch_run(const unsigned char* p, int n)
         run_mapped(p, n);
     else
         outch_run_plain(p, n);
-}
-
-static void outch_run_plain(const unsigned char* p, int n)
-{
-    if (suppressed || n <= 0)
-        return;
-    if (console_alone()) {
-        console_put_run(p, n);
-        last_sent = p[n - 1];
-        return;
-    }
-    int i = file_alone() ? file_put_run(dest.outfile, p, n) : 0;
-    if (i > 0)
-        last_sent = p[i - 1];
-    for (; i < n; i++)
-        put_byte(p[i]);
 }
 
 void close_output()

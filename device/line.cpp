@@ -19,14 +19,13 @@ static int16_t level_move(int a)
     return 0;
 }
 
-// The characters that start a pair, TC and CF, as a byte set for strcspn,
-// followed by the characters of more (only 1 to 255 can stand in a line).
-static void pair_starts(char* set, const char* more)
+// The characters that start a pair, TC and CF, as a byte set for strcspn
+// (only 1 to 255 can stand in a line).
+static void pair_starts(char set[3])
 {
     int n = 0, tc = pair_char(params.TC.s[0]), cf = pair_char(params.CF.s[0]);
     if (tc > 0) set[n++] = static_cast<char>(tc);
     if (cf > 0) set[n++] = static_cast<char>(cf);
-    while (*more != 0) set[n++] = *more++;
     set[n] = 0;
 }
 
@@ -37,7 +36,7 @@ void find_levels(const unsigned char* line, int16_t* top, int16_t* bottom)
     const char* s = reinterpret_cast<const char*>(line);
     const uint16_t* bits = char_bits();
     char starts[3];
-    pair_starts(starts, "");
+    pair_starts(starts);
     int16_t cur = 0, hi = 0, lo = 0;
     for (size_t i = strcspn(s, starts); line[i] != 0; i += strcspn(s + i, starts)) {
         if (line[i + 1] == 0) break;

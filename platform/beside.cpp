@@ -42,6 +42,14 @@ constexpr int END_SIGNALS = static_cast<int>(sizeof end_signals / sizeof end_sig
 static struct sigaction saved_actions[END_SIGNALS];
 static bool catching = false;
 
+void restore_saved_action(int sig, const int* signals, const struct sigaction* saved, int count)
+{
+    for (int i = 0; i < count; i++) {
+        if (signals[i] == sig)
+            sigaction(sig, &saved[i], nullptr);
+    }
+}
+
 // Removes every new file, then lets the signal do what it did before:
 // only async-signal-safe calls here.
 static void remove_and_raise(int sig)
@@ -51,10 +59,7 @@ static void remove_and_raise(int sig)
         if (b.live)
             unlink(b.temp);
     }
-    for (int i = 0; i < END_SIGNALS; i++) {
-        if (end_signals[i] == sig)
-            sigaction(sig, &saved_actions[i], nullptr);
-    }
+    restore_saved_action(sig, end_signals, saved_actions, END_SIGNALS);
     raise(sig);   // blocked until this handler returns
     errno = saved_errno;
 }
@@ -263,11 +268,20 @@ int open_destination_fd(const char* name, int* entry)
     return open_in_place(name, path, entry);
 }
 
-bool beside_finish(int entry, bool take)
+// The entry that holds a target, or nullptr for -1, a number out of the
+// table or an entry already finished.
+static Beside* held(int entry)
 {
     if (entry < 0 || entry >= BESIDE_FILES || !table[entry].used)
+        return nullptr;
+    return &table[entry];
+}
+
+bool beside_finish(int entry, bool take)
+{
+    Beside* b = held(entry);
+    if (b == nullptr)
         return false;
-    Beside* b = &table[entry];
     bool ok = true;
     if (b->live) {
         ok = take && rename(b->temp, b->target) == 0;
@@ -283,23 +297,23 @@ bool beside_finish(int entry, bool take)
 
 bool beside_is_target(int entry, const char* name)
 {
-    if (entry < 0 || entry >= BESIDE_FILES || !table[entry].used)
+    const Beside* b = held(entry);
+    if (b == nullptr)
         return false;
-    const Beside& b = table[entry];
     static char path[PATH_BUF_SIZE];
     static char other[BESIDE_PATH_SIZE];
     if (!written_name(name, path, sizeof path))
         return false;
     struct stat a, t;
     if (stat(path, &a) == 0)
-        return stat(b.target, &t) == 0 && a.st_dev == t.st_dev && a.st_ino == t.st_ino;
+        return stat(b->target, &t) == 0 && a.st_dev == t.st_dev && a.st_ino == t.st_ino;
     // A name not there yet: the same folder and the same last component,
     // which the case-ignoring lookup would find once the target exists.
     if (!canonical(path, other))
         return false;
-    const char* mine = std::strrchr(b.target, '/');
+    const char* mine = std::strrchr(b->target, '/');
     const char* theirs = std::strrchr(other, '/');
-    size_t folder = static_cast<size_t>(mine - b.target);
+    size_t folder = static_cast<size_t>(mine - b->target);
     return folder == static_cast<size_t>(theirs - other) &&
-        std::strncmp(b.target, other, folder) == 0 && same_name_but_case(mine + 1, theirs + 1);
+        std::strncmp(b->target, other, folder) == 0 && same_name_but_case(mine + 1, theirs + 1);
 }

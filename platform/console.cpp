@@ -321,7 +321,8 @@ void stdin_clear_eof()
 static struct termios saved_term;
 static volatile sig_atomic_t term_changed = 0;
 static const int pause_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-static struct sigaction old_actions[sizeof pause_signals / sizeof pause_signals[0]];
+constexpr int PAUSE_SIGNALS = static_cast<int>(sizeof pause_signals / sizeof pause_signals[0]);
+static struct sigaction old_actions[PAUSE_SIGNALS];
 
 // Puts the terminal back, then lets the signal do what it did before the
 // pause (end the program, or first remove the files written beside).
@@ -330,17 +331,13 @@ static void restore_and_die(int sig)
     if (term_changed)
         tcsetattr(0, TCSANOW, &saved_term);
     term_changed = 0;
-    for (size_t i = 0; i < sizeof pause_signals / sizeof pause_signals[0]; i++) {
-        if (pause_signals[i] == sig)
-            sigaction(sig, &old_actions[i], nullptr);
-    }
+    restore_saved_action(sig, pause_signals, old_actions, PAUSE_SIGNALS);
     raise(sig);   // blocked until this handler returns
 }
 
 static void catch_pause_signals(bool on)
 {
-    const int count = static_cast<int>(sizeof pause_signals / sizeof pause_signals[0]);
-    for (int i = 0; i < count; i++) {
+    for (int i = 0; i < PAUSE_SIGNALS; i++) {
         if (!on) {
             sigaction(pause_signals[i], &old_actions[i], nullptr);
             continue;

@@ -197,6 +197,11 @@ bool beside_finish(int entry, bool take);
 bool beside_is_target(int entry, const char* name);
 void release_end_signals();
 bool same_name_but_case(const char* a, const char* b);
+// Within the layer, for a signal handler: gives sig back the action saved
+// for it, saved[i] being the one of signals[i] (count of them);
+// it calls sigaction alone.
+struct sigaction;
+void restore_saved_action(int sig, const int* signals, const struct sigaction* saved, int count);
 // Within the layer: the identity of the file that st describes.
 struct stat;
 FileId file_id_of(const struct stat& st);
