@@ -32,14 +32,9 @@ std::string fenced(const std::string& text)
     return fence + "\n" + text + "\n" + fence;
 }
 
-std::string where(const kc::Place& p)
-{
-    return p.file + ":" + std::to_string(p.line);
-}
-
 std::string described(const kc::Reference& r, const kc::Definition* d)
 {
-    std::string at = d ? "\n\ndefined at " + where(d->place) : "";
+    std::string at = d ? "\n\ndefined at " + where_of(*d) : "";
     switch (r.kind) {
     case kc::ReferenceKind::String: return "string **" + r.name + "**\n\n" + fenced(r.value) + at;
     case kc::ReferenceKind::Register:
