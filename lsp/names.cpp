@@ -41,10 +41,13 @@ std::vector<std::string> run_files(const Cursor& at)
     if (at.view.run == nullptr)
         return paths;
     paths[0] = at.view.run->root_path;
-    for (const kc::FileOpened& f : at.view.run->outcome.files)
-        if (f.opened && std::find(paths.begin(), paths.end(), run_path(*at.view.run, f.name)) ==
-                            paths.end())
-            paths.push_back(run_path(*at.view.run, f.name));
+    for (const kc::FileOpened& f : at.view.run->outcome.files) {
+        if (!f.opened)
+            continue;
+        std::string path = run_path(*at.view.run, f.name);
+        if (std::find(paths.begin(), paths.end(), path) == paths.end())
+            paths.push_back(path);
+    }
     return paths;
 }
 
