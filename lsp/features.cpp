@@ -32,14 +32,9 @@ std::string fenced(const std::string& text)
     return fence + "\n" + text + "\n" + fence;
 }
 
-std::string where(const kc::Place& p)
-{
-    return p.file + ":" + std::to_string(p.line);
-}
-
 std::string described(const kc::Reference& r, const kc::Definition* d)
 {
-    std::string at = d ? "\n\ndefined at " + where(d->place) : "";
+    std::string at = d ? "\n\ndefined at " + where_of(*d) : "";
     switch (r.kind) {
     case kc::ReferenceKind::String: return "string **" + r.name + "**\n\n" + fenced(r.value) + at;
     case kc::ReferenceKind::Register:
@@ -101,12 +96,6 @@ Json pair_hover(const Cursor& at)
     return nullptr;
 }
 
-Json location_of(const View& v, const kc::Place& p, size_t length = 0)
-{
-    std::string path = run_path(*v.run, p.file);
-    return Json{{"uri", v.sources.get(path).uri}, {"range", v.sources.range(path, p, length)}};
-}
-
 // The name of a .SO line, where the line shows it.
 Json name_location(const View& v, const kc::FileOpened& f)
 {
@@ -114,7 +103,7 @@ Json name_location(const View& v, const kc::FileOpened& f)
     std::string line = v.sources.get(path).row(f.place.line - 1);
     size_t at = line.find(f.name, command_word_end(line));
     if (at == std::string::npos)
-        return location_of(v, kc::Place{f.place.file, f.place.line, 1});
+        return v.sources.location(*v.run, kc::Place{f.place.file, f.place.line, 1});
     return Json{{"uri", v.sources.get(path).uri},
                 {"range", v.sources.bytes_range(path, f.place.line - 1, at, at + f.name.size())}};
 }
@@ -148,15 +137,15 @@ Json definition(const View& v, Position p)
         return nullptr;
     if (const kc::Reference* r = reference_at(at)) {
         const kc::Definition* d = definition_of(*v.run, *r);
-        return d ? location_of(v, d->place) : Json(nullptr);
+        return d ? v.sources.location(*v.run, d->place) : Json(nullptr);
     }
     if (const kc::FileOpened* f = file_at(at)) {
         if (const kc::Definition* d = diversion_named(*v.run, f->name))
-            return location_of(v, d->place);
+            return v.sources.location(*v.run, d->place);
         return f->opened ? file_location(v, run_path(*v.run, f->name)) : Json(nullptr);
     }
     if (const kc::Definition* d = definition_at(at))
-        return location_of(v, d->place);
+        return v.sources.location(*v.run, d->place);
     return nullptr;
 }
 
@@ -169,13 +158,13 @@ Json references(const View& v, Position p, bool with_declaration)
         return out;
     for (const kc::Reference& r : v.run->outcome.references)
         if (r.length > 0 && same_name(name, r))
-            out.push_back(location_of(v, r.place, static_cast<size_t>(r.length)));
+            out.push_back(v.sources.location(*v.run, r.place, static_cast<size_t>(r.length)));
     for (const kc::FileOpened& f : v.run->outcome.files)
         if (name.kind == kc::DefinitionKind::Diversion && f.included && same_name(name, f))
             out.push_back(name_location(v, f));
     for (const kc::Definition& d : v.run->outcome.definitions)
         if (with_declaration && same_name(name, d))
-            out.push_back(location_of(v, d.place));
+            out.push_back(v.sources.location(*v.run, d.place));
     return out;
 }
 
@@ -190,10 +179,10 @@ Json document_symbols(const View& v)
         static const int kinds[] = {SYMBOL_FUNCTION, SYMBOL_STRING, SYMBOL_NUMBER, SYMBOL_FILE};
         static const char* words[] = {"macro", "string", "register", "diversion"};
         int k = static_cast<int>(d.kind);
-        Json line = location_of(v, d.place)["range"];
+        Json line = v.sources.range(v.doc.path, d.place);
         Json whole = line;
         if (d.end.line >= d.place.line && run_path(*v.run, d.end.file) == v.doc.path)
-            whole["end"] = location_of(v, d.end)["range"]["end"];
+            whole["end"] = v.sources.range(v.doc.path, d.end)["end"];
         std::string detail = d.kind == kc::DefinitionKind::Register
             ? "register = " + std::to_string(d.number) : words[k];
         out.push_back({{"name", d.name}, {"detail", detail}, {"kind", kinds[k]},
@@ -202,7 +191,7 @@ Json document_symbols(const View& v)
     for (const kc::TitleSet& t : v.run->outcome.titles) {
         if (run_path(*v.run, t.place.file) != v.doc.path)
             continue;
-        Json line = location_of(v, t.place)["range"];
+        Json line = v.sources.range(v.doc.path, t.place);
         out.push_back({{"name", t.text}, {"detail", "title"}, {"kind", SYMBOL_KEY},
                        {"range", line}, {"selectionRange", line}});
     }

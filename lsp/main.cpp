@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/platform.h"
+
 #include "lsp/server.h"
 
 namespace {
@@ -26,17 +28,13 @@ constexpr size_t READ_CHUNK = 65536;
 // The protocol's output: standard output as it was at the start.
 int channel = STDOUT_FILENO;
 
-void write_all(const std::string& bytes)
+// Writes a framed message out, as the console writes; a write error means
+// that the client is gone.
+void send_bytes(const std::string& bytes)
 {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(channel, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            _exit(1);   // the client is gone
-        done += static_cast<size_t>(n);
-    }
+    auto p = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (write_all(channel, p, static_cast<long>(bytes.size())) != 0)
+        _exit(1);
 }
 
 // Milliseconds until the next due run, or -1 to wait for input alone.
@@ -74,7 +72,7 @@ int serve()
 {
     signal(SIGPIPE, SIG_IGN);
     take_channel();
-    klsp::Server server([](const std::string& body) { write_all(klsp::framed(body)); });
+    klsp::Server server([](const std::string& body) { send_bytes(klsp::framed(body)); });
     klsp::Framer framer;
     while (!server.exited()) {
         pollfd in{STDIN_FILENO, POLLIN, 0};

@@ -41,10 +41,13 @@ std::vector<std::string> run_files(const Cursor& at)
     if (at.view.run == nullptr)
         return paths;
     paths[0] = at.view.run->root_path;
-    for (const kc::FileOpened& f : at.view.run->outcome.files)
-        if (f.opened && std::find(paths.begin(), paths.end(), run_path(*at.view.run, f.name)) ==
-                            paths.end())
-            paths.push_back(run_path(*at.view.run, f.name));
+    for (const kc::FileOpened& f : at.view.run->outcome.files) {
+        if (!f.opened)
+            continue;
+        std::string path = run_path(*at.view.run, f.name);
+        if (std::find(paths.begin(), paths.end(), path) == paths.end())
+            paths.push_back(path);
+    }
     return paths;
 }
 
@@ -71,6 +74,20 @@ bool ends_sequence(const std::string& line, bool first)
     return false;
 }
 
+// The first of the run's items (a list of its outcome) that stands on the
+// cursor's line of the cursor's document and passes `also`.
+template <class T, class Test>
+const T* first_on_line(const Cursor& at, std::vector<T> kc::Outcome::*items, Test also)
+{
+    if (at.view.run == nullptr)
+        return nullptr;
+    for (const T& item : at.view.run->outcome.*items)
+        if (item.place.line == at.line_no + 1 &&
+            in_file(*at.view.run, item.place, at.view.doc.path) && also(item))
+            return &item;
+    return nullptr;
+}
+
 }   // namespace
 
 Cursor::Cursor(const View& v, Position p) : view(v), line_no(p.line < 0 ? 0 : p.line)
@@ -94,38 +111,23 @@ std::pair<size_t, size_t> reference_bytes(const Cursor& at, const kc::Reference&
 
 const kc::Reference* reference_at(const Cursor& at)
 {
-    if (at.view.run == nullptr)
-        return nullptr;
-    for (const kc::Reference& r : at.view.run->outcome.references) {
-        if (r.length <= 0 || r.place.line != at.line_no + 1 ||
-            !in_file(*at.view.run, r.place, at.view.doc.path))
-            continue;
+    return first_on_line(at, &kc::Outcome::references, [&at](const kc::Reference& r) {
+        if (r.length <= 0)
+            return false;
         auto [from, to] = reference_bytes(at, r);
-        if (at.column >= from && at.column < to)
-            return &r;
-    }
-    return nullptr;
+        return at.column >= from && at.column < to;
+    });
 }
 
 const kc::FileOpened* file_at(const Cursor& at)
 {
-    if (at.view.run == nullptr)
-        return nullptr;
-    for (const kc::FileOpened& f : at.view.run->outcome.files)
-        if (f.included && f.place.line == at.line_no + 1 &&
-            in_file(*at.view.run, f.place, at.view.doc.path))
-            return &f;
-    return nullptr;
+    return first_on_line(at, &kc::Outcome::files,
+                         [](const kc::FileOpened& f) { return f.included; });
 }
 
 const kc::Definition* definition_at(const Cursor& at)
 {
-    if (at.view.run == nullptr)
-        return nullptr;
-    for (const kc::Definition& d : at.view.run->outcome.definitions)
-        if (d.place.line == at.line_no + 1 && in_file(*at.view.run, d.place, at.view.doc.path))
-            return &d;
-    return nullptr;
+    return first_on_line(at, &kc::Outcome::definitions, [](const kc::Definition&) { return true; });
 }
 
 const kc::Definition* definition_of(const Analysis& a, const kc::Reference& r)

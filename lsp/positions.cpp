@@ -7,34 +7,24 @@
 
 namespace klsp {
 
-size_t sequence_length(const std::string& s, size_t i)
-{
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    size_t n = b < 0x80 ? 1 : b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3
-             : b >= 0xF0 && b < 0xF5 ? 4 : 1;
-    if (i + n > s.size())
-        return 1;
-    for (size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-            return 1;
-    unsigned char c = n > 1 ? static_cast<unsigned char>(s[i + 1]) : 0x80;
-    if ((b == 0xE0 && c < 0xA0) || (b == 0xED && c >= 0xA0) || (b == 0xF0 && c < 0x90) ||
-        (b == 0xF4 && c >= 0x90))
-        return 1;   // overlong, a surrogate, or past the last code point
-    return n;
-}
-
 int32_t code_point_at(const std::string& s, size_t at, size_t* length)
 {
-    size_t n = sequence_length(s, at);
-    *length = n;
-    auto b = static_cast<unsigned char>(s[at]);
-    if (n == 1)
-        return b < 0x80 ? b : 0xFFFD;
-    int32_t cp = b & (0x7F >> n);
-    for (size_t k = 1; k < n; ++k)
-        cp = (cp << 6) | (static_cast<unsigned char>(s[at + k]) & 0x3F);
+    utf8proc_int32_t cp;
+    utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + at),
+                                          static_cast<utf8proc_ssize_t>(s.size() - at), &cp);
+    if (n <= 0) {
+        *length = 1;
+        return at < s.size() ? 0xFFFD : 0;
+    }
+    *length = static_cast<size_t>(n);
     return cp;
+}
+
+size_t sequence_length(const std::string& s, size_t i)
+{
+    size_t n;
+    code_point_at(s, i, &n);
+    return n;
 }
 
 namespace {
@@ -160,12 +150,6 @@ int units_in(const std::string& row, size_t column, Encoding e)
     return count;
 }
 
-Position position_in_line(const std::string& text, int line, size_t column, Encoding e)
-{
-    size_t start = line_start(text, line);
-    return Position{line, units_in(text.substr(start, line_end(text, start) - start), column, e)};
-}
-
 Position position_at(const std::string& text, size_t offset, Encoding e)
 {
     if (offset > text.size())
@@ -176,7 +160,8 @@ Position position_at(const std::string& text, size_t offset, Encoding e)
         line++;
         start = nl + 1;
     }
-    return position_in_line(text, line, offset - start, e);
+    std::string row = text.substr(start, line_end(text, start) - start);
+    return Position{line, units_in(row, offset - start, e)};
 }
 
 }   // namespace klsp

@@ -28,9 +28,6 @@ Position position_at(const std::string& text, size_t offset, Encoding e);
 // that the column cuts counts from its start).
 int units_in(const std::string& row, size_t column, Encoding e);
 
-// The position of byte `column` (0 on) of line `line` (0 on).
-Position position_in_line(const std::string& text, int line, size_t column, Encoding e);
-
 // The length of the well-formed UTF-8 sequence at text[at], or 1 when none is there.
 size_t sequence_length(const std::string& text, size_t at);
 

@@ -63,6 +63,12 @@ bool too_deep(const std::string& text)
     return false;
 }
 
+// A message as it is sent: compact, a byte that is no UTF-8 replaced.
+std::string wire(const Json& m)
+{
+    return m.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 }   // namespace
 
 void Server::receive(const Frame& frame)
@@ -180,14 +186,13 @@ void Server::notification(const std::string& method, const Json& params)
 
 void Server::reply(const Json& id, const Json& result)
 {
-    send_(Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}}.dump(-1, ' ', false,
-                                                                        Json::error_handler_t::replace));
+    send_(wire(Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}}));
 }
 
 void Server::fail(const Json& id, int code, const std::string& text)
 {
     Json e{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", text}}}};
-    send_(e.dump(-1, ' ', false, Json::error_handler_t::replace));
+    send_(wire(e));
 }
 
 void Server::notify(const std::string& method, Json params)
@@ -196,7 +201,7 @@ void Server::notify(const std::string& method, Json params)
     n["jsonrpc"] = "2.0";
     n["method"] = method;
     n["params"] = std::move(params);
-    send_(n.dump(-1, ' ', false, Json::error_handler_t::replace));
+    send_(wire(n));
 }
 
 Json Server::initialize(const Json& params)

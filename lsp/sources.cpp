@@ -61,10 +61,10 @@ Json Sources::bytes_range(const std::string& path, int line, size_t from, size_t
     return range_in_row(get(path).row(line), line, from, to, encoding_);
 }
 
-Json Sources::location(const Analysis& a, const kc::Place& p)
+Json Sources::location(const Analysis& a, const kc::Place& p, size_t length)
 {
     std::string path = run_path(a, p.file);
-    return Json{{"uri", get(path).uri}, {"range", range(path, p)}};
+    return Json{{"uri", get(path).uri}, {"range", range(path, p, length)}};
 }
 
 }   // namespace klsp

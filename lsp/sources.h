@@ -27,8 +27,9 @@ public:
         : docs_(docs), encoding_(e), run_(run) {}
     // By normal path.
     const SourceText& get(const std::string& path);
-    // A Location of the protocol: the word at a run's place (1 on).
-    Json location(const Analysis& a, const kc::Place& p);
+    // A Location of the protocol: the word at a run's place (1 on), or
+    // `length` characters of the run from there (as range).
+    Json location(const Analysis& a, const kc::Place& p, size_t length = 0);
     // The range of the word at a run's place in its file, or of `length`
     // characters of the run from there.
     Json range(const std::string& path, const kc::Place& p, size_t length = 0);

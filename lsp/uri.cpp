@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/text.h"
+
 namespace klsp {
 
 namespace {
@@ -103,8 +105,7 @@ std::string normal_path(const std::string& path, const std::string& dir)
 std::string upper_case(std::string s)
 {
     for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
     return s;
 }
 

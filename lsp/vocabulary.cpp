@@ -1,8 +1,9 @@
 // The table of the dot commands.
 #include "lsp/vocabulary.h"
 
-#include <cctype>
 #include <cstring>
+
+#include "base/text.h"
 
 namespace klsp {
 
@@ -70,8 +71,8 @@ const CommandInfo* command_of(const std::string& word)
     if (word[1] != '.') {
         if (word.size() < 3)
             return nullptr;
-        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[1])));
-        name[1] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[2])));
+        name[0] = static_cast<char>(to_upper(static_cast<unsigned char>(word[1])));
+        name[1] = static_cast<char>(to_upper(static_cast<unsigned char>(word[2])));
     }
     for (const CommandInfo& c : commands())
         if (std::strcmp(c.name, name) == 0)

@@ -26,7 +26,7 @@ _kelvo_check_options=(
 # The encodings that kelvo's messages name; iconv knows many more code pages.
 # A charset is any of them but 7bit.
 _kelvo_encodings="7bit utf-8 cp437 cp850 iso-8859-1 iso-8859-15 windows-1252"
-_kelvo_charsets="utf-8 cp437 cp850 iso-8859-1 iso-8859-15 windows-1252"
+_kelvo_charsets=${_kelvo_encodings#7bit }
 
 # The names of kelvo-check's checks, as `kelvo-check --list-checks` prints them
 # (a test holds them to it).
