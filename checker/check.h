@@ -23,6 +23,16 @@ struct Note {
 
 enum class Level { Warning, Error };
 
+// An edit that mends a diagnostic: text put in place of `length` columns of
+// the source from `place` on (0: put in before it), under a title an editor
+// shows ("Change to TITRE").
+struct Fix {
+    Place place;
+    int length = 0;
+    std::string text;
+    std::string title;
+};
+
 struct Diagnostic {
     Place place;
     Level level = Level::Warning;
@@ -32,6 +42,7 @@ struct Diagnostic {
     std::string formatter_message;   // the formatter's own text, when message rewords it
     int count = 1;                   // how often the run met it at this place
     std::string suggestion;          // the defined name nearest to an undefined one
+    std::vector<Fix> fixes;          // the edits that would mend it, if any
 };
 
 // The checks of kelvo-check's own, as -W no-NAME takes them, with what each finds.
