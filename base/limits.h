@@ -113,3 +113,24 @@ constexpr int MSG_SHOWN_SIZE = 65535 + 1024;
 constexpr int BESIDE_PATH_SIZE = PATH_BUF_SIZE + 16;
 // Files written beside their target at one time: every stream and the printer.
 constexpr int BESIDE_FILES = STREAM_SLOTS + 1;
+
+// Folders of a run that a document's files may lie in: the current folder and
+// two for each source named on the command line (as named, and resolved).
+constexpr int RUN_FOLDERS = 64;
+// Symbolic links followed, one after another, to find where a new file would be written.
+constexpr int LINK_HOPS = 40;
+// Diversion files that a safe run holds in memory at one time.
+constexpr int HELD_FILES = DIVERSION_SLOTS;
+// Kinds of message that the budget of messages of one kind counts; past
+// them, further kinds are not counted.
+constexpr int MESSAGE_KINDS = 128;
+// Lines read between two looks at the clock for the time budget.
+constexpr int TIME_CHECK_LINES = 64;
+// The budgets' settings: the time in seconds, the bytes diverted in KiB and the
+// messages of one kind, each with its default and its largest value.
+constexpr int TIME_BUDGET = 5;
+constexpr int TIME_BUDGET_MAX = 86400;
+constexpr int DIVERSION_BUDGET = 32768;
+constexpr int DIVERSION_BUDGET_MAX = 4194304;
+constexpr int MESSAGE_BUDGET = 10000;
+constexpr int MESSAGE_BUDGET_MAX = 100000000;

@@ -54,6 +54,12 @@ constexpr char TEXT_HELP[] =
     "  --help       this text;  --version  the program's name and version\n"
     "  --quiet      no sign-on, no progress lines and no [O.K.] of a closed\n"
     "               diversion; warnings, errors and listings still appear\n"
+    "  --safe       for a document trusted in nothing: no file written but the\n"
+    "               output (diversions kept in memory), a .SO reads only regular\n"
+    "               files in the folders of the run, nothing typed is asked, and\n"
+    "               the budgets hold\n"
+    "  --unsafe     a diversion may write outside the folders of the run (the\n"
+    "               current folder, those of the files named, and below)\n"
     "Destinations, in the first argument that begins with a mark (and no\n"
     "argument after it is read); none given: the console:\n"
     "  +            the console (standard output)\n"
@@ -63,7 +69,11 @@ constexpr char TEXT_HELP[] =
     "  KELVO_PRINTER   the printer's device or file\n"
     "  KELVO_POOL      the definition pool in bytes, 2000 (the default) to 65023\n"
     "  KELVO_PUSHBACK  the push-back buffer in characters, 255 (the default) to 32767\n"
-    "  KELVO_ENCODING  as --encoding;  KELVO_CHARSET  as --charset\n";
+    "  KELVO_ENCODING  as --encoding;  KELVO_CHARSET  as --charset\n"
+    "  KELVO_SAFE=1    as --safe;  KELVO_UNSAFE=1  as --unsafe\n"
+    "  KELVO_TIME_BUDGET, KELVO_DIVERSION_BUDGET, KELVO_MESSAGE_BUDGET  the budgets\n"
+    "               of a safe run: seconds (5), KiB diverted (32768), messages of\n"
+    "               one kind (10000)\n";
 
 // Reading.
 constexpr char MSG_PROMPT_LETTER[] = "%c";
@@ -130,3 +140,16 @@ constexpr char MSG_WH_ERROR[] = "\nError for .WH in:\n%s\n";
 constexpr char MSG_ILL_FORMED[] = "STRLN3:<%s> is illegally formed\n";
 constexpr char MSG_WEIRD_CHARACTER[] = "\nweird character value[octal]: %o\n";
 constexpr char MSG_PADV_ABOVE[] = "padv():VL=%d,PL=%d\n";
+
+// What a document may do to the files of its reader, and the budgets of a run.
+constexpr char MSG_DIVERSION_OUTSIDE[] = "Can't create <%s>: outside the folders of this run (--unsafe allows it)\n";
+constexpr char MSG_REWRITE_OUTSIDE[] = "<%s> cannot be rewritten: outside the folders of this run (--unsafe allows it)\n";
+constexpr char MSG_HELD_FULL[] = "Can't create <%s>: more than %d diversions held in memory\n";
+constexpr char MSG_INCLUDED_OUTSIDE[] = "Can't open <%s>: outside the folders of this run, which a safe run reads alone\n";
+constexpr char MSG_INCLUDED_NOT_REGULAR[] = "Can't open <%s>: not a regular file\n";
+constexpr char MSG_INCLUDED_OWN_OUTPUT[] = "Can't open <%s>: it is the run's own output\n";
+constexpr char MSG_NO_PROMPT[] = "\nNo value asked for <%s>: a safe run reads nothing typed, so it stands for nothing\n";
+constexpr char MSG_STOPPED_TIME[] = "\nstopped after %d s: the document may expand without end\n";
+constexpr char MSG_STOPPED_DIVERTED[] = "\nstopped after %d KiB of diversions: the document may expand without end\n";
+constexpr char MSG_STOPPED_MESSAGES[] = "\nstopped after %d messages of one kind: the document may repeat without end\n";
+constexpr char MSG_NO_SLOT_CODE[] = "\nError for %s: its character is one of those read as ? (more than %d different characters beyond ASCII); error in line:\n%s\n";

@@ -40,6 +40,7 @@
 #include "platform/platform.h"
 #include "platform/taps.h"
 #include "translate/translate.h"
+#include "platform/safety.h"
 #include "sandbox/memory.h"
 #include "text/charmap.h"
 #include "text/chars.h"
@@ -1561,7 +1562,9 @@ Outcome run_check(const RunOptions& options)
     argv.push_back(nullptr);
     start_encoding_checks();
     set_taps(true);
+    set_unattended(true);   // a .SO reads regular files only, and the budgets hold
     kelvo_run(static_cast<int>(copy.size()), argv.data());
+    set_unattended(false);
     set_taps(false);
     show_outside(c.out);
     auto taken = std::remove_if(c.out.diagnostics.begin(), c.out.diagnostics.end(),

@@ -45,7 +45,7 @@ Output out;
 
 const char* usage_head =
     "usage: kelvo-check [--format text|json] [-W no-NAME]... [--encoding NAME]\n"
-    "                   [--charset NAME] [--] [file | -option] ...\n"
+    "                   [--charset NAME] [--safe | --unsafe] [--] [file | -option] ...\n"
     "       kelvo-check --list-checks | --help | --version\n"
     "Runs the formatting run of kelvo over the same files and options, sends\n"
     "nothing anywhere and reads no standard input, and reports each message of\n"
@@ -59,13 +59,14 @@ const char* usage_head =
     "  --list-checks  the names of the checks, one a line, with what each finds\n"
     "  --encoding NAME  read the sources as kelvo --encoding=NAME does\n"
     "  --charset NAME   check the characters against kelvo's --charset=NAME\n"
+    "  --safe, --unsafe run as kelvo --safe (the document trusted in nothing) or --unsafe\n"
     "  --help         this text;  --version  the program's name and version\n"
     "  --             ends the options of kelvo-check\n"
     "Destination marks (+, ) and &name) and every argument after them are left out.\n"
     "KELVO_POOL, KELVO_PUSHBACK, KELVO_ENCODING and KELVO_CHARSET are taken as by kelvo.\n";
 
 struct Options {
-    std::vector<std::string> encodings;   // --encoding=NAME and --charset=NAME for the run
+    std::vector<std::string> encodings;   // --encoding=NAME, --charset=NAME, --safe, --unsafe for the run
     bool json = false;
     std::set<std::string> disabled;
     std::vector<std::string> args;
@@ -137,7 +138,9 @@ bool take_option(int argc, char** argv, int* i, Options* o)
             return true;
         }
     }
-    if (arg == "--format")
+    if (arg == "--safe" || arg == "--unsafe")
+        o->encodings.push_back(arg);
+    else if (arg == "--format")
         set_format(value(arg), o);
     else if (arg.compare(0, 9, "--format=") == 0)
         set_format(arg.substr(9), o);

@@ -16,6 +16,7 @@
 #include "input/seam.h"
 #include "input/words.h"
 #include "platform/platform.h"
+#include "platform/safety.h"
 #include "text/charmap.h"
 #include "text/encoding.h"
 
@@ -48,6 +49,7 @@ void reset_diversion_slots()
 static pos_t open_slot(const char* name)
 {
     char outside[4 * LINE_SIZE];
+    clear_refusal();
     if (!outside_text(name, outside, sizeof outside))
         return NULLPOS;
     for (int i = 0; i < DIVERSION_SLOTS; i++) {
@@ -104,6 +106,20 @@ static void refuse_destination(const char* name)
     }
 }
 
+// Ends the run: the file of the diversion name could not be opened; the
+// message says why when the safety rules refused it (fmt otherwise).
+[[noreturn]] static void not_opened(const char* fmt, const char* name)
+{
+    Refusal why = last_refusal();
+    if (why == REFUSED_OUTSIDE)
+        msg(fmt == MSG_CANNOT_REWRITE ? MSG_REWRITE_OUTSIDE : MSG_DIVERSION_OUTSIDE, name);
+    else if (why == REFUSED_HELD_FULL)
+        msg(MSG_HELD_FULL, name, HELD_FILES);
+    else
+        msg(fmt, name);
+    plat_exit(1);
+}
+
 // Finds or makes the diversion and leaves its file open; returns its value record.
 static pos_t open_diversion(const char* name)
 {
@@ -113,20 +129,16 @@ static pos_t open_diversion(const char* name)
     refuse_destination(name);
     if (value != NULLPOS) {
         pos_t slot = open_slot(name);
-        if (slot == NULLPOS) {
-            msg(MSG_CANNOT_REWRITE, name);
-            plat_exit(1);
-        }
+        if (slot == NULLPOS)
+            not_opened(MSG_CANNOT_REWRITE, name);
         msg(MSG_REWRITTEN, name);
         pool_put_pos(static_cast<pos_t>(value + DIV_STREAM), slot);
         return value;
     }
     value = new_diversion(name);
     pos_t slot = open_slot(name);
-    if (slot == NULLPOS) {
-        msg(MSG_CANNOT_CREATE_DIVERSION, name);
-        plat_exit(1);
-    }
+    if (slot == NULLPOS)
+        not_opened(MSG_CANNOT_CREATE_DIVERSION, name);
     pool_put_pos(static_cast<pos_t>(value + DIV_STREAM), slot);
     return value;
 }
@@ -151,6 +163,7 @@ static void write_diverted(pos_t value, const char* line)
 {
     StreamSlot& slot = slots[pool_get_pos(static_cast<pos_t>(value + DIV_STREAM))];
     long len = static_cast<long>(std::strlen(line));
+    charge_diverted(len + 2);
     if (!slot.dead) {
         for (long i = 0; i < len; i++)
             write_diverted_byte(slot, static_cast<unsigned char>(line[i]));

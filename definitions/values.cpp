@@ -11,6 +11,7 @@
 #include "input/seam.h"
 #include "input/words.h"
 #include "platform/platform.h"
+#include "platform/safety.h"
 #include "text/decode.h"
 #include "text/encoding.h"
 #include "text/chars.h"
@@ -131,10 +132,15 @@ static void prompt_for_string(char* name)
     pos_t entry = trtbl_free;
     pool_put_pos(entry, string_list);
     pos_t p = put_pool_string(static_cast<pos_t>(entry + 2), name);
-    msg(MSG_PLEASE_DEFINE, 7, name);
-    stdin_clear_eof();
-    if (!read_answer(name))
-        name[ANSWER_MAX] = 0;   // no answer: the name stands for itself
+    if (run_mode() == MODE_SAFE) {
+        msg(MSG_NO_PROMPT, name);
+        name[0] = 0;            // a safe run asks nothing: the empty answer
+    } else {
+        msg(MSG_PLEASE_DEFINE, 7, name);
+        stdin_clear_eof();
+        if (!read_answer(name))
+            name[ANSWER_MAX] = 0;   // no answer: the name stands for itself
+    }
     p = put_pool_string(p, name);
     set_list_head(STRING_LIST, entry);
     pool_set_free(p);

@@ -17,6 +17,7 @@
 #include "input/seam.h"
 #include "input/words.h"
 #include "platform/platform.h"
+#include "platform/safety.h"
 #include "text/chars.h"
 #include "text/encoding.h"
 #include "translate/translate.h"
@@ -236,7 +237,7 @@ static const char* option_value(const char* arg, const char* name)
     return std::strncmp(arg, name, n) == 0 && arg[n] == '=' ? arg + n + 1 : nullptr;
 }
 
-static bool encoding_given, charset_given;
+static bool encoding_given, charset_given, mode_given;
 
 // --encoding=NAME and --charset=NAME; false for any other argument.
 static bool encoding_option(const char* arg)
@@ -265,11 +266,42 @@ static void read_encodings()
         set_codeset("KELVO_CHARSET", v, false);
 }
 
+// --safe and --unsafe (the later one holds); false for any other argument.
+static bool mode_option(const char* arg)
+{
+    bool safe = std::strcmp(arg, "--safe") == 0;
+    if (!safe && std::strcmp(arg, "--unsafe") != 0)
+        return false;
+    set_run_mode(safe ? MODE_SAFE : MODE_UNSAFE);
+    mode_given = true;
+    return true;
+}
+
+// Whether the environment variable name is set to something other than
+// nothing or 0.
+static bool env_on(const char* name)
+{
+    const char* v = env_value(name);
+    return v != nullptr && v[0] != 0 && std::strcmp(v, "0") != 0;
+}
+
+// KELVO_SAFE and KELVO_UNSAFE, where no option has given the mode; safe
+// holds when both are set.
+static void read_mode()
+{
+    if (mode_given)
+        return;
+    if (env_on("KELVO_SAFE"))
+        set_run_mode(MODE_SAFE);
+    else if (env_on("KELVO_UNSAFE"))
+        set_run_mode(MODE_UNSAFE);
+}
+
 // An argument that begins with two hyphens: --help, --version, --quiet, the
-// encodings, or refused.
+// encodings, the modes, or refused.
 static void long_option(const char* arg)
 {
-    if (encoding_option(arg))
+    if (encoding_option(arg) || mode_option(arg))
         return;
     if (std::strcmp(arg, "--quiet") == 0) {
         set_quiet_messages(true);
@@ -292,7 +324,8 @@ static void long_option(const char* arg)
 static void long_options(int* argc, char** argv)
 {
     set_quiet_messages(false);
-    encoding_given = charset_given = false;
+    set_run_mode(MODE_DEFAULT);
+    encoding_given = charset_given = mode_given = false;
     int kept = 1, i = 1;
     for (; i < *argc && !is_mark(argv[i][0]); i++) {
         if (is_long_option(argv[i]))
@@ -305,6 +338,7 @@ static void long_options(int* argc, char** argv)
     *argc = kept;
     argv[kept] = nullptr;
     read_encodings();
+    read_mode();
 }
 
 // The size of setting s from the environment, or the run ends.
@@ -334,10 +368,22 @@ static void sign_on()
     msg(MSG_SIGN_ON_3);
 }
 
+// The folders of the run: the current one and those of the sources.
+static void run_folders(int argc, char** argv)
+{
+    begin_run_folders();
+    for (int i = 1; i < argc && !is_mark(argv[i][0]); i++) {
+        if (argv[i][0] != '-')
+            add_source_folder(argv[i]);
+    }
+}
+
 static int run(int argc, char** argv)
 {
     long_options(&argc, argv);
     read_sizes();
+    run_folders(argc, argv);
+    start_budgets();
     scan_destinations(&argc, argv);
     sign_on();
     if (argc <= 1) {

@@ -60,6 +60,17 @@ static bool kb_more;
 static int kb_carry;
 
 static int32_t expansion_count;
+static bool lost_char = false;
+
+bool lost_char_read()
+{
+    return lost_char;
+}
+
+void clear_lost_char()
+{
+    lost_char = false;
+}
 
 void push_back(int c)
 {
@@ -168,6 +179,8 @@ static int file_char(int stream)
     int c;
     do {
         c = decode_step(stream);
+        if (last_piece.note == PIECE_LIMIT)
+            lost_char = true;
         if (fresh_tap)
             fresh_tap(stream, last_piece.raw, last_piece.bytes);
     } while (c == PIECE_NONE);

@@ -11,6 +11,7 @@
 #include "input/seam.h"
 #include "input/words.h"
 #include "platform/platform.h"
+#include "platform/safety.h"
 #include "text/charmap.h"
 #include "text/decode.h"
 #include "text/encoding.h"
@@ -75,20 +76,37 @@ void pop_file()
     clear_pushback();
 }
 
-int open_source_as_given(const char* name)
+// Begins the decoder of h, a source opened under name; h is -1 when it was not opened.
+static int begun(int h, const char* name)
 {
-    int h = file_open_read(name);
     if (h >= 0)
         begin_source(h, written_in_utf8(name) ? utf8_codeset() : run_encoding);
     return h;
 }
 
+int open_source_as_given(const char* name)
+{
+    return begun(file_open_read(name), name);
+}
+
 int open_source(const char* name)
 {
     char outside[4 * LINE_SIZE];
+    clear_refusal();
     if (!outside_text(name, outside, sizeof outside))
         return -1;
-    return open_source_as_given(outside);
+    return begun(file_open_included(outside), outside);
+}
+
+// Why a .SO of name could not be opened.
+static void tell_not_opened(const char* name)
+{
+    switch (last_refusal()) {
+    case REFUSED_OUTSIDE: msg(MSG_INCLUDED_OUTSIDE, name); break;
+    case REFUSED_NOT_REGULAR: msg(MSG_INCLUDED_NOT_REGULAR, name); break;
+    case REFUSED_OWN_OUTPUT: msg(MSG_INCLUDED_OWN_OUTPUT, name); break;
+    default: msg(MSG_CANNOT_OPEN_INCLUDED, name); break;
+    }
 }
 
 void close_source(int h)
@@ -121,7 +139,7 @@ void source_file(char* line)
     if (names_step)
         tell_name(NAME_FILE, NAMED_SOURCE, written, nullptr, stream);
     if (stream < 0) {
-        msg(MSG_CANNOT_OPEN_INCLUDED, name);
+        tell_not_opened(name);
         note_failure();
         pop_file();
         return;

@@ -44,6 +44,10 @@ void count_expansion(const char* name);
 void clear_keyboard_line();
 // Puts the expansion count back to 0.
 void clear_expansion_count();
+// Whether a character of a file read since the last clear_lost_char found
+// no slot and was read as "?"; get_line clears it before each line.
+bool lost_char_read();
+void clear_lost_char();
 
 // Line reader: fills buf (LINE_SIZE bytes); returns buf, or nullptr at the end.
 char* get_line(char* buf, int stream);

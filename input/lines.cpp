@@ -13,6 +13,7 @@
 #include "input/seam.h"
 #include "input/where.h"
 #include "input/words.h"
+#include "platform/safety.h"
 
 // How reading a reference ended.
 enum RefEnd { REF_CLOSED, REF_NEWLINE, REF_END };
@@ -112,6 +113,8 @@ static char* read_line(char* buf, int stream)
 
 char* get_line(char* buf, int stream)
 {
+    check_time_budget();
+    clear_lost_char();
     if (!where_tap)
         return read_line(buf, stream);
     where_tap(WHERE_LINE_BEGINS, nullptr);

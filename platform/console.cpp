@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "base/limits.h"
 #include "base/messages.h"
+#include "platform/safety.h"
 #include "platform/taps.h"
 
 // A buffered byte sink. A write error ends the run with a message naming
@@ -178,6 +180,7 @@ static int format_shown(bool shown, char* out, int size, const char* fmt, va_lis
 
 static void vmsg(bool shown, const char* fmt, va_list ap)
 {
+    count_message(fmt);
     console_flush();
     if (message_tap) {
         static char text[MSG_TEXT_SIZE];
@@ -231,6 +234,17 @@ bool printer_open()
         printer.fd = open(printer_name(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     printer.len = 0;
     return printer.fd >= 0;
+}
+
+bool sink_writes(FileId id)
+{
+    const Sink* sinks[] = {&console, &printer};
+    for (const Sink* s : sinks) {
+        struct stat st;
+        if (s->fd >= 0 && fstat(s->fd, &st) == 0 && file_id_of(st).dev == id.dev && file_id_of(st).ino == id.ino)
+            return true;
+    }
+    return false;
 }
 
 bool printer_writes(const char* name)

@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "base/limits.h"
+#include "platform/safety.h"
 #include "platform/taps.h"
 
 static OpenTap open_tap = nullptr;
@@ -132,10 +133,20 @@ static int take_read_slot(const char* name, int fd)
     return h;
 }
 
-int file_open_read(const char* name)
+// The descriptor that the open tap, or the memory of a safe run, gives for
+// name, or OPEN_NOT_TAKEN; -1 for a write that the safety rules refuse.
+static int taken_open(const char* name, bool writing)
 {
-    const int flags = O_RDONLY | O_CLOEXEC;
-    int taken = open_tap ? open_tap(name, false) : OPEN_NOT_TAKEN;
+    if (writing && !write_allowed(name))
+        return -1;
+    int taken = open_tap ? open_tap(name, writing) : OPEN_NOT_TAKEN;
+    return taken != OPEN_NOT_TAKEN ? taken : held_open(name, writing);
+}
+
+static int open_read(const char* name, bool included)
+{
+    const int flags = included ? included_open_flags() : O_RDONLY | O_CLOEXEC;
+    int taken = taken_open(name, false);
     if (taken != OPEN_NOT_TAKEN)
         return taken < 0 ? -1 : take_read_slot(name, taken);
     int fd = name[0] != 0 ? open(name, flags) : -1;
@@ -145,7 +156,7 @@ int file_open_read(const char* name)
         if (resolve_name(name, path, sizeof path, &last_missing) && !last_missing)
             fd = open(path, flags);
     }
-    if (fd < 0)
+    if (fd < 0 || (included && !included_read_allowed(fd)))
         return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -158,9 +169,19 @@ int file_open_read(const char* name)
     return h;
 }
 
+int file_open_read(const char* name)
+{
+    return open_read(name, false);
+}
+
+int file_open_included(const char* name)
+{
+    return open_read(name, true);
+}
+
 int file_open_write(const char* name)
 {
-    int taken = open_tap ? open_tap(name, true) : OPEN_NOT_TAKEN;
+    int taken = taken_open(name, true);
     int fd = taken != OPEN_NOT_TAKEN ? taken : open_write_fd(name);
     if (fd < 0)
         return -1;
@@ -302,6 +323,17 @@ bool file_is_being_read(const char* name)
     return false;
 }
 
+bool stream_writes(FileId id)
+{
+    for (int i = 0; streams_ready && i < STREAM_SLOTS; i++) {
+        struct stat st;
+        const Stream& s = streams[i];
+        if (s.fd >= 0 && s.writing && fstat(s.fd, &st) == 0 && st.st_dev == id.dev && st.st_ino == id.ino)
+            return true;
+    }
+    return false;
+}
+
 // A stream for fd, written beside the target of entry (-1: none); the
 // new file is removed when no slot is free.
 static int take_beside_slot(int fd, int entry, bool keep)
@@ -318,7 +350,7 @@ static int take_beside_slot(int fd, int entry, bool keep)
 
 int file_open_write_beside(const char* name)
 {
-    int taken = open_tap ? open_tap(name, true) : OPEN_NOT_TAKEN;
+    int taken = taken_open(name, true);
     if (taken != OPEN_NOT_TAKEN)
         return taken < 0 ? -1 : take_slot(taken, true);
     static char path[PATH_BUF_SIZE];

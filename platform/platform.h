@@ -77,6 +77,10 @@ void pause_for_key();
 // file_close flushes and closes, and returns false when the flush or close
 // failed or any earlier write to the stream failed.
 int file_open_read(const char* name);
+// The same for the file of a .SO, which the safety rules of the run judge
+// on the opened descriptor (platform/safety.h); -1 with last_refusal set
+// when they refuse it.
+int file_open_included(const char* name);
 int file_open_write(const char* name);
 int file_getc(int h);
 inline bool file_putc(int h, unsigned char b);  // below
@@ -202,6 +206,10 @@ bool same_name_but_case(const char* a, const char* b);
 // it calls sigaction alone.
 struct sigaction;
 void restore_saved_action(int sig, const int* signals, const struct sigaction* saved, int count);
+// Within the layer: whether the file id is one that a stream being written
+// (files.cpp), the console or the printer (console.cpp) writes.
+bool stream_writes(FileId id);
+bool sink_writes(FileId id);
 // Within the layer: the identity of the file that st describes.
 struct stat;
 FileId file_id_of(const struct stat& st);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/safety.h"
 #include "platform/taps.h"
 
 static std::jmp_buf run_end;
@@ -24,6 +25,7 @@ static bool reset_layer()
 {
     bool ok = console_reset();
     files_reset();
+    release_held();
     release_end_signals();
     return ok;
 }
@@ -39,6 +41,7 @@ int plat_run(int (*body)(int, char**), int argc, char** argv)
     if (setjmp(run_end) == 0)
         exit_status = body(argc, argv);
     in_run = false;
+    end_run_rules();
     if (!reset_layer())
         exit_status = 1;
     return exit_status;

@@ -3,6 +3,7 @@
 
 #include "base/messages.h"
 #include "definitions/definitions.h"
+#include "input/input.h"
 #include "input/words.h"
 #include "platform/platform.h"
 #include "text/charmap.h"
@@ -52,6 +53,10 @@ static void define_char_code(pos_t table[TABLE_CHARS], char* line, const char* m
     if (next_word(line, word) == 0)
         return;
     int c = static_cast<unsigned char>(word[0]);
+    if (c == '?' && lost_char_read()) {
+        msg(MSG_NO_SLOT_CODE, table == tr_table ? ".TR" : ".PC", CHAR_SLOTS, line);
+        return;   // a character read as ? for want of a slot: not ? itself
+    }
     int slot = table_slot(c);
     if (slot < 0 || c == ' ' || (c >= 128 && char_of_slot(c) < 0)) {
         msg(message, line);   // no table entry for such a character

@@ -10,6 +10,7 @@
 #include "driver/driver.h"
 #include "format/format.h"
 #include "platform/platform.h"
+#include "platform/safety.h"
 #include "platform/taps.h"
 #include "sandbox/memory.h"
 #include "text/charmap.h"
@@ -157,7 +158,9 @@ RunResult run_formatter(Printer& printer, const std::vector<std::string>& args,
     RunResult run;
     target = &printer, memory = &held, result = &run, seen = &on_read;
     set_taps(true);
+    set_unattended(true);   // a .SO reads regular files only, and the budgets hold
     run.status = kelvo_run(static_cast<int>(copy.size()), argv.data());
+    set_unattended(false);
     set_taps(false);
     target = nullptr, memory = nullptr, result = nullptr, seen = nullptr;
     printer.finish();

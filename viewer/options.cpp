@@ -14,7 +14,7 @@ const char* const USAGE_HEAD =
     "] [--out FILE] [--dpi N]\n"
     "                  [--printer generic|escp] [--overprint] [--paper letter|a4|legal|auto]\n"
     "                  [--carriage 8|13.6] [--encoding NAME] [--charset NAME] [--watch]\n"
-    "                  [--quiet] [--] [file | -option] ...\n"
+    "                  [--quiet] [--safe | --unsafe] [--] [file | -option] ...\n"
     "       kelvo-view --help | --version\n"
     "Formats the files as kelvo does, with the same files and options, and shows\n"
     "the pages that the printer would print instead of sending them anywhere.\n"
@@ -47,6 +47,8 @@ const char* const USAGE_TAIL =
     "                  and read back, in NAME (utf-8, the default, or a code page)\n"
     "  --quiet         kelvo --quiet: no sign-on, progress lines or [O.K.], and\n"
     "                  no count of the pages at the end\n"
+    "  --safe, --unsafe kelvo --safe (a .SO reads only regular files in the\n"
+    "                  folders of the run, nothing typed is asked) or --unsafe\n"
     "  --watch         preview again whenever a file that the run read changes,\n"
     "                  until Ctrl-C; a run that fails keeps the last good preview\n"
     "  --help          this text;  --version  the program's name and version\n"
@@ -169,6 +171,8 @@ bool parse_option(Options& o, const std::string& arg, int argc, char** argv, int
         o.watch = true;
     } else if (arg == "--quiet") {
         o.quiet = true;
+        o.passed_on.push_back(arg);
+    } else if (arg == "--safe" || arg == "--unsafe") {
         o.passed_on.push_back(arg);
     } else {
         return false;
