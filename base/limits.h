@@ -132,5 +132,5 @@ constexpr int TIME_BUDGET = 5;
 constexpr int TIME_BUDGET_MAX = 86400;
 constexpr int DIVERSION_BUDGET = 32768;
 constexpr int DIVERSION_BUDGET_MAX = 4194304;
-constexpr int MESSAGE_BUDGET = 10000;
+constexpr int MESSAGE_BUDGET = 100000;
 constexpr int MESSAGE_BUDGET_MAX = 100000000;

@@ -244,12 +244,13 @@ static bool judge_included(int fd)
     struct stat st;
     if (mode == MODE_UNSAFE || fstat(fd, &st) != 0)
         return true;
-    bool plain = S_ISREG(st.st_mode) || is_dev_null(st);
+    // A folder is left to the open, which fails on it as it always has.
+    bool plain = S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || is_dev_null(st);
     if (!plain && (mode == MODE_SAFE || budgets_hold()))
         return refuse(REFUSED_NOT_REGULAR);
     if (!plain && is_run_output(st))
         return refuse(REFUSED_OWN_OUTPUT);
-    if (mode == MODE_SAFE && !is_dev_null(st) && !opened_inside(fd))
+    if (mode == MODE_SAFE && S_ISREG(st.st_mode) && !opened_inside(fd))
         return refuse(REFUSED_OUTSIDE);
     return true;
 }
