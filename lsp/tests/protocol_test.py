@@ -5,6 +5,7 @@ protocol's errors, document sync in both position encodings, and diagnostics.
     protocol_test.py KELVO_LSP [unittest options]
 """
 
+import json
 import os
 import shutil
 import sys
@@ -378,6 +379,47 @@ class MoreFixes(ServerCase):
             got = self.client.diagnostics(uri)
             self.assertEqual([(d["code"], d["range"]["start"]["line"]) for d in got["diagnostics"]],
                              [("formatter", 0)], uri)
+
+
+
+class FixesFromTheRun(ServerCase):
+    """A quick fix is built from the server's latest run, whatever columns the
+    client echoes: an accented line before the mistake must not shift it."""
+    LINE = "Le mot du pr\u00e9sident \u00e9lu, \\pr\u00e9sidnet\\, qui"
+
+    def fixes(self, uri, echoed, line=2):
+        got = self.client.result("textDocument/codeAction", {
+            "textDocument": {"uri": uri},
+            "range": {"start": {"line": line, "character": 0}, "end": {"line": line, "character": 0}},
+            "context": {"diagnostics": echoed}})
+        return [(a["title"], a["edit"]["changes"][uri][0]) for a in got]
+
+    def test_the_edit_comes_from_the_run_not_the_echo(self):
+        self.client.initialize()
+        text = ".. coding: utf-8\n.DS /pr\u00e9sident/X/\n" + self.LINE + "\n"
+        uri = self.client.open(self.path("lettre.txt"), text)
+        published = [d for d in self.client.diagnostics(uri)["diagnostics"] if d["code"] == "undefined-string"]
+        self.assertEqual(len(published), 1)
+        utf16 = published[0]
+        start = self.LINE.index("\\")
+        self.assertEqual(utf16["range"]["start"], {"line": 2, "character": start})
+        in_bytes = json.loads(json.dumps(utf16))   # as Neovim 0.7 sends it back
+        before = self.LINE[:start].encode()
+        in_bytes["range"]["start"]["character"] = len(before)
+        in_bytes["range"]["end"]["character"] = len(before) + len("\\pr\u00e9sidnet\\".encode())
+        want = ("Change to pr\u00e9sident",
+                {"range": {"start": {"line": 2, "character": start + 1},
+                           "end": {"line": 2, "character": start + 10}},
+                 "newText": "pr\u00e9sident"})
+        for name, echoed in [("UTF-16", [utf16]), ("bytes", [in_bytes]), ("none", [])]:
+            self.assertEqual(self.fixes(uri, echoed), [want], name)
+        # Another server's diagnostic, or one with other data, has no fix of ours.
+        other = dict(utf16, data={"suggestion": "x"})
+        self.assertEqual(self.fixes(uri, [other, dict(utf16, code="long-line")]), [])
+        # Mended in the buffer, the old diagnostic gets no action any more.
+        self.client.change(uri, 2, [{"text": text.replace("pr\u00e9sidnet\\", "pr\u00e9sident\\")}])
+        self.assertEqual(self.fixes(uri, [utf16, in_bytes]), [])
+        self.assertEqual(self.fixes(uri, []), [])
 
 
 class CommandLine(unittest.TestCase):
