@@ -28,12 +28,6 @@ kc::DefinitionKind kind_of(kc::ReferenceKind k)
                                             : kc::DefinitionKind::String;
 }
 
-bool names_a_definition(kc::ReferenceKind k)
-{
-    return k == kc::ReferenceKind::Macro || k == kc::ReferenceKind::String ||
-        k == kc::ReferenceKind::Register;
-}
-
 // The files of the run in the order it opened them, the root first.
 std::vector<std::string> run_files(const Cursor& at)
 {
@@ -82,13 +76,19 @@ const T* first_on_line(const Cursor& at, std::vector<T> kc::Outcome::*items, Tes
     if (at.view.run == nullptr)
         return nullptr;
     for (const T& item : at.view.run->outcome.*items)
-        if (item.place.line == at.line_no + 1 &&
+        if (item.place.line - 1 == at.line_no &&
             in_file(*at.view.run, item.place, at.view.doc.path) && also(item))
             return &item;
     return nullptr;
 }
 
 }   // namespace
+
+bool names_a_definition(kc::ReferenceKind k)
+{
+    return k == kc::ReferenceKind::Macro || k == kc::ReferenceKind::String ||
+        k == kc::ReferenceKind::Register;
+}
 
 Cursor::Cursor(const View& v, Position p) : view(v), line_no(p.line < 0 ? 0 : p.line)
 {

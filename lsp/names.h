@@ -31,6 +31,8 @@ std::pair<size_t, size_t> reference_bytes(const Cursor& at, const kc::Reference&
 const kc::Reference* reference_at(const Cursor& at);
 const kc::FileOpened* file_at(const Cursor& at);
 const kc::Definition* definition_at(const Cursor& at);
+// Whether a reference of the kind names a macro, string or register.
+bool names_a_definition(kc::ReferenceKind k);
 // The definition in force at a reference: the last one before it in its
 // file, else the first one in another file.
 const kc::Definition* definition_of(const Analysis& a, const kc::Reference& r);

@@ -322,6 +322,13 @@ class Features(ServerCase):
         self.assertEqual([(r["range"]["start"]["line"], r["range"]["start"]["character"],
                            r["range"]["end"]["character"]) for r in refs], [(12, 4, 9)])
 
+    def test_positions_at_the_ends_of_int(self):
+        for line, ch in [(2 ** 31 - 1, 0), (2 ** 31 - 1, 2 ** 31 - 1), (10, 2 ** 31 - 1)]:
+            for method in ["textDocument/hover", "textDocument/definition", "textDocument/completion",
+                           "textDocument/references"]:
+                self.at(method, line, ch, context={"includeDeclaration": True})
+        self.assertIn("World", self.hover_text(10, 7))
+
     def test_symbols(self):
         got = self.client.result("textDocument/documentSymbol", {"textDocument": {"uri": self.uri}})
         self.assertEqual([(s["name"], s["range"]["start"]["line"], s["range"]["end"]["line"]) for s in got],
@@ -420,6 +427,41 @@ class FixesFromTheRun(ServerCase):
         self.client.change(uri, 2, [{"text": text.replace("pr\u00e9sidnet\\", "pr\u00e9sident\\")}])
         self.assertEqual(self.fixes(uri, [utf16, in_bytes]), [])
         self.assertEqual(self.fixes(uri, []), [])
+
+
+
+class SafeMode(ServerCase):
+    """In safe mode nothing read outside the document's folder reaches the
+    client: not a string's value, not a file to open, not a diagnostic."""
+    DOC = ".SO ../outside/secret.txt\n.SO /etc/hostname\nHello \\secret\\ and \\mine\\.\n.DS /mine/yes/\n"
+
+    def seen(self, client, uri):
+        at = {"textDocument": {"uri": uri}}
+        hover = client.result("textDocument/hover", dict(at, position={"line": 2, "character": 8}))
+        definition = client.result("textDocument/definition", dict(at, position={"line": 1, "character": 6}))
+        items = client.result("textDocument/completion", dict(at, position={"line": 2, "character": 7}))
+        client.diagnostics(uri)
+        published = [m["params"] for m in client.notes if m.get("method") == "textDocument/publishDiagnostics"]
+        return json.dumps([hover, definition, items, published]), definition
+
+    def test_nothing_from_outside_the_folder(self):
+        os.mkdir(self.path("outside"))
+        os.mkdir(self.path("in"))
+        self.path("outside/secret.txt", ".DS /secret/hunter2/\n.XY password hunter2\n")
+        doc = self.path("in/doc.txt", self.DOC)
+        # Without it, the fixture does show the secret and the file.
+        self.client.initialize()
+        shown, definition = self.seen(self.client, self.client.open(doc, self.DOC))
+        self.assertIn("hunter2", shown)
+        self.assertEqual(definition["uri"], "file:///etc/hostname")
+        for args, options in [(["--safe"], None), ([], {"kelvo": {"safe": True}}),
+                              (["--safe"], {"kelvo": {"safe": False}})]:
+            c = Client(SERVER, cwd=self.dir, args=args)
+            c.initialize(options=options)
+            shown, definition = self.seen(c, c.open(doc, self.DOC))
+            self.assertNotIn("hunter2", shown, args)
+            self.assertIsNone(definition, args)
+            self.assertEqual(c.close(), 0)
 
 
 class CommandLine(unittest.TestCase):
