@@ -58,9 +58,12 @@ std::string where_of(const kc::Definition& d);
 // The end of a command line's command word.
 size_t command_word_end(const std::string& line);
 
-// The lines of the latest .PC or .TR (command) for c in the run's files,
-// as written, or "".
-std::string code_line(const Cursor& at, const char* command, char c);
+// The lines of the latest .PC or .TR (command) for the character c (a
+// UTF-8 sequence) in the run's files, as written, or "".
+std::string code_line(const Cursor& at, const char* command, const std::string& c);
+// The bytes that the code sequence of such lines sends; none when the
+// sequence is wrong or does not end.
+std::vector<int> code_bytes(const std::string& lines);
 // The characters that .PC or .TR define in the run's files.
 std::string defined_codes(const Cursor& at, const char* command);
 

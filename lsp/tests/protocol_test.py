@@ -332,8 +332,9 @@ class Features(ServerCase):
     def test_symbols(self):
         got = self.client.result("textDocument/documentSymbol", {"textDocument": {"uri": self.uri}})
         self.assertEqual([(s["name"], s["range"]["start"]["line"], s["range"]["end"]["line"]) for s in got],
-                         [("ITEM", 0, 2), ("who", 3, 3), ("n", 4, 4), ("NOTES", 7, 9), ("open", 13, 13),
-                          (".HE //Head//", 5, 5)])
+                         [("ITEM", 0, 2), ("who", 3, 3), ("n", 4, 4), (".HE //Head//", 5, 5),
+                          ("printer.txt", 6, 6), ("NOTES", 7, 9), ("one", 11, 11), ("notes", 12, 12),
+                          ("open", 13, 13)])
 
     def test_completion(self):
         def labels(line, ch):
@@ -363,6 +364,69 @@ class Features(ServerCase):
                          ("who", {"line": 10, "character": 33}, {"line": 10, "character": 36}))
         close = edits["Insert .EM at the end of the document"]
         self.assertEqual((close["newText"], close["range"]["start"]), (".EM\n", {"line": 14, "character": 0}))
+
+
+
+class Outline(ServerCase):
+    def test_one_symbol_per_name_included_files_under_theirs_and_heading_calls(self):
+        self.path("part.txt", ".DS /x/y/\n.SO inner.txt\n.RG x 1\n")
+        self.path("inner.txt", ".RG deep 1\n.RG deep 2\n")
+        text = (".DM TITRE\n.CE\n$0\n.EM\n"          # 0-3
+                ".RG sec 1\n.SO part.txt\n"             # 4-5
+                ".TITRE /Bilan moral/\n.RG sec 2\n"     # 6-7
+                ".TITRE Suite  \n.RG sec 3\n")          # 8-9
+        self.client.initialize()
+        uri = self.client.open(self.path("main.txt", text), text)
+        got = self.client.result("textDocument/documentSymbol", {"textDocument": {"uri": uri}})
+
+        def tree(symbols):
+            return [(s["name"], s["range"]["start"]["line"], s["detail"], tree(s.get("children", [])))
+                    for s in symbols]
+        self.assertEqual(tree(got), [
+            ("TITRE", 0, "macro", []),
+            ("sec", 4, "register = 1 (set 3 times)", []),
+            ("part.txt", 5, "file read with .SO", [
+                ("x", 5, "string, part.txt:1", []),
+                ("x", 5, "register = 1, part.txt:3", []),
+                ("inner.txt", 5, "file read with .SO", [
+                    ("deep", 5, "register = 1 (set 2 times), inner.txt:1", [])])]),
+            ("/Bilan moral/", 6, ".TITRE", []),
+            ("Suite", 8, ".TITRE", []),
+        ])
+
+
+
+class Translations(ServerCase):
+    def test_hover_on_a_translated_character_shows_its_tr_and_bytes(self):
+        text = (".. coding: utf-8\n"
+                ".TR \u00e9 H 82 .\n"
+                ".TR \u2026 H 2E 2E ; three periods\n"
+                "2E .\n"
+                ".TR a D 300 .\n"
+                "Le caf\u00e9\u2026 ~a ~\u00e9 ~b \u00e8\n")
+        self.client.initialize()
+        uri = self.client.open(self.path("t.txt"), text)
+
+        def hover(ch):
+            got = self.client.result("textDocument/hover", {
+                "textDocument": {"uri": uri}, "position": {"line": 5, "character": ch}})
+            return got and (got["contents"]["value"], got["range"]["start"]["character"],
+                            got["range"]["end"]["character"])
+        cases = [
+            (6, ["`\u00e9` prints its translation", ".TR \u00e9 H 82 .", "1 byte: 130 (hex 82)"], 6, 7),
+            (7, ["H 2E 2E ; three periods\n2E .", "3 bytes: 46 46 46 (hex 2E 2E 2E)"], 7, 8),
+            (9, ["`~a` prints the translation", "1 byte: 44 (hex 2C)"], 9, 11),
+            (13, ["`~\u00e9` prints the translation", "1 byte: 130"], 12, 14),
+            (16, ["`~b` has no translation"], 15, 17),
+        ]
+        for ch, parts, start, end in cases:
+            got = hover(ch)
+            self.assertIsNotNone(got, ch)
+            for part in parts:
+                self.assertIn(part, got[0], ch)
+            self.assertEqual(got[1:], (start, end), ch)
+        for ch in (3, 18):   # a letter of ASCII, and one that no .TR translates
+            self.assertIsNone(hover(ch), ch)
 
 
 class MoreFixes(ServerCase):
