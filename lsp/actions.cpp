@@ -24,8 +24,9 @@ std::vector<kc::Fix> rename_fix(const Analysis& a, const kc::Diagnostic& d)
     if (d.suggestion.empty())
         return {};
     for (const kc::Reference& r : a.outcome.references)
-        if (r.kind == kc::ReferenceKind::Undefined && r.length > 2 && r.place.file == d.place.file &&
-            r.place.line == d.place.line && r.place.column == d.place.column)
+        if (r.kind == kc::ReferenceKind::Undefined && r.length > 2 &&
+            r.place.file == d.place.file && r.place.line == d.place.line &&
+            r.place.column == d.place.column)
             return {kc::Fix{kc::Place{r.place.file, r.place.line, r.place.column + 1}, r.length - 2,
                             d.suggestion, "Change to " + d.suggestion}};
     return {};
@@ -102,7 +103,8 @@ Json action(const View& v, const kc::Fix& f, const Json& echoed)
 // Whether a diagnostic of the run is published for the document on line `line`.
 bool stands_on(const View& v, const kc::Diagnostic& d, int line)
 {
-    return published_line(d) == line && v.sources.get(run_path(*v.run, d.place.file)).uri == v.doc.uri;
+    return published_line(d) == line &&
+        v.sources.get(run_path(*v.run, d.place.file)).uri == v.doc.uri;
 }
 
 // The diagnostic of the latest run that one the client sent back stands for,
@@ -156,7 +158,8 @@ Json code_actions(const View& v, const Json& range, const Json& diagnostics)
             add_fixes(v, *d, echoed, &out);
     if (!diagnostics.empty())
         return out;
-    int first = number_in(range.at("start").at("line")), last = number_in(range.at("end").at("line"));
+    int first = number_in(range.at("start").at("line"));
+    int last = number_in(range.at("end").at("line"));
     for (const kc::Diagnostic& d : v.run->outcome.diagnostics) {
         int line = published_line(d);
         if (line >= first && line <= last && stands_on(v, d, line) && once(&d))

@@ -110,7 +110,8 @@ Json pair_hover(const Cursor& at)
         if (mark == CONTROL_CHAR)
             return Json{{"contents", markdown(pair_text(at, c))}, {"range", at.range(start, end)}};
         if (mark == TRANSLATION_CHAR)
-            return Json{{"contents", markdown(translation_text(at, c))}, {"range", at.range(start, end)}};
+            return Json{{"contents", markdown(translation_text(at, c))},
+                        {"range", at.range(start, end)}};
     }
     return nullptr;
 }

@@ -53,7 +53,9 @@ void definitions(const Target& t, Json* out)
     for (const kc::Definition& d : t.v.run->outcome.definitions) {
         if (!in(t, d.place))
             continue;
-        auto same = [&d](const kc::Definition* e) { return e->kind == d.kind && e->name == d.name; };
+        auto same = [&d](const kc::Definition* e) {
+            return e->kind == d.kind && e->name == d.name;
+        };
         auto it = std::find_if(first.begin(), first.end(), same);
         if (it != first.end()) {
             ++times[static_cast<size_t>(it - first.begin())];
@@ -110,7 +112,8 @@ void included(const Target& t, std::set<std::string>& chain, Json* out)
         if (!f.included || !f.opened || !in(t, f.place))
             continue;
         std::string path = run_path(*t.v.run, f.name);
-        Json line = t.at ? *t.at : t.v.sources.range(t.path, kc::Place{f.place.file, f.place.line, 0});
+        Json line = t.at ? *t.at
+                         : t.v.sources.range(t.path, kc::Place{f.place.file, f.place.line, 0});
         Json children = Json::array();
         if (chain.insert(path).second) {   // a file that reads itself is told once
             file_symbols(Target{t.v, path, &line}, chain, &children);
