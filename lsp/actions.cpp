@@ -114,7 +114,10 @@ const kc::Diagnostic* run_diagnostic(const View& v, const Json& echoed)
 {
     if (!echoed.is_object() || !echoed.contains("code") || !echoed["code"].is_string())
         return nullptr;
-    int line = number_in(echoed.at("range").at("start").at("line"));
+    Json at = echoed.value("/range/start/line"_json_pointer, Json());
+    if (!at.is_number())
+        return nullptr;   // no diagnostic of the protocol's shape: none of ours
+    int line = number_in(at);
     std::string code = echoed["code"], message = echoed.value("message", "");
     const kc::Diagnostic* found = nullptr;
     for (const kc::Diagnostic& d : v.run->outcome.diagnostics) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 
 #include "lsp/names.h"
 #include "lsp/uri.h"
@@ -40,9 +41,14 @@ bool inside_folder(const std::string& path, const std::string& dir)
 void confine_to_folder(Analysis& a)
 {
     std::string dir = normal_path(a.dir, "/");
+    std::map<std::string, bool> known;   // by file name as the run wrote it
     auto outside = [&](const kc::Place& p) {
-        std::string path = run_path(a, p.file);
-        return path != a.root_path && !inside_folder(path, dir);
+        auto it = known.find(p.file);
+        if (it == known.end()) {
+            std::string path = run_path(a, p.file);
+            it = known.emplace(p.file, path != a.root_path && !inside_folder(path, dir)).first;
+        }
+        return it->second;
     };
     kc::Outcome& o = a.outcome;
     drop_if(o.definitions, [&](const kc::Definition& d) { return outside(d.place); });

@@ -486,7 +486,8 @@ class FixesFromTheRun(ServerCase):
             self.assertEqual(self.fixes(uri, echoed), [want], name)
         # Another server's diagnostic, or one with other data, has no fix of ours.
         other = dict(utf16, data={"suggestion": "x"})
-        self.assertEqual(self.fixes(uri, [other, dict(utf16, code="long-line")]), [])
+        self.assertEqual(self.fixes(uri, [other, dict(utf16, code="long-line"), {"code": 3},
+                                          dict(utf16, range=None), "x"]), [])
         # Mended in the buffer, the old diagnostic gets no action any more.
         self.client.change(uri, 2, [{"text": text.replace("pr\u00e9sidnet\\", "pr\u00e9sident\\")}])
         self.assertEqual(self.fixes(uri, [utf16, in_bytes]), [])
