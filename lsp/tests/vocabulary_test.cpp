@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -109,6 +108,46 @@ bool all_digits(const std::string& s)
     return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// The word behind the first `lead` in text, without the punctuation after it.
+std::string word_after(const std::string& text, const std::string& lead)
+{
+    size_t at = text.find(lead);
+    if (at == std::string::npos)
+        return "";
+    at += lead.size();
+    return text.substr(at, text.find_first_of(" ,;.", at) - at);
+}
+
+// The bounds that an entry tells, as pairs of their texts: "range LOW to
+// HIGH" in a clause, or a clause that is "LOW to HIGH" with LOW a number.
+std::vector<std::pair<std::string, std::string>> ranges_in(const std::string& entry)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    size_t from = 0;
+    while (from < entry.size()) {
+        size_t end = std::min(entry.find_first_of(";.", from), entry.size());
+        std::string clause = entry.substr(from, end - from);
+        from = end + 1;
+        size_t range = clause.find("range ");
+        if (range != std::string::npos)
+            clause = clause.substr(range + 6);
+        else
+            clause = clause.substr(std::min(clause.size(), clause.find_first_not_of(' ')));
+        size_t to = clause.find(" to ");
+        bool numbered = all_digits(clause.substr(0, to));
+        if (to == std::string::npos || (range == std::string::npos && !numbered))
+            continue;
+        std::string high = clause.substr(to + 4);
+        out.push_back({clause.substr(0, to), high.substr(0, high.find_last_not_of(' ') + 1)});
+    }
+    return out;
+}
+
+int bound_of(const std::string& text)
+{
+    return all_digits(text) ? std::stoi(text) : BOUND_BY_COMMAND;
+}
+
 // kelvo(1) tells each parameter's initial value, default and bounds as
 // param_rules has them; a bound that the command works out is told in words.
 TEST(Vocabulary, TheFormattersManPageTellsTheParameterRules)
@@ -116,33 +155,32 @@ TEST(Vocabulary, TheFormattersManPageTellsTheParameterRules)
     const std::string page = file_text(KELVO_SOURCE_DIR "/docs/kelvo.1");
     const std::map<std::string, int> chars = {
         {"blank", 32}, {"tilde", 126}, {"caret", 94}, {"backslash", 92}};
-    const std::regex initially("Initially (the )?(\\w+)"), dflt("Default (\\d+)"),
-        range("(?:range |; )(\\d+|the [^;.]*?) to ([^;.]+)");
     for (const ParamRule& r : param_rules) {
         if (r.command[0] == '-')
             continue;   // the page range, an option and no command
         std::string entry = man_entry(page, r.command);
         ASSERT_FALSE(entry.empty()) << "kelvo.1 has no entry for ." << r.command;
         bool takes_value = *command_of(std::string(".") + r.command)->arguments != 0;
-        std::smatch m;
-        if (std::regex_search(entry, m, initially))
-            EXPECT_EQ(m[1].matched ? chars.at(m[2]) : std::stoi(m[2]), r.initial) << r.command;
+        std::string initially = word_after(entry, "Initially ");
+        if (initially == "the")
+            EXPECT_EQ(chars.at(word_after(entry, "Initially the ")), r.initial) << r.command;
+        else if (!initially.empty())
+            EXPECT_EQ(bound_of(initially), r.initial) << r.command;
         else
             EXPECT_FALSE(takes_value && r.stack != nullptr) << r.command << ": no \"Initially\"";
-        if (std::regex_search(entry, m, dflt))
-            EXPECT_EQ(std::stoi(m[1]), r.dflt) << r.command;
+        std::string dflt = word_after(entry, "Default ");
+        if (!dflt.empty())
+            EXPECT_EQ(bound_of(dflt), r.dflt) << r.command;
         else
             EXPECT_FALSE(takes_value && r.plain != nullptr) << r.command << ": no \"Default\"";
-        bool fixed = r.min != BOUND_BY_COMMAND && r.max != BOUND_BY_COMMAND, told = false;
-        for (auto it = std::sregex_iterator(entry.begin(), entry.end(), range);
-             it != std::sregex_iterator(); ++it, told = true) {
-            std::string low = (*it)[1], high = (*it)[2];
-            EXPECT_EQ(all_digits(low) ? std::stoi(low) : BOUND_BY_COMMAND, r.min)
-                << r.command << ": " << low;
-            EXPECT_EQ(all_digits(high) ? std::stoi(high) : BOUND_BY_COMMAND, r.max)
-                << r.command << ": " << high;
+        auto ranges = ranges_in(entry);
+        for (const auto& [low, high] : ranges) {
+            EXPECT_EQ(bound_of(low), r.min) << r.command << ": " << low;
+            EXPECT_EQ(bound_of(high), r.max) << r.command << ": " << high;
         }
-        EXPECT_TRUE(told || !fixed || (r.min == 0 && r.max == 1)) << r.command << ": no range";
+        bool fixed = r.min != BOUND_BY_COMMAND && r.max != BOUND_BY_COMMAND;
+        EXPECT_TRUE(!ranges.empty() || !fixed || (r.min == 0 && r.max == 1))
+            << r.command << ": no range";
     }
 }
 
