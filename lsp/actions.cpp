@@ -1,4 +1,8 @@
-// Code actions: the quick fixes for the diagnostics the client sends back.
+// Code actions: the quick fixes of the diagnostics of the document's latest run.
+#include <algorithm>
+#include <climits>
+
+#include "lsp/diagnostics.h"
 #include "lsp/features.h"
 #include "lsp/names.h"
 
@@ -9,88 +13,161 @@ namespace {
 // The comment line that declares a document's encoding UTF-8.
 constexpr const char* UTF8_DECLARATION = ".. coding: utf-8";
 
-// The word behind the first `lead` in text, up to a blank, "?", ")", ":"
-// or a quotation mark; "" when there is none.
-std::string word_after(const std::string& text, const std::string& lead)
+// A fix's place on a line past the last of its file: the file's end.
+constexpr int END_OF_FILE = INT_MAX;
+
+// "string NAME is not defined": the name of the reference, as the run read
+// it, changed to the defined name nearest to it. Only a reference written in
+// the source (not one that an expansion made) can be edited.
+std::vector<kc::Fix> rename_fix(const Analysis& a, const kc::Diagnostic& d)
 {
-    size_t at = text.find(lead);
-    if (at == std::string::npos)
-        return "";
-    at += lead.size();
-    size_t end = text.find_first_of(" ?):\"", at);
-    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (d.suggestion.empty())
+        return {};
+    for (const kc::Reference& r : a.outcome.references)
+        if (r.kind == kc::ReferenceKind::Undefined && r.length > 2 &&
+            r.place.file == d.place.file && r.place.line == d.place.line &&
+            r.place.column == d.place.column)
+            return {kc::Fix{kc::Place{r.place.file, r.place.line, r.place.column + 1}, r.length - 2,
+                            d.suggestion, "Change to " + d.suggestion}};
+    return {};
 }
 
-Json fix(const View& v, const std::string& title, const Json& diagnostic, const Json& edit)
+// "macro X has no .EM" or "diversion X has no .ED": the closing line at the
+// end of the file that opened it.
+std::vector<kc::Fix> close_fix(const View& v, const kc::Diagnostic& d)
 {
-    return Json{{"title", title},
-                {"kind", "quickfix"},
-                {"diagnostics", Json::array({diagnostic})},
-                {"edit", {{"changes", {{v.doc.uri, Json::array({edit})}}}}}};
-}
-
-// "string NAME is not defined": the name changed to the nearest defined one.
-Json mend_reference(const View& v, const Json& d, const std::string& name)
-{
-    // The checker's own choice: in the diagnostic's data, or at the end of its message.
-    std::string near = d.contains("data") && d["data"].is_object()
-        ? d["data"].value("suggestion", "") : "";
-    if (near.empty())
-        near = word_after(d.value("message", ""), "did you mean ");
-    if (near.empty())
-        return nullptr;
-    Position start = position_from(d.at("range").at("start"));
-    size_t from = offset_at(v.doc.text, start, v.sources.encoding()) + 1;
-    Json range{{"start", position_json(position_at(v.doc.text, from, v.sources.encoding()))},
-               {"end", position_json(position_at(v.doc.text, from + name.size(),
-                                                 v.sources.encoding()))}};
-    return fix(v, "Change to " + near, d, {{"range", range}, {"newText", near}});
-}
-
-// "macro X has no .EM" or "diversion X has no .ED": the closing line at the end.
-Json close_definition(const View& v, const Json& d, const std::string& closing)
-{
-    const std::string& text = v.doc.text;
-    Json end = position_json(position_at(text, text.size(), v.sources.encoding()));
-    std::string line = (text.empty() || text.back() == '\n' ? "" : "\n") + closing + "\n";
-    return fix(v, "Insert " + closing + " at the end of the document", d,
-               {{"range", {{"start", end}, {"end", end}}}, {"newText", line}});
+    for (const kc::Definition& o : v.run->outcome.definitions) {
+        bool opened_here = o.place.file == d.place.file && o.place.line == d.place.line;
+        if (o.closed || !opened_here ||
+            (o.kind != kc::DefinitionKind::Macro && o.kind != kc::DefinitionKind::Diversion))
+            continue;
+        std::string closing = o.kind == kc::DefinitionKind::Macro ? ".EM" : ".ED";
+        const std::string& text = v.sources.get(run_path(*v.run, d.place.file)).text;
+        std::string line = (text.empty() || text.back() == '\n' ? "" : "\n") + closing + "\n";
+        return {kc::Fix{kc::Place{d.place.file, END_OF_FILE, 1}, 0, line,
+                        "Insert " + closing + " at the end of the document"}};
+    }
+    return {};
 }
 
 // A byte of 128 or more read as seven bits: the declaration as the first line.
 // The editor's buffer is UTF-8 whatever the file holds (the protocol carries
 // Unicode), and the run reads the buffer.
-Json declare_utf8(const View& v, const Json& d)
+std::vector<kc::Fix> declaration_fix(const kc::Diagnostic& d)
 {
-    Json start = position_json(Position{0, 0});
-    return fix(v, "Declare the document UTF-8 (" + std::string(UTF8_DECLARATION) + ")", d,
-               {{"range", {{"start", start}, {"end", start}}},
-                {"newText", std::string(UTF8_DECLARATION) + "\n"}});
+    return {kc::Fix{kc::Place{d.place.file, 1, 1}, 0, std::string(UTF8_DECLARATION) + "\n",
+                    "Declare the document UTF-8 (" + std::string(UTF8_DECLARATION) + ")"}};
 }
 
-Json action_for(const View& v, const Json& d)
+// The fixes of a diagnostic that the checker leaves without any, made from
+// the same run's data.
+std::vector<kc::Fix> fallback_fixes(const View& v, const kc::Diagnostic& d)
 {
-    std::string code = d.value("code", ""), message = d.value("message", "");
-    std::string name = message.compare(0, 7, "string ") == 0 ? word_after(message, "string ") : "";
-    std::string closing = word_after(message, "has no ");
-    if (code == "undefined-string" && !name.empty() &&
-        message.compare(7 + name.size(), 15, " is not defined") == 0)
-        return mend_reference(v, d, name);
-    if (code == "unclosed" && (closing == ".EM" || closing == ".ED"))
-        return close_definition(v, d, closing);
-    if (code == "high-byte")
-        return declare_utf8(v, d);
-    return nullptr;
+    if (d.check == "undefined-string")
+        return rename_fix(*v.run, d);
+    if (d.check == "unclosed")
+        return close_fix(v, d);
+    if (d.check == "high-byte")
+        return declaration_fix(d);
+    return {};
+}
+
+// The range of a fix in the client's positions: `length` columns of the run
+// from its place, counted as the run counts them in that file.
+Json fix_range(const View& v, const SourceText& s, const kc::Fix& f)
+{
+    size_t line = f.place.line > 0 ? static_cast<size_t>(f.place.line) - 1 : 0;
+    if (line >= s.starts.size()) {
+        Json end = position_json(position_at(s.text, s.text.size(), v.sources.encoding()));
+        return Json{{"start", end}, {"end", end}};
+    }
+    std::string row = s.row(static_cast<int>(line));
+    size_t columns = f.place.column > 0 ? static_cast<size_t>(f.place.column) - 1 : 0;
+    size_t length = f.length > 0 ? static_cast<size_t>(f.length) : 0;
+    return range_in_row(row, static_cast<int>(line), run_column_offset(row, columns, s.chars),
+                        run_column_offset(row, columns + length, s.chars), v.sources.encoding());
+}
+
+Json action(const View& v, const kc::Fix& f, const Json& echoed)
+{
+    const SourceText& s = v.sources.get(run_path(*v.run, f.place.file));
+    Json edit{{"range", fix_range(v, s, f)}, {"newText", f.text}};
+    Json a{{"title", f.title},
+           {"kind", "quickfix"},
+           {"edit", {{"changes", {{s.uri, Json::array({edit})}}}}}};
+    if (!echoed.is_null())
+        a["diagnostics"] = Json::array({echoed});
+    return a;
+}
+
+// Whether a diagnostic of the run is published for the document on line `line`.
+bool stands_on(const View& v, const kc::Diagnostic& d, int line)
+{
+    return published_line(d) == line &&
+        v.sources.get(run_path(*v.run, d.place.file)).uri == v.doc.uri;
+}
+
+// The diagnostic of the latest run that one the client sent back stands for,
+// found by its code, data and line (its columns are the client's echo and
+// may count otherwise); null when the run has none such any more.
+const kc::Diagnostic* run_diagnostic(const View& v, const Json& echoed)
+{
+    if (!echoed.is_object() || !echoed.contains("code") || !echoed["code"].is_string())
+        return nullptr;
+    Json at = echoed.value("/range/start/line"_json_pointer, Json());
+    if (!at.is_number())
+        return nullptr;   // no diagnostic of the protocol's shape: none of ours
+    int line = number_in(at);
+    std::string code = echoed["code"], message = echoed.value("message", "");
+    const kc::Diagnostic* found = nullptr;
+    for (const kc::Diagnostic& d : v.run->outcome.diagnostics) {
+        if (d.check != code || !stands_on(v, d, line) ||
+            (echoed.contains("data") && echoed["data"] != diagnostic_data(d)))
+            continue;
+        if (d.message == message)
+            return &d;
+        if (found == nullptr)
+            found = &d;
+    }
+    return found;
+}
+
+void add_fixes(const View& v, const kc::Diagnostic& d, const Json& echoed, Json* out)
+{
+    std::vector<kc::Fix> fixes = d.fixes.empty() ? fallback_fixes(v, d) : d.fixes;
+    for (const kc::Fix& f : fixes)
+        out->push_back(action(v, f, echoed));
 }
 
 }   // namespace
 
-Json code_actions(const View& v, const Json&, const Json& diagnostics)
+// The fixes of the diagnostics the client sent back that the latest run
+// still has; with none sent, those of the run's diagnostics on the lines
+// of the range.
+Json code_actions(const View& v, const Json& range, const Json& diagnostics)
 {
     Json out = Json::array();
-    for (const Json& d : diagnostics)
-        if (Json a = action_for(v, d); !a.is_null())
-            out.push_back(a);
+    if (v.run == nullptr)
+        return out;
+    std::vector<const kc::Diagnostic*> done;
+    auto once = [&done](const kc::Diagnostic* d) {
+        if (d == nullptr || std::find(done.begin(), done.end(), d) != done.end())
+            return false;
+        done.push_back(d);
+        return true;
+    };
+    for (const Json& echoed : diagnostics)
+        if (const kc::Diagnostic* d = run_diagnostic(v, echoed); once(d))
+            add_fixes(v, *d, echoed, &out);
+    if (!diagnostics.empty())
+        return out;
+    int first = number_in(range.at("start").at("line"));
+    int last = number_in(range.at("end").at("line"));
+    for (const kc::Diagnostic& d : v.run->outcome.diagnostics) {
+        int line = published_line(d);
+        if (line >= first && line <= last && stands_on(v, d, line) && once(&d))
+            add_fixes(v, d, Json(), &out);
+    }
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include "base/limits.h"
 #include "platform/platform.h"
 
+#include "lsp/safe.h"
 #include "lsp/uri.h"
 
 namespace klsp {
@@ -29,6 +30,14 @@ void in_folder(const std::string& dir, F f)
     }
     if (here >= 0)
         close(here);
+}
+
+// The run's arguments: the root's file, after --safe in safe mode.
+std::vector<std::string> run_args(const std::string& root, const Settings& settings)
+{
+    if (settings.safe)
+        return {"--safe", root};
+    return {root};
 }
 
 }   // namespace
@@ -98,7 +107,7 @@ Analysis analyse(const Document& root, const Documents& docs, const Settings& se
     a.root_path = root.path;
     a.dir = dir_of(root.path);
     kc::RunOptions options;
-    options.args = {base_of(root.path)};
+    options.args = run_args(base_of(root.path), settings);
     options.disabled = settings.disabled;
     CodeSet run = run_codeset(settings.encoding);
     for (const auto& [uri, d] : docs.all()) {
@@ -112,7 +121,7 @@ Analysis analyse(const Document& root, const Documents& docs, const Settings& se
         EncodingForRun encoding(settings.encoding);
         in_folder(a.dir, [&](bool moved) {
             if (!moved) {   // the folder is gone: the root by its whole path, from here
-                options.args = {root.path};
+                options.args = run_args(root.path, settings);
                 a.dir = normal_path(".", "/");
             }
             a.outcome = kc::run_check(options);
@@ -121,6 +130,8 @@ Analysis analyse(const Document& root, const Documents& docs, const Settings& se
     a.files.insert(root.path);
     for (const kc::FileOpened& f : a.outcome.files)   // those it could not open too
         a.files.insert(run_path(a, f.name));
+    if (settings.safe)
+        confine_to_folder(a);
     return a;
 }
 

@@ -13,10 +13,13 @@
 namespace klsp {
 
 // What the client set: the encoding passed to the checker ("" for the
-// document's own declaration or KELVO_ENCODING) and the checks left out.
+// document's own declaration or KELVO_ENCODING), the checks left out, and
+// safe mode (the runs take --safe, and show nothing of the files outside
+// the root's folder).
 struct Settings {
     std::string encoding;
     std::set<std::string> disabled;
+    bool safe = false;
 };
 
 // One run from a root document.

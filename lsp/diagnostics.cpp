@@ -19,8 +19,8 @@ Json diagnostic_json(const Analysis& a, const kc::Diagnostic& d, Sources& source
            {"code", d.check},
            {"source", "kelvo-check"},
            {"message", d.message}};
-    if (!d.suggestion.empty())
-        j["data"] = {{"suggestion", d.suggestion}};   // for the quick fix, sent back with it
+    if (Json data = diagnostic_data(d); !data.is_null())
+        j["data"] = data;
     if (!d.notes.empty()) {
         Json related = Json::array();
         for (const kc::Note& n : d.notes)
@@ -65,6 +65,18 @@ Json& list_of(std::map<std::string, Json>& by_file, const std::string& path)
 }
 
 }   // namespace
+
+Json diagnostic_data(const kc::Diagnostic& d)
+{
+    if (d.suggestion.empty())
+        return nullptr;
+    return Json{{"suggestion", d.suggestion}};
+}
+
+int published_line(const kc::Diagnostic& d)
+{
+    return d.place.line > 0 ? d.place.line - 1 : 0;
+}
 
 std::map<std::string, Json> diagnostics_by_file(const Analysis& a, Sources& sources)
 {

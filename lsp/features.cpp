@@ -1,5 +1,7 @@
-// Hover, definitions, references, symbols and completion from the names a run told.
+// Hover, definitions, references and completion from the names a run told.
 #include "lsp/features.h"
+
+#include <cstdio>
 
 #include "device/device.h"
 
@@ -13,9 +15,7 @@ namespace {
 // Lines of a macro's body that its hover shows.
 constexpr size_t BODY_LINES_SHOWN = 5;
 
-// The protocol's symbol and completion kinds used here.
-enum SymbolKind { SYMBOL_FILE = 1, SYMBOL_FUNCTION = 12, SYMBOL_STRING = 15, SYMBOL_NUMBER = 16,
-                  SYMBOL_KEY = 20 };
+// The protocol's completion kinds used here.
 enum CompletionKind { ITEM_FUNCTION = 3, ITEM_VARIABLE = 6, ITEM_KEYWORD = 14, ITEM_VALUE = 12 };
 
 Json markdown(const std::string& text)
@@ -59,24 +59,42 @@ Json command_hover(const CommandInfo& c)
     return Json{{"contents", markdown(fenced(name + args) + "\n\n" + c.summary)}};
 }
 
-std::string pair_text(const Cursor& at, char c)
+std::string pair_text(const Cursor& at, const std::string& c)
 {
     std::string code = code_line(at, "PC", c);
-    if (const PairRule* p = control_pair(c))
-        return "`^" + std::string(1, c) + "`: " + p->what +
+    const PairRule* p = c.size() == 1 ? control_pair(c[0]) : nullptr;
+    if (p)
+        return "`^" + c + "`: " + p->what +
             (code.empty() ? "" : "\n\nthe printer code defined for it is sent instead:\n\n" +
                                      fenced(code));
     if (!code.empty())
-        return "`^" + std::string(1, c) + "` sends the printer code\n\n" + fenced(code);
-    return "`^" + std::string(1, c) + "` does nothing: no `.PC` defines it";
+        return "`^" + c + "` sends the printer code\n\n" + fenced(code);
+    return "`^" + c + "` does nothing: no `.PC` defines it";
 }
 
-std::string translation_text(const Cursor& at, char c)
+// The bytes a code sequence sends, in decimal and in hexadecimal.
+std::string bytes_text(const std::string& code)
+{
+    std::vector<int> bytes = code_bytes(code);
+    if (bytes.empty())
+        return "";
+    std::string decimal, hex;
+    for (int b : bytes) {
+        char h[4];
+        std::snprintf(h, sizeof h, "%02X", static_cast<unsigned>(b));
+        decimal += " " + std::to_string(b);
+        hex += std::string(hex.empty() ? "" : " ") + h;
+    }
+    std::string count = bytes.size() == 1 ? "1 byte" : std::to_string(bytes.size()) + " bytes";
+    return "\n\nit sends " + count + ":" + decimal + " (hex " + hex + ")";
+}
+
+std::string translation_text(const Cursor& at, const std::string& c)
 {
     std::string code = code_line(at, "TR", c);
     if (!code.empty())
-        return "`~" + std::string(1, c) + "` prints the translation\n\n" + fenced(code);
-    return "`~" + std::string(1, c) + "` has no translation (`.TR`): it prints as `~?`";
+        return "`~" + c + "` prints the translation\n\n" + fenced(code) + bytes_text(code);
+    return "`~" + c + "` has no translation (`.TR`): it prints as `~?`";
 }
 
 Json pair_hover(const Cursor& at)
@@ -86,14 +104,34 @@ Json pair_hover(const Cursor& at)
     for (size_t start : {col, col > 0 ? col - 1 : col}) {
         if (start + 1 >= line.size())
             continue;
-        char mark = line[start], c = line[start + 1];
+        char mark = line[start];
+        std::string c = line.substr(start + 1, sequence_length(line, start + 1));
+        size_t end = start + 1 + c.size();
         if (mark == CONTROL_CHAR)
-            return Json{{"contents", markdown(pair_text(at, c))}, {"range", at.range(start, start + 2)}};
+            return Json{{"contents", markdown(pair_text(at, c))}, {"range", at.range(start, end)}};
         if (mark == TRANSLATION_CHAR)
             return Json{{"contents", markdown(translation_text(at, c))},
-                        {"range", at.range(start, start + 2)}};
+                        {"range", at.range(start, end)}};
     }
     return nullptr;
+}
+
+// A character beyond ASCII that a .TR translates wherever it stands (in a
+// file read by characters): the .TR lines and the bytes they send.
+Json translated_hover(const Cursor& at)
+{
+    size_t start = at.column;
+    while (start > 0 && start < at.line.size() && (at.line[start] & 0xC0) == 0x80)
+        --start;
+    if (start >= at.line.size() || static_cast<unsigned char>(at.line[start]) < 0x80 ||
+        !at.view.sources.get(at.view.doc.path).chars)
+        return nullptr;
+    std::string c = at.line.substr(start, sequence_length(at.line, start));
+    std::string code = code_line(at, "TR", c);
+    if (code.empty())
+        return nullptr;
+    std::string text = "`" + c + "` prints its translation\n\n" + fenced(code) + bytes_text(code);
+    return Json{{"contents", markdown(text)}, {"range", at.range(start, start + c.size())}};
 }
 
 // The name of a .SO line, where the line shows it.
@@ -127,7 +165,9 @@ Json hover(const View& v, Position p)
     if (!at.line.empty() && at.line[0] == '.' && at.column <= command_word_end(at.line))
         if (const CommandInfo* c = command_of(at.line.substr(0, command_word_end(at.line))))
             return command_hover(*c);
-    return pair_hover(at);
+    if (Json pair = pair_hover(at); !pair.is_null())
+        return pair;
+    return translated_hover(at);
 }
 
 Json definition(const View& v, Position p)
@@ -168,36 +208,6 @@ Json references(const View& v, Position p, bool with_declaration)
     return out;
 }
 
-Json document_symbols(const View& v)
-{
-    Json out = Json::array();
-    if (!v.run)
-        return out;
-    for (const kc::Definition& d : v.run->outcome.definitions) {
-        if (run_path(*v.run, d.place.file) != v.doc.path)
-            continue;
-        static const int kinds[] = {SYMBOL_FUNCTION, SYMBOL_STRING, SYMBOL_NUMBER, SYMBOL_FILE};
-        static const char* words[] = {"macro", "string", "register", "diversion"};
-        int k = static_cast<int>(d.kind);
-        Json line = v.sources.range(v.doc.path, d.place);
-        Json whole = line;
-        if (d.end.line >= d.place.line && run_path(*v.run, d.end.file) == v.doc.path)
-            whole["end"] = v.sources.range(v.doc.path, d.end)["end"];
-        std::string detail = d.kind == kc::DefinitionKind::Register
-            ? "register = " + std::to_string(d.number) : words[k];
-        out.push_back({{"name", d.name}, {"detail", detail}, {"kind", kinds[k]},
-                       {"range", whole}, {"selectionRange", line}});
-    }
-    for (const kc::TitleSet& t : v.run->outcome.titles) {
-        if (run_path(*v.run, t.place.file) != v.doc.path)
-            continue;
-        Json line = v.sources.range(v.doc.path, t.place);
-        out.push_back({{"name", t.text}, {"detail", "title"}, {"kind", SYMBOL_KEY},
-                       {"range", line}, {"selectionRange", line}});
-    }
-    return out;
-}
-
 Json completion(const View& v, Position p)
 {
     Cursor at(v, p);
@@ -228,7 +238,8 @@ Json completion(const View& v, Position p)
             add(std::string(1, control_pairs[i].letter), ITEM_KEYWORD, control_pairs[i].what);
         for (char c : defined_codes(at, "PC"))
             if (!control_pair(c))
-                add(std::string(1, c), ITEM_VALUE, "printer code: " + code_line(at, "PC", c));
+                add(std::string(1, c), ITEM_VALUE,
+                    "printer code: " + code_line(at, "PC", std::string(1, c)));
     }
     return Json{{"isIncomplete", false}, {"items", items}};
 }

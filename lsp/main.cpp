@@ -16,10 +16,13 @@
 namespace {
 
 const char* usage_text =
-    "usage: kelvo-lsp [--stdio]\n"
+    "usage: kelvo-lsp [--stdio] [--safe]\n"
     "The language server of KELVO documents: speaks the Language Server Protocol\n"
     "on standard input and output. An editor starts it; see kelvo-lsp(1).\n"
     "  --stdio    the only transport (taken for the clients that pass it)\n"
+    "  --safe     safe mode for documents that are not trusted, whatever the\n"
+    "             setting kelvo.safe says: the runs take --safe, and nothing\n"
+    "             read outside the document's folder is shown\n"
     "  --help     this text;  --version  the program's name and version\n";
 
 // Bytes read from standard input at a time.
@@ -68,11 +71,11 @@ void take_channel()
         channel = fd;
 }
 
-int serve()
+int serve(bool safe)
 {
     signal(SIGPIPE, SIG_IGN);
     take_channel();
-    klsp::Server server([](const std::string& body) { send_bytes(klsp::framed(body)); });
+    klsp::Server server([](const std::string& body) { send_bytes(klsp::framed(body)); }, safe);
     klsp::Framer framer;
     while (!server.exited()) {
         pollfd in{STDIN_FILENO, POLLIN, 0};
@@ -93,6 +96,7 @@ int serve()
 
 int main(int argc, char** argv)
 {
+    bool safe = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help") {
@@ -103,10 +107,14 @@ int main(int argc, char** argv)
             std::puts("kelvo-lsp " KELVO_VERSION);
             return 0;
         }
+        if (arg == "--safe") {
+            safe = true;
+            continue;
+        }
         if (arg != "--stdio") {
             std::fprintf(stderr, "kelvo-lsp: unknown option \"%s\"\n%s", argv[i], usage_text);
             return 2;
         }
     }
-    return serve();
+    return serve(safe);
 }

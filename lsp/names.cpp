@@ -6,6 +6,9 @@
 #include <set>
 #include <sstream>
 
+#include "base/text.h"
+#include "translate/translate.h"
+
 #include "lsp/uri.h"
 #include "lsp/vocabulary.h"
 
@@ -28,12 +31,6 @@ kc::DefinitionKind kind_of(kc::ReferenceKind k)
                                             : kc::DefinitionKind::String;
 }
 
-bool names_a_definition(kc::ReferenceKind k)
-{
-    return k == kc::ReferenceKind::Macro || k == kc::ReferenceKind::String ||
-        k == kc::ReferenceKind::Register;
-}
-
 // The files of the run in the order it opened them, the root first.
 std::vector<std::string> run_files(const Cursor& at)
 {
@@ -51,16 +48,17 @@ std::vector<std::string> run_files(const Cursor& at)
     return paths;
 }
 
-// The character that a .PC or .TR line defines, or 0 when the line is none.
-char code_char(const std::string& line, const char* command)
+// The character that a .PC or .TR line defines (a UTF-8 sequence beyond
+// ASCII), or "" when the line is none.
+std::string code_char(const std::string& line, const char* command)
 {
     if (line.empty() || line[0] != '.')
-        return 0;
+        return "";
     const CommandInfo* c = command_of(line.substr(0, command_word_end(line)));
     if (c == nullptr || std::string(c->name) != command)
-        return 0;
+        return "";
     size_t at = line.find_first_not_of(" \t", command_word_end(line));
-    return at == std::string::npos ? 0 : line[at];
+    return at == std::string::npos ? "" : line.substr(at, sequence_length(line, at));
 }
 
 // Whether a line of a code sequence holds the word that ends it.
@@ -82,13 +80,33 @@ const T* first_on_line(const Cursor& at, std::vector<T> kc::Outcome::*items, Tes
     if (at.view.run == nullptr)
         return nullptr;
     for (const T& item : at.view.run->outcome.*items)
-        if (item.place.line == at.line_no + 1 &&
+        if (item.place.line - 1 == at.line_no &&
             in_file(*at.view.run, item.place, at.view.doc.path) && also(item))
             return &item;
     return nullptr;
 }
 
+// The base that a code sequence's base word names by its first letter, as
+// the formatter's code reader takes it (translate/codes.cpp keeps its own
+// lookup to itself).
+int code_base(char c)
+{
+    switch (to_upper(static_cast<unsigned char>(c))) {
+    case 'B': return 2;
+    case 'O': case 'Q': return 8;
+    case 'D': return 10;
+    case 'H': return 16;
+    default: return 0;
+    }
+}
+
 }   // namespace
+
+bool names_a_definition(kc::ReferenceKind k)
+{
+    return k == kc::ReferenceKind::Macro || k == kc::ReferenceKind::String ||
+        k == kc::ReferenceKind::Register;
+}
 
 Cursor::Cursor(const View& v, Position p) : view(v), line_no(p.line < 0 ? 0 : p.line)
 {
@@ -223,7 +241,7 @@ size_t command_word_end(const std::string& line)
     return end == std::string::npos ? line.size() : end;
 }
 
-std::string code_line(const Cursor& at, const char* command, char c)
+std::string code_line(const Cursor& at, const char* command, const std::string& c)
 {
     std::string found;
     for (const std::string& path : run_files(at)) {
@@ -251,10 +269,33 @@ std::string defined_codes(const Cursor& at, const char* command)
         std::istringstream lines(at.view.sources.get(path).text);
         std::string line;
         while (std::getline(lines, line))
-            if (char c = code_char(line, command); c != 0 && chars.find(c) == std::string::npos)
+            if (std::string c = code_char(line, command);
+                c.size() == 1 && chars.find(c) == std::string::npos)
                 chars += c;
     }
     return chars;
+}
+
+std::vector<int> code_bytes(const std::string& lines)
+{
+    std::vector<std::string> words;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream on_line(line);
+        for (std::string w; on_line >> w && w[0] != ';';)   // ";" leaves the rest of the line
+            words.push_back(w);
+    }
+    int base = words.size() > 2 ? code_base(words[2][0]) : 0;
+    std::vector<int> bytes;
+    for (size_t i = 3; base != 0 && i < words.size(); ++i) {
+        if (words[i][0] == '.')
+            return bytes;
+        int16_t v = parse_in_base(base, words[i].c_str());
+        if (v < 0)
+            break;
+        bytes.push_back(v & 0xFF);
+    }
+    return {};
 }
 
 }   // namespace klsp

@@ -31,6 +31,8 @@ std::pair<size_t, size_t> reference_bytes(const Cursor& at, const kc::Reference&
 const kc::Reference* reference_at(const Cursor& at);
 const kc::FileOpened* file_at(const Cursor& at);
 const kc::Definition* definition_at(const Cursor& at);
+// Whether a reference of the kind names a macro, string or register.
+bool names_a_definition(kc::ReferenceKind k);
 // The definition in force at a reference: the last one before it in its
 // file, else the first one in another file.
 const kc::Definition* definition_of(const Analysis& a, const kc::Reference& r);
@@ -56,9 +58,12 @@ std::string where_of(const kc::Definition& d);
 // The end of a command line's command word.
 size_t command_word_end(const std::string& line);
 
-// The lines of the latest .PC or .TR (command) for c in the run's files,
-// as written, or "".
-std::string code_line(const Cursor& at, const char* command, char c);
+// The lines of the latest .PC or .TR (command) for the character c (a
+// UTF-8 sequence) in the run's files, as written, or "".
+std::string code_line(const Cursor& at, const char* command, const std::string& c);
+// The bytes that the code sequence of such lines sends; none when the
+// sequence is wrong or does not end.
+std::vector<int> code_bytes(const std::string& lines);
 // The characters that .PC or .TR define in the run's files.
 std::string defined_codes(const Cursor& at, const char* command);
 

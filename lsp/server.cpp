@@ -225,18 +225,24 @@ void Server::configure(const Json& settings)
     if (!settings.is_object())
         return;
     const Json& k = settings.contains("kelvo") ? settings["kelvo"] : settings;
-    Json encoding = k.contains("encoding") ? k["encoding"] : settings.value("kelvo.encoding", Json());
+    auto setting = [&](const char* name) {
+        return k.contains(name) ? k[name] : settings.value("kelvo." + std::string(name), Json());
+    };
+    Json encoding = setting("encoding"), safe = setting("safe");
     Json disabled = k.contains("disabledChecks") ? k["disabledChecks"] : Json();
     Settings next = settings_;
     if (encoding.is_string())
         next.encoding = encoding.get<std::string>();
+    if (safe.is_boolean())   // --safe holds whatever the settings say
+        next.safe = forced_safe_ || safe.get<bool>();
     if (disabled.is_array()) {
         next.disabled.clear();
         for (const Json& name : disabled)
             if (name.is_string())
                 next.disabled.insert(name.get<std::string>());
     }
-    bool changed = next.encoding != settings_.encoding || next.disabled != settings_.disabled;
+    bool changed = next.encoding != settings_.encoding || next.disabled != settings_.disabled ||
+        next.safe != settings_.safe;
     settings_ = next;
     if (changed)
         for (const auto& [uri, d] : docs_.all())

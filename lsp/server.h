@@ -21,7 +21,11 @@ constexpr std::chrono::milliseconds DEBOUNCE{150};
 class Server {
 public:
     using Send = std::function<void(const std::string& body)>;
-    explicit Server(Send send) : send_(std::move(send)) {}
+    // safe: safe mode whatever the settings say (kelvo-lsp --safe).
+    explicit Server(Send send, bool safe = false) : send_(std::move(send)), forced_safe_(safe)
+    {
+        settings_.safe = safe;
+    }
 
     void receive(const Frame& frame);
     // When the next debounced run is due, if one is waiting.
@@ -59,6 +63,7 @@ private:
     const Analysis* current_run(const Document& d);
 
     Send send_;
+    bool forced_safe_;
     Documents docs_;
     std::map<std::string, Analysis> runs_;          // by root URI
     std::map<std::string, Clock::time_point> due_;  // roots waiting, and when

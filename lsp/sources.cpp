@@ -1,12 +1,37 @@
 // Finds the text behind a run's file names.
 #include "lsp/sources.h"
 
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include "lsp/uri.h"
 
 namespace klsp {
+
+bool read_source(const std::string& path, std::string* bytes)
+{
+    bytes->clear();
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buffer[65536];
+    while (regular && bytes->size() < SOURCE_READ_MAX) {
+        ssize_t n = read(fd, buffer, std::min(sizeof buffer, SOURCE_READ_MAX - bytes->size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes->append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return regular;
+}
 
 std::string SourceText::row(int line) const
 {
@@ -28,11 +53,10 @@ const SourceText& Sources::get(const std::string& path)
         s.chars = counts_characters(file_codeset(s.text, run_));
     } else {
         s.uri = path_to_uri(path);
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        CodeSet set = file_codeset(bytes.str(), run_);
-        s.text = text_from_bytes(bytes.str(), set);
+        std::string bytes;
+        read_source(path, &bytes);
+        CodeSet set = file_codeset(bytes, run_);
+        s.text = text_from_bytes(bytes, set);
         s.chars = counts_characters(set);
     }
     s.starts.push_back(0);

@@ -10,6 +10,16 @@
 
 namespace klsp {
 
+// The most bytes of a file on disk that the server reads.
+constexpr size_t SOURCE_READ_MAX = 16u * 1024 * 1024;
+
+// A file's bytes as the server reads every file that is not an open
+// document: a regular file only, judged on the opened descriptor (a link
+// to a device, a FIFO or a descriptor of the server's own is none), opened
+// without waiting, and its first SOURCE_READ_MAX bytes at most. False, and
+// no bytes, for anything else.
+bool read_source(const std::string& path, std::string* bytes);
+
 // A file's text in UTF-8 (a file on disk in a code page decoded), and
 // whether a run counts its columns by characters or by bytes.
 struct SourceText {

@@ -4,18 +4,23 @@
 #include <string>
 #include <vector>
 
+#include "commands/commands.h"
+
 namespace klsp {
 
 struct CommandInfo {
-    const char* name;        // the two letters, upper case, or ".." for the comment
+    int id;                  // the command (enum Command), or CMD_NONE for the comment ".."
+    const char* name;        // the two letters as the command table has them, or ".."
     const char* arguments;   // as the man page writes them, "" for none
-    const char* summary;     // one line
+    std::string summary;     // one line; a parameter's numbers are those of its rule
 };
 
-// The man page kelvo-lsp(1) lists this table; a test holds the two together.
+// Every command, in the order of enum Command, and the comment ".." last.
+// The man page kelvo-lsp(1) lists them; a test holds the two together.
 const std::vector<CommandInfo>& commands();
 
-// The command of a command word (".sp", ".SPACE"), or null.
+// The command of a command word (".sp", ".SPACE"), found as the formatter
+// finds it, or null.
 const CommandInfo* command_of(const std::string& word);
 
 }   // namespace klsp

@@ -19,7 +19,7 @@ function setting(name, fallback) {
 }
 
 async function start() {
-  const { command, args } = serverCommand(setting);
+  const { command, args } = serverCommand(setting, vscode.workspace.isTrusted);
   client = new LanguageClient('kelvo', 'KELVO language server',
     { command, args },
     {
@@ -36,12 +36,17 @@ async function activate(context) {
       '(build it with ./dev vsix and install kelvo.vsix); highlighting works without it.');
     return;
   }
-  context.subscriptions.push(vscode.workspace.onDidChangeConfiguration(async (e) => {
-    if (client && e.affectsConfiguration('kelvo.server.path')) {
+  const restart = async () => {
+    if (client) {
       await client.stop();
       await start();
     }
+  };
+  context.subscriptions.push(vscode.workspace.onDidChangeConfiguration(async (e) => {
+    if (e.affectsConfiguration('kelvo.server.path')) await restart();
   }));
+  // Trusted now: the server leaves safe mode (unless kelvo.safe keeps it).
+  context.subscriptions.push(vscode.workspace.onDidGrantWorkspaceTrust(restart));
   await start();
 }
 

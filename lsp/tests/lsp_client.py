@@ -17,9 +17,9 @@ def uri_of(path):
 class Client:
     """Starts the server; reads its messages on a thread of their own."""
 
-    def __init__(self, server, cwd=None, env=None):
-        self.proc = subprocess.Popen([os.path.abspath(server)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     cwd=cwd, env=env)
+    def __init__(self, server, cwd=None, env=None, args=()):
+        self.proc = subprocess.Popen([os.path.abspath(server)] + list(args), stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, cwd=cwd, env=env)
         self.messages = queue.Queue()
         self.notes = []   # notifications seen while waiting for something else
         self.next_id = 0

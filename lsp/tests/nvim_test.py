@@ -25,6 +25,11 @@ DOC = (".DM para\n"
        ".para\n"
        ".XY\n")
 
+# A mistyped reference behind accents: the quick fix must change the name alone.
+LETTRE = (".. coding: utf-8\n"
+          ".DS /pr\u00e9sident/X/\n"
+          "Le mot du pr\u00e9sident \u00e9lu, \\pr\u00e9sidnet\\, qui\n")
+
 # Runs inside Neovim; writes what it saw to the file named by KELVO_OUT.
 SCRIPT = r"""
 vim.cmd('filetype plugin on')
@@ -48,6 +53,22 @@ local function ask(method, line, character)
 end
 out.hover = ask('textDocument/hover', 4, 8)
 out.definition = ask('textDocument/definition', 5, 2)
+-- The quick fix on the accented line, as vim.lsp.buf.code_action asks for it.
+vim.cmd('edit ' .. vim.fn.fnameescape(os.getenv('KELVO_LETTRE')))
+vim.wait(15000, function() return #vim.diagnostic.get(0) >= 1 end, 50)
+local params = vim.lsp.util.make_range_params()
+params.range = { start = { line = 2, character = 0 }, ['end'] = { line = 2, character = 0 } }
+params.context = { diagnostics = vim.lsp.diagnostic.get_line_diagnostics(0, 2) }
+out.echoed = params.context.diagnostics
+local answers = vim.lsp.buf_request_sync(0, 'textDocument/codeAction', params, 10000) or {}
+out.actions = {}
+for _, a in pairs(answers) do
+  for _, action in ipairs(a.result or {}) do
+    table.insert(out.actions, action.title)
+    if action.edit then vim.lsp.util.apply_workspace_edit(action.edit, 'utf-16') end
+  end
+end
+out.fixed = vim.api.nvim_buf_get_lines(0, 2, 3, false)[1]
 local f = io.open(os.getenv('KELVO_OUT'), 'w')
 f:write(vim.fn.json_encode(out))
 f:close()
@@ -65,12 +86,15 @@ def main():
         doc = os.path.join(work, "letter.txt")
         with open(doc, "w") as f:
             f.write(DOC)
+        lettre = os.path.join(work, "lettre.txt")
+        with open(lettre, "w", encoding="utf-8") as f:
+            f.write(LETTRE)
         script = os.path.join(work, "test.lua")
         with open(script, "w") as f:
             f.write(SCRIPT)
         out = os.path.join(work, "out.json")
         rtp = ",".join(os.path.join(ROOT, "editors", d) for d in ("vim", "nvim"))
-        env = dict(os.environ, KELVO_LSP=server, KELVO_DOC=doc, KELVO_OUT=out,
+        env = dict(os.environ, KELVO_LSP=server, KELVO_DOC=doc, KELVO_LETTRE=lettre, KELVO_OUT=out,
                    XDG_CONFIG_HOME=work, XDG_DATA_HOME=work, XDG_STATE_HOME=work, XDG_CACHE_HOME=work)
         subprocess.run(["nvim", "--headless", "-u", "NONE", "-i", "NONE", "--cmd", "set rtp^=" + rtp,
                         "-c", "luafile " + script], cwd=work, env=env, timeout=60,
@@ -103,9 +127,12 @@ def check(got, doc):
     expect("definition lands on the .DM line, got %r" % definition,
            isinstance(definition, dict) and definition["range"]["start"]["line"] == 0
            and definition["uri"].endswith("/letter.txt"))
+    fixed = LETTRE.splitlines()[2].replace("pr\u00e9sidnet", "pr\u00e9sident")
+    expect("the quick fix on the accented line, got %r after %r" % (got["fixed"], got["actions"]),
+           got["actions"] == ["Change to pr\u00e9sident"] and got["fixed"] == fixed)
     for f in failures:
         print("FAIL: " + f)
-    print("nvim: %d checks, %d failed" % (5, len(failures)))
+    print("nvim: %d checks, %d failed" % (6, len(failures)))
     return 1 if failures else 0
 
 

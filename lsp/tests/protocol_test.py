@@ -5,6 +5,7 @@ protocol's errors, document sync in both position encodings, and diagnostics.
     protocol_test.py KELVO_LSP [unittest options]
 """
 
+import json
 import os
 import shutil
 import sys
@@ -321,11 +322,19 @@ class Features(ServerCase):
         self.assertEqual([(r["range"]["start"]["line"], r["range"]["start"]["character"],
                            r["range"]["end"]["character"]) for r in refs], [(12, 4, 9)])
 
+    def test_positions_at_the_ends_of_int(self):
+        for line, ch in [(2 ** 31 - 1, 0), (2 ** 31 - 1, 2 ** 31 - 1), (10, 2 ** 31 - 1)]:
+            for method in ["textDocument/hover", "textDocument/definition", "textDocument/completion",
+                           "textDocument/references"]:
+                self.at(method, line, ch, context={"includeDeclaration": True})
+        self.assertIn("World", self.hover_text(10, 7))
+
     def test_symbols(self):
         got = self.client.result("textDocument/documentSymbol", {"textDocument": {"uri": self.uri}})
         self.assertEqual([(s["name"], s["range"]["start"]["line"], s["range"]["end"]["line"]) for s in got],
-                         [("ITEM", 0, 2), ("who", 3, 3), ("n", 4, 4), ("NOTES", 7, 9), ("open", 13, 13),
-                          (".HE //Head//", 5, 5)])
+                         [("ITEM", 0, 2), ("who", 3, 3), ("n", 4, 4), (".HE //Head//", 5, 5),
+                          ("printer.txt", 6, 6), ("NOTES", 7, 9), ("one", 11, 11), ("notes", 12, 12),
+                          ("open", 13, 13)])
 
     def test_completion(self):
         def labels(line, ch):
@@ -357,6 +366,69 @@ class Features(ServerCase):
         self.assertEqual((close["newText"], close["range"]["start"]), (".EM\n", {"line": 14, "character": 0}))
 
 
+
+class Outline(ServerCase):
+    def test_one_symbol_per_name_included_files_under_theirs_and_heading_calls(self):
+        self.path("part.txt", ".DS /x/y/\n.SO inner.txt\n.RG x 1\n")
+        self.path("inner.txt", ".RG deep 1\n.RG deep 2\n")
+        text = (".DM TITRE\n.CE\n$0\n.EM\n"          # 0-3
+                ".RG sec 1\n.SO part.txt\n"             # 4-5
+                ".TITRE /Bilan moral/\n.RG sec 2\n"     # 6-7
+                ".TITRE Suite  \n.RG sec 3\n")          # 8-9
+        self.client.initialize()
+        uri = self.client.open(self.path("main.txt", text), text)
+        got = self.client.result("textDocument/documentSymbol", {"textDocument": {"uri": uri}})
+
+        def tree(symbols):
+            return [(s["name"], s["range"]["start"]["line"], s["detail"], tree(s.get("children", [])))
+                    for s in symbols]
+        self.assertEqual(tree(got), [
+            ("TITRE", 0, "macro", []),
+            ("sec", 4, "register = 1 (set 3 times)", []),
+            ("part.txt", 5, "file read with .SO", [
+                ("x", 5, "string, part.txt:1", []),
+                ("x", 5, "register = 1, part.txt:3", []),
+                ("inner.txt", 5, "file read with .SO", [
+                    ("deep", 5, "register = 1 (set 2 times), inner.txt:1", [])])]),
+            ("/Bilan moral/", 6, ".TITRE", []),
+            ("Suite", 8, ".TITRE", []),
+        ])
+
+
+
+class Translations(ServerCase):
+    def test_hover_on_a_translated_character_shows_its_tr_and_bytes(self):
+        text = (".. coding: utf-8\n"
+                ".TR \u00e9 H 82 .\n"
+                ".TR \u2026 H 2E 2E ; three periods\n"
+                "2E .\n"
+                ".TR a D 300 .\n"
+                "Le caf\u00e9\u2026 ~a ~\u00e9 ~b \u00e8\n")
+        self.client.initialize()
+        uri = self.client.open(self.path("t.txt"), text)
+
+        def hover(ch):
+            got = self.client.result("textDocument/hover", {
+                "textDocument": {"uri": uri}, "position": {"line": 5, "character": ch}})
+            return got and (got["contents"]["value"], got["range"]["start"]["character"],
+                            got["range"]["end"]["character"])
+        cases = [
+            (6, ["`\u00e9` prints its translation", ".TR \u00e9 H 82 .", "1 byte: 130 (hex 82)"], 6, 7),
+            (7, ["H 2E 2E ; three periods\n2E .", "3 bytes: 46 46 46 (hex 2E 2E 2E)"], 7, 8),
+            (9, ["`~a` prints the translation", "1 byte: 44 (hex 2C)"], 9, 11),
+            (13, ["`~\u00e9` prints the translation", "1 byte: 130"], 12, 14),
+            (16, ["`~b` has no translation"], 15, 17),
+        ]
+        for ch, parts, start, end in cases:
+            got = hover(ch)
+            self.assertIsNotNone(got, ch)
+            for part in parts:
+                self.assertIn(part, got[0], ch)
+            self.assertEqual(got[1:], (start, end), ch)
+        for ch in (3, 18):   # a letter of ASCII, and one that no .TR translates
+            self.assertIsNone(hover(ch), ch)
+
+
 class MoreFixes(ServerCase):
     def test_a_utf8_document_read_as_seven_bits_gets_its_declaration(self):
         self.client.initialize()
@@ -378,6 +450,83 @@ class MoreFixes(ServerCase):
             got = self.client.diagnostics(uri)
             self.assertEqual([(d["code"], d["range"]["start"]["line"]) for d in got["diagnostics"]],
                              [("formatter", 0)], uri)
+
+
+
+class FixesFromTheRun(ServerCase):
+    """A quick fix is built from the server's latest run, whatever columns the
+    client echoes: an accented line before the mistake must not shift it."""
+    LINE = "Le mot du pr\u00e9sident \u00e9lu, \\pr\u00e9sidnet\\, qui"
+
+    def fixes(self, uri, echoed, line=2):
+        got = self.client.result("textDocument/codeAction", {
+            "textDocument": {"uri": uri},
+            "range": {"start": {"line": line, "character": 0}, "end": {"line": line, "character": 0}},
+            "context": {"diagnostics": echoed}})
+        return [(a["title"], a["edit"]["changes"][uri][0]) for a in got]
+
+    def test_the_edit_comes_from_the_run_not_the_echo(self):
+        self.client.initialize()
+        text = ".. coding: utf-8\n.DS /pr\u00e9sident/X/\n" + self.LINE + "\n"
+        uri = self.client.open(self.path("lettre.txt"), text)
+        published = [d for d in self.client.diagnostics(uri)["diagnostics"] if d["code"] == "undefined-string"]
+        self.assertEqual(len(published), 1)
+        utf16 = published[0]
+        start = self.LINE.index("\\")
+        self.assertEqual(utf16["range"]["start"], {"line": 2, "character": start})
+        in_bytes = json.loads(json.dumps(utf16))   # as Neovim 0.7 sends it back
+        before = self.LINE[:start].encode()
+        in_bytes["range"]["start"]["character"] = len(before)
+        in_bytes["range"]["end"]["character"] = len(before) + len("\\pr\u00e9sidnet\\".encode())
+        want = ("Change to pr\u00e9sident",
+                {"range": {"start": {"line": 2, "character": start + 1},
+                           "end": {"line": 2, "character": start + 10}},
+                 "newText": "pr\u00e9sident"})
+        for name, echoed in [("UTF-16", [utf16]), ("bytes", [in_bytes]), ("none", [])]:
+            self.assertEqual(self.fixes(uri, echoed), [want], name)
+        # Another server's diagnostic, or one with other data, has no fix of ours.
+        other = dict(utf16, data={"suggestion": "x"})
+        self.assertEqual(self.fixes(uri, [other, dict(utf16, code="long-line"), {"code": 3},
+                                          dict(utf16, range=None), "x"]), [])
+        # Mended in the buffer, the old diagnostic gets no action any more.
+        self.client.change(uri, 2, [{"text": text.replace("pr\u00e9sidnet\\", "pr\u00e9sident\\")}])
+        self.assertEqual(self.fixes(uri, [utf16, in_bytes]), [])
+        self.assertEqual(self.fixes(uri, []), [])
+
+
+
+class SafeMode(ServerCase):
+    """In safe mode nothing read outside the document's folder reaches the
+    client: not a string's value, not a file to open, not a diagnostic."""
+    DOC = ".SO ../outside/secret.txt\n.SO /etc/hostname\nHello \\secret\\ and \\mine\\.\n.DS /mine/yes/\n"
+
+    def seen(self, client, uri):
+        at = {"textDocument": {"uri": uri}}
+        hover = client.result("textDocument/hover", dict(at, position={"line": 2, "character": 8}))
+        definition = client.result("textDocument/definition", dict(at, position={"line": 1, "character": 6}))
+        items = client.result("textDocument/completion", dict(at, position={"line": 2, "character": 7}))
+        client.diagnostics(uri)
+        published = [m["params"] for m in client.notes if m.get("method") == "textDocument/publishDiagnostics"]
+        return json.dumps([hover, definition, items, published]), definition
+
+    def test_nothing_from_outside_the_folder(self):
+        os.mkdir(self.path("outside"))
+        os.mkdir(self.path("in"))
+        self.path("outside/secret.txt", ".DS /secret/hunter2/\n.XY password hunter2\n")
+        doc = self.path("in/doc.txt", self.DOC)
+        # Without it, the fixture does show the secret and the file.
+        self.client.initialize()
+        shown, definition = self.seen(self.client, self.client.open(doc, self.DOC))
+        self.assertIn("hunter2", shown)
+        self.assertEqual(definition["uri"], "file:///etc/hostname")
+        for args, options in [(["--safe"], None), ([], {"kelvo": {"safe": True}}),
+                              (["--safe"], {"kelvo": {"safe": False}})]:
+            c = Client(SERVER, cwd=self.dir, args=args)
+            c.initialize(options=options)
+            shown, definition = self.seen(c, c.open(doc, self.DOC))
+            self.assertNotIn("hunter2", shown, args)
+            self.assertIsNone(definition, args)
+            self.assertEqual(c.close(), 0)
 
 
 class CommandLine(unittest.TestCase):

@@ -65,12 +65,50 @@ async function clientTalks(work, server) {
   connection.dispose();
 }
 
+// A workspace that is not trusted: the manifest says so, and the server
+// starts in safe mode, where a string defined outside the folder is not shown.
+async function untrustedIsSafe(work, server) {
+  const manifest = JSON.parse(fs.readFileSync(path.join(EXT, 'package.json'), 'utf8'));
+  const untrusted = manifest.capabilities.untrustedWorkspaces;
+  assert.strictEqual(untrusted.supported, 'limited');
+  assert.ok(untrusted.restrictedConfigurations.includes('kelvo.server.path'));
+  assert.ok(manifest.contributes.configuration.properties['kelvo.safe']);
+  const get = (name, fallback) => (name === 'server.path' ? server : fallback);
+  const { command, args } = serverCommand(get, false);
+  assert.deepStrictEqual(args, ['--stdio', '--safe']);
+  fs.mkdirSync(path.join(work, 'outside'));
+  fs.mkdirSync(path.join(work, 'in'));
+  fs.writeFileSync(path.join(work, 'outside/s.txt'), '.DS /secret/hunter2/\n');
+  const doc = path.join(work, 'in/doc.kelvo');
+  const text = '.SO ../outside/s.txt\nHello \\secret\\.\n';
+  fs.writeFileSync(doc, text);
+  const child = spawn(command, args, { cwd: work, stdio: ['pipe', 'pipe', 'inherit'] });
+  const connection = rpc.createProtocolConnection(new rpc.StreamMessageReader(child.stdout),
+    new rpc.StreamMessageWriter(child.stdin));
+  connection.listen();
+  await connection.sendRequest(rpc.InitializeRequest.type, {
+    processId: process.pid, rootUri: null, capabilities: {}, initializationOptions: serverSettings(get) });
+  connection.sendNotification(rpc.InitializedNotification.type, {});
+  const uri = 'file://' + doc;
+  connection.sendNotification(rpc.DidOpenTextDocumentNotification.type,
+    { textDocument: { uri, languageId: 'kelvo', version: 1, text } });
+  const hover = await connection.sendRequest(rpc.HoverRequest.type,
+    { textDocument: { uri }, position: { line: 1, character: 8 } });
+  assert.ok(!JSON.stringify(hover).includes('hunter2'), JSON.stringify(hover));
+  await connection.sendRequest(rpc.ShutdownRequest.type);
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  connection.sendNotification(rpc.ExitNotification.type);
+  assert.strictEqual(await exited, 0);
+  connection.dispose();
+}
+
 async function main() {
   const server = path.resolve(process.argv[2]);
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvo-vscode-'));
   let failed = 0;
   for (const [name, test] of [['the package builds', () => packageBuilds(work)],
-    ['the client talks to the server', () => clientTalks(work, server)]]) {
+    ['the client talks to the server', () => clientTalks(work, server)],
+    ['an untrusted workspace gets safe mode', () => untrustedIsSafe(work, server)]]) {
     try {
       await test();
     } catch (e) {
@@ -79,7 +117,7 @@ async function main() {
     }
   }
   fs.rmSync(work, { recursive: true, force: true });
-  console.log(`vscode: 2 checks, ${failed} failed`);
+  console.log(`vscode: 3 checks, ${failed} failed`);
   process.exit(failed ? 1 : 0);
 }
 

@@ -42,6 +42,16 @@ const firstLines = [
   ['Plain text', false],
   ['.\\" a roff comment', false],
 ];
+// Every command of the formatter's table, as the sample lists them (a unit
+// test of the language server holds that list to the table), in both cases.
+const sample = fs.readFileSync(path.join(__dirname, 'sample.kelvo'), 'utf8').split('\n');
+const from = sample.findIndex((l) => l.startsWith(".. The commands of the formatter's command table"));
+const to = sample.findIndex((l) => l.startsWith('.. The end of the commands of the table.'));
+const tableCommands = sample.slice(from, to).filter((l) => /^\.[^.]/.test(l)).map((l) => l.slice(1));
+assert.strictEqual(tableCommands.length, 48);
+for (const name of tableCommands) {
+  firstLines.push(['.' + name, true], ['.' + name.toLowerCase() + ' 2', true]);
+}
 for (const [line, want] of firstLines) {
   if (firstLine.test(line) !== want) {
     failures++;

@@ -23,3 +23,18 @@ def run_vim(args, **kwargs):
     cmd = ["vim", "-es", "-N", "-u", "NONE", "-i", "NONE",
            "--cmd", "set rtp^=" + os.path.join(ROOT, "editors", "vim")] + args
     return subprocess.run(cmd, stdin=subprocess.DEVNULL, timeout=60, **kwargs)
+
+
+def table_commands():
+    """The commands of the formatter's table, as the sample lists them (a unit test of the
+    language server holds that list to the table itself)."""
+    names, inside = [], False
+    with open(os.path.join(HERE, "sample.kelvo")) as f:
+        for line in f:
+            if line.startswith(".. The commands of the formatter's command table"):
+                inside = True
+            elif line.startswith(".. The end of the commands of the table."):
+                break
+            elif inside and line.startswith(".") and not line.startswith(".."):
+                names.append(line[1:].strip())
+    return names

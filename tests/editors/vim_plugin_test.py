@@ -6,7 +6,7 @@ import subprocess
 import sys
 import tempfile
 
-from vim_headless import ROOT, SKIP, missing_vim, run_vim
+from vim_headless import ROOT, SKIP, missing_vim, run_vim, table_commands
 
 # File name, content, file type Vim should give it.
 DETECT = [
@@ -19,7 +19,7 @@ DETECT = [
     ("word.txt", ".NET and .SPACE are not commands\n", "!kelvo"),
     ("roff.txt", '.\\" a roff comment\n.sp 2\n.br\n', "!kelvo"),
     ("modeline.txt", "Plain words.\n\nvim: ft=kelvo\n", "kelvo"),
-]
+] + [("command-%s.txt" % name, ".%s\nText.\n" % name.lower(), "kelvo") for name in table_commands()]
 
 # What a run of kelvo-check prints; the stub below prints it for :make.
 DIAGNOSTICS = """\

@@ -5,19 +5,36 @@
 --     encoding = nil,               -- the kelvo.encoding setting, e.g. 'utf-8'
 --     disabled_checks = {},         -- check names left out, e.g. { 'long-line' }
 --     keys = true,                  -- K hover, gd definition, gr references in KELVO buffers
+--     safe = false,                 -- safe mode for documents that are not trusted
 --   })
+--
+-- Neovim has no trust of its own: give safe = true where the documents are
+-- not yours (a mail's attachment, someone else's repository), for example
+--   safe = not vim.startswith(vim.fn.getcwd(), vim.fn.expand('~/texts'))
+-- The server then runs with --safe, which no setting can turn off.
 --
 -- Completion comes with <C-x><C-o> (the buffer's omnifunc is the server's).
 --
 -- The file type itself comes from the Vim files (editors/vim on the runtime path).
 local M = {}
 
-local defaults = { cmd = { 'kelvo-lsp' }, encoding = nil, disabled_checks = {}, keys = true }
+local defaults = { cmd = { 'kelvo-lsp' }, encoding = nil, disabled_checks = {}, keys = true,
+                   safe = false }
 local config = vim.deepcopy(defaults)
 local client_id = nil
 
 local function options()
-  return { kelvo = { encoding = config.encoding or '', disabledChecks = config.disabled_checks } }
+  return { kelvo = { encoding = config.encoding or '', disabledChecks = config.disabled_checks,
+                     safe = config.safe } }
+end
+
+-- The server's command, with --safe in safe mode.
+local function command()
+  local cmd = vim.deepcopy(config.cmd)
+  if config.safe and not vim.tbl_contains(cmd, '--safe') then
+    table.insert(cmd, '--safe')
+  end
+  return cmd
 end
 
 -- One server for every KELVO buffer: each run takes place in its document's folder.
@@ -27,7 +44,7 @@ local function client()
   end
   client_id = vim.lsp.start_client({
     name = 'kelvo-lsp',
-    cmd = config.cmd,
+    cmd = command(),
     root_dir = vim.fn.getcwd(),
     init_options = options(),
     settings = options(),
