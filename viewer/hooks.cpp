@@ -102,6 +102,31 @@ void tap_exit(int status)
     if (status != 0) result->fatal = true;
 }
 
+// Whether the run's charset sends each character as the byte that the
+// printer's table (code page 437) prints it from.
+bool charset_fits_table(const CodeSet& set)
+{
+    if (set.kind != CODE_PAGE) return false;
+    for (int b = 128; b < 256; ++b) {
+        int32_t cp = set.high[b - 128];
+        if (cp >= 0 && static_cast<char32_t>(cp) != cp437(static_cast<unsigned char>(b)))
+            return false;
+    }
+    return true;
+}
+
+// "kelvo-view: the run's charset is UTF-8, ..." when the escp printer
+// printed its text from a table that charset does not fit.
+std::string charset_note(const Printer& printer)
+{
+    if (!printer.text_from_table() || charset_fits_table(run_charset)) return "";
+    std::string name = run_charset.kind == CODE_UTF8 ? "UTF-8" : run_charset.name;
+    return "kelvo-view: the run's charset is " + name +
+           ", but the escp printer takes one byte a character from its table (code page "
+           "437), so the characters beyond ASCII are shown as it prints those bytes; "
+           "--charset=cp437 sends them in that table\n";
+}
+
 void set_taps(bool on)
 {
     set_output_tap(on ? tap_byte : nullptr);
@@ -159,6 +184,7 @@ RunResult run_formatter(Printer& printer, const std::vector<std::string>& args,
     set_taps(true);
     run.status = kelvo_run(static_cast<int>(copy.size()), argv.data());
     set_taps(false);
+    run.charset_note = charset_note(printer);
     target = nullptr, memory = nullptr, result = nullptr, seen = nullptr;
     printer.finish();
     return run;

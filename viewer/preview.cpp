@@ -252,6 +252,7 @@ PreviewResult preview(const Options& o, bool keep_on_fatal, int to)
         if (one_file && source_at(o.out, {file}))
             d.refuse(source_refusal(o.out, file));
     });
+    std::fputs(run.charset_note.c_str(), stderr);
     std::fputs(printer.summary().c_str(), stderr);
     result.fatal = run.fatal;
     result.read = run.read;
