@@ -4,6 +4,10 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+
+#include "base/messages.h"
 #include "base/output.h"
 #include "base/params.h"
 #include "device/device.h"
@@ -127,6 +131,19 @@ std::string charset_note(const Printer& printer)
            "--charset=cp437 sends them in that table\n";
 }
 
+// The message tap of a run without its sign-on: the sign-on's lines are
+// dropped, and at the first message that is not one of them the tap takes
+// itself off, so that this and every later message goes the platform's
+// own way, whole (the tap's text is cut at MSG_TEXT_SIZE).
+void tap_message(const char* fmt, const char* text)
+{
+    if (std::strcmp(fmt, MSG_SIGN_ON_1) == 0 || std::strcmp(fmt, MSG_SIGN_ON_2) == 0) return;
+    set_message_tap(nullptr);
+    if (std::strcmp(fmt, MSG_SIGN_ON_3) == 0) return;
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+}
+
 void set_taps(bool on)
 {
     set_output_tap(on ? tap_byte : nullptr);
@@ -172,7 +189,7 @@ std::vector<ReadFile> named_sources(const std::vector<std::string>& args)
 }
 
 RunResult run_formatter(Printer& printer, const std::vector<std::string>& args,
-                        const ReadSeen& on_read)
+                        const ReadSeen& on_read, bool sign_on)
 {
     std::vector<std::string> copy = args;
     std::vector<char*> argv;
@@ -182,8 +199,10 @@ RunResult run_formatter(Printer& printer, const std::vector<std::string>& args,
     RunResult run;
     target = &printer, memory = &held, result = &run, seen = &on_read;
     set_taps(true);
+    set_message_tap(sign_on ? nullptr : tap_message);
     run.status = kelvo_run(static_cast<int>(copy.size()), argv.data());
     set_taps(false);
+    set_message_tap(nullptr);
     run.charset_note = charset_note(printer);
     target = nullptr, memory = nullptr, result = nullptr, seen = nullptr;
     printer.finish();

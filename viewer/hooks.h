@@ -35,8 +35,9 @@ std::vector<ReadFile> named_sources(const std::vector<std::string>& args);
 // One whole formatter run over args (args[0] is the program's name): every
 // byte it prints goes into printer, which is finished afterwards. Its
 // diversions are written to memory and read back from there, so the run
-// changes no file.
+// changes no file. Without sign_on its three lines are left out (the later
+// runs of --watch); every other message is as kelvo's.
 RunResult run_formatter(Printer& printer, const std::vector<std::string>& args,
-                        const ReadSeen& seen = nullptr);
+                        const ReadSeen& seen = nullptr, bool sign_on = true);
 
 }  // namespace kv

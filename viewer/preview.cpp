@@ -226,7 +226,7 @@ int conclude(const Options& o, Destination& d, SheetRenderer& r, const Tally& ta
 
 }  // namespace
 
-PreviewResult preview(const Options& o, bool keep_on_fatal, int to)
+PreviewResult preview(const Options& o, bool keep_on_fatal, int to, bool sign_on)
 {
     PreviewResult result;
     Destination d(o, to);
@@ -251,7 +251,7 @@ PreviewResult preview(const Options& o, bool keep_on_fatal, int to)
     RunResult run = run_formatter(printer, args, [&](const ReadFile& file) {
         if (one_file && source_at(o.out, {file}))
             d.refuse(source_refusal(o.out, file));
-    });
+    }, sign_on);
     std::fputs(run.charset_note.c_str(), stderr);
     std::fputs(printer.summary().c_str(), stderr);
     result.fatal = run.fatal;

@@ -93,13 +93,13 @@ void copy_out(int fd)
 // A preview for standard output is made in memory and shown once its run
 // has ended well (the terminal cleared first); a failed run shows the
 // last good one again.
-PreviewResult preview_to_stdout(const Options& o, int* fresh, int* good)
+PreviewResult preview_to_stdout(const Options& o, int* fresh, int* good, bool sign_on)
 {
     if (o.form == Form::Terminal)
         write_all(1, reinterpret_cast<const unsigned char*>("\x1b[H\x1b[2J"), 7);
     ftruncate(*fresh, 0);
     lseek(*fresh, 0, SEEK_SET);
-    PreviewResult run = preview(o, true, *fresh);
+    PreviewResult run = preview(o, true, *fresh, sign_on);
     if (run.written) std::swap(*fresh, *good);
     copy_out(*good);
     return run;
@@ -111,8 +111,10 @@ void watch(const Options& o)
 {
     int fresh = memfd_create("kelvo-view", MFD_CLOEXEC),
         good = memfd_create("kelvo-view", MFD_CLOEXEC);
-    for (;;) {
-        PreviewResult run = o.to_stdout() ? preview_to_stdout(o, &fresh, &good) : preview(o, true);
+    // The sign-on is shown by the first run alone.
+    for (bool first = true;; first = false) {
+        PreviewResult run = o.to_stdout() ? preview_to_stdout(o, &fresh, &good, first)
+                                          : preview(o, true, -1, first);
         std::vector<std::string> paths = watched(o, run);
         std::fprintf(stderr, "kelvo-view: watching %zu %s for changes (Ctrl-C ends)\n",
                      paths.size(), paths.size() == 1 ? "file" : "files");

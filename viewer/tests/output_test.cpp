@@ -242,8 +242,16 @@ std::unique_ptr<Started> watch_document(const Folder& f, const char* form, const
         -1, -1, "err.txt");
 }
 
+size_t count_of(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 // --watch makes the preview again when an included file changes, and a
-// run that ends in an error keeps the last good one.
+// run that ends in an error keeps the last good one. The sign-on is shown
+// once, the other messages of every run as kelvo gives them.
 TEST(Output, WatchFollowsTheFilesThatTheRunReads)
 {
     Folder f;
@@ -255,7 +263,11 @@ TEST(Output, WatchFollowsTheFilesThatTheRunReads)
     f.write("doc.txt", "Top.\n.SO part.txt\n.AB\n");
     EXPECT_TRUE(eventually([&] { return f.read("err.txt").find("the last preview stays") != std::string::npos; }));
     EXPECT_TRUE(shows("Second version."));
-    EXPECT_NE(f.read("err.txt").find("***USER ABORT***"), std::string::npos);
+    std::string err = f.read("err.txt");
+    EXPECT_NE(err.find("***USER ABORT***"), std::string::npos);
+    EXPECT_EQ(count_of(err, "KELVO batch text formatter"), 1u) << err;
+    EXPECT_EQ(count_of(err, "Output: + console"), 1u) << err;
+    EXPECT_EQ(count_of(err, "Now processing <doc.txt>"), 3u) << err;
     view->signal(SIGINT);
     int status = view->wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
