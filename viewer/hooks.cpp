@@ -2,8 +2,10 @@
 // in, its diversions stay in memory, and the files it reads are noted.
 #include "viewer/hooks.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +31,10 @@ sandbox::DiversionMemory* memory = nullptr;
 RunResult* result = nullptr;
 const ReadSeen* seen = nullptr;
 bool opened_in_memory = false;   // the latest open was of a diversion held in memory
+// The name that the latest open for reading left to the file system, until
+// the open is seen to succeed: still here at the next open or at the end
+// of the run, it could not be opened.
+std::string* unopened = nullptr;
 
 void tell_page()
 {
@@ -69,10 +75,25 @@ void tap_code(int begin, pos_t code)
     target->code_begin(classify_code(code));
 }
 
+// A name that could not be opened is noted, unless it is a folder (whose
+// every new entry, the preview's own output too, would look like a change).
+void note_unopened()
+{
+    std::vector<std::string>& missing = result->missing;
+    struct stat st;
+    bool folder = stat(unopened->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (!unopened->empty() && !folder &&
+        std::find(missing.begin(), missing.end(), *unopened) == missing.end())
+        missing.push_back(*unopened);
+    unopened->clear();
+}
+
 int tap_open(const char* name, bool writing)
 {
+    note_unopened();
     int fd = memory->open(name, writing);
     opened_in_memory = !writing && fd != OPEN_NOT_TAKEN;
+    if (!writing && fd == OPEN_NOT_TAKEN && name[0] != 0) *unopened = name;
     return fd;
 }
 
@@ -93,6 +114,7 @@ void tap_read_open(const char* name, int)
     FileId id;
     bool in_memory = opened_in_memory;
     opened_in_memory = false;
+    unopened->clear();
     if (in_memory || !read_name_id(name, &id)) return;
     for (const ReadFile& f : result->read) {
         if (f.dev == id.dev && f.ino == id.ino) return;
@@ -197,14 +219,16 @@ RunResult run_formatter(Printer& printer, const std::vector<std::string>& args,
     argv.push_back(nullptr);
     sandbox::DiversionMemory held;
     RunResult run;
-    target = &printer, memory = &held, result = &run, seen = &on_read;
+    std::string tried;
+    target = &printer, memory = &held, result = &run, seen = &on_read, unopened = &tried;
     set_taps(true);
     set_message_tap(sign_on ? nullptr : tap_message);
     run.status = kelvo_run(static_cast<int>(copy.size()), argv.data());
     set_taps(false);
     set_message_tap(nullptr);
+    note_unopened();
     run.charset_note = charset_note(printer);
-    target = nullptr, memory = nullptr, result = nullptr, seen = nullptr;
+    target = nullptr, memory = nullptr, result = nullptr, seen = nullptr, unopened = nullptr;
     printer.finish();
     return run;
 }

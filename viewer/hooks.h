@@ -20,6 +20,7 @@ struct RunResult {
     int status = 0;                // the formatter's exit status
     bool fatal = false;            // the run was ended by an error
     std::vector<ReadFile> read;    // the files it read from disk, each once
+    std::vector<std::string> missing;   // the names it could not open for reading, each once
     // The escp printer printed from its table text that the run sent in
     // another charset: what to tell of it, once; else empty.
     std::string charset_note;

@@ -256,6 +256,7 @@ PreviewResult preview(const Options& o, bool keep_on_fatal, int to, bool sign_on
     std::fputs(printer.summary().c_str(), stderr);
     result.fatal = run.fatal;
     result.read = run.read;
+    result.missing = run.missing;
     for (const ReadFile& file : named) {
         if (!source_at(file.path, result.read)) result.read.push_back(file);
     }

@@ -14,6 +14,7 @@ struct PreviewResult {
     bool fatal = false;            // the formatter's run was ended by an error
     bool written = false;          // the preview was put in its place
     std::vector<ReadFile> read;    // the files the run read from disk
+    std::vector<std::string> missing;   // the names it could not open for reading
 };
 
 // Previews the document once. With keep_on_fatal, a run ended by an error

@@ -276,6 +276,22 @@ TEST(Output, WatchFollowsTheFilesThatTheRunReads)
     EXPECT_EQ(f.listing().find(".kelvo-view"), std::string::npos) << f.listing();
 }
 
+// A file that a run could not include is watched for too: once it is
+// written, under the name or with its letters in another case, the preview
+// is made again with it.
+TEST(Output, WatchSeesAnIncludedFileThatComes)
+{
+    Folder f;
+    f.write("doc.txt", "Top.\n.SO part.txt\n");
+    Started view(f, view_binary(), {"--watch", "--to", "text", "--out", "p.txt", "doc.txt"}, -1, -1,
+                 "err.txt");
+    EXPECT_TRUE(eventually([&] { return f.read("err.txt").find("not there yet") != std::string::npos; }));
+    EXPECT_NE(f.read("err.txt").find("watching 2 files for changes, 1 of them not there yet"),
+              std::string::npos);
+    f.write("PART.TXT", "The part has come.\n");
+    EXPECT_TRUE(eventually([&] { return f.read("p.txt").find("The part has come.") != std::string::npos; }));
+}
+
 // A PDF made by --watch is made again after an edit of an included file.
 TEST(Output, WatchRemakesThePdf)
 {
