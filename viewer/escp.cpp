@@ -137,7 +137,6 @@ void Printer::put_escp(unsigned char b)
     if (b == ESC) {
         escape_.push_back(b);
     } else if (b < 32 || b == 127) {
-        charset_.interrupt();
         control_escp(b);
     } else {
         print_escp(b);
@@ -168,10 +167,11 @@ void Printer::print_escp(unsigned char b)
 {
     Style style = escp_style();
     if (x_ + style.width > escp_.right && x_ > escp_.left) control_escp(10);
+    // The printer takes one byte a character from its table, whatever
+    // charset the run sent its text in.
+    if (b >= 128 && charset_.on() && !in_code_) text_from_table_ = true;
     char32_t ch;
-    if (b >= 128 && charset_.on() && !in_code_) {
-        if (!charset_.take(b, &ch)) return;   // part of an unfinished character
-    } else if (b >= 128 && !escp_.graphics_table) {
+    if (b >= 128 && !escp_.graphics_table) {
         ch = national(escp_.charset, static_cast<unsigned char>(b - 128));
         style.italic = true;
     } else {

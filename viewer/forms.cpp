@@ -1,4 +1,4 @@
-// The table of the forms of the preview.
+// The tables of the forms of the preview, the printer models and the papers.
 #include "viewer/forms.h"
 
 #include <iterator>
@@ -7,33 +7,72 @@ namespace kv {
 
 namespace {
 
-// One row a form; the completion test reads the names from these rows.
+// One row a form; the test of the completion and the documents reads the
+// names from these rows.
 const FormInfo FORMS[] = {
-    {Form::Terminal, "terminal", "the default: the pages with terminal attributes", false, false},
-    {Form::Html, "html", "one positioned block per page", false, false},
-    {Form::Pdf, "pdf", "one page per sheet, at the size of the paper", true, false},
-    {Form::Png, "png", "one picture per sheet, drawn like the PDF", true, true},
-    {Form::Text, "text", "plain UTF-8, a form feed between pages", false, false},
+    {Form::Terminal, "terminal", "the default: the pages with terminal attributes", false, false,
+     [](const RenderTo& to) { return terminal_renderer(*to.sink); }},
+    {Form::Html, "html", "one positioned block per page", false, false,
+     [](const RenderTo& to) { return html_renderer(*to.sink, to.paper); }},
+    {Form::Pdf, "pdf", "one page per sheet, at the size of the paper", true, false,
+     [](const RenderTo& to) { return pdf_renderer(*to.sink, to.paper); }},
+    {Form::Png, "png", "one picture per sheet, drawn like the PDF", true, true,
+     [](const RenderTo& to) { return png_renderer(to.pages, to.dpi, to.paper); }},
+    {Form::Text, "text", "plain UTF-8, a form feed between pages", false, false,
+     [](const RenderTo& to) { return text_renderer(*to.sink); }},
 };
+
+const PrinterInfo PRINTERS[] = {
+    {Model::Generic, "generic"},
+    {Model::Escp, "escp"},
+};
+
+const PaperInfo PAPERS[] = {
+    {PaperKind::Letter, "letter", 612, 792},
+    {PaperKind::A4, "a4", 595.28, 841.89},
+    {PaperKind::Legal, "legal", 612, 1008},
+    {PaperKind::Auto, "auto", 0, 0},
+};
+
+template <typename Row>
+const Row* row_named(Rows<Row> rows, const std::string& name)
+{
+    for (const Row& r : rows) {
+        if (name == r.name) return &r;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
-const FormInfo* forms_begin()
+Rows<FormInfo> forms()
 {
-    return std::begin(FORMS);
+    return {std::begin(FORMS), std::end(FORMS)};
 }
 
-const FormInfo* forms_end()
+Rows<PrinterInfo> printers()
 {
-    return std::end(FORMS);
+    return {std::begin(PRINTERS), std::end(PRINTERS)};
+}
+
+Rows<PaperInfo> papers()
+{
+    return {std::begin(PAPERS), std::end(PAPERS)};
 }
 
 const FormInfo* find_form(const std::string& name)
 {
-    for (const FormInfo& f : FORMS) {
-        if (name == f.name) return &f;
-    }
-    return nullptr;
+    return row_named(forms(), name);
+}
+
+const PrinterInfo* find_printer(const std::string& name)
+{
+    return row_named(printers(), name);
+}
+
+const PaperInfo* find_paper(const std::string& name)
+{
+    return row_named(papers(), name);
 }
 
 const FormInfo& form_info(Form form)
@@ -44,11 +83,12 @@ const FormInfo& form_info(Form form)
     return FORMS[0];
 }
 
-std::string form_names(const char* sep)
+const PaperInfo& paper_info(PaperKind kind)
 {
-    std::string names;
-    for (const FormInfo& f : FORMS) names += (names.empty() ? "" : sep) + std::string(f.name);
-    return names;
+    for (const PaperInfo& p : PAPERS) {
+        if (p.kind == kind) return p;
+    }
+    return PAPERS[std::size(PAPERS) - 1];
 }
 
 }  // namespace kv

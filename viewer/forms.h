@@ -1,12 +1,24 @@
-// The forms of the preview: one table that the usage, the parsing of --to
-// and the completion test all read.
+// The tables of kelvo-view's named choices, the forms of the preview, the printer models and the papers: the parsing of the options, the usage, the renderers and the test of the completion and the documents all read them.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "viewer/model.h"
+#include "viewer/render.h"
 
 namespace kv {
 
 enum class Form { Terminal, Html, Pdf, Png, Text };
+
+// Where a renderer draws: the preview's one sink, or, for a form with a
+// file per sheet, the sink of each picture; the paper and resolution asked.
+struct RenderTo {
+    ByteSink* sink;     // null for a form with a file per sheet
+    PageSinks pages;    // only for a form with a file per sheet
+    Paper paper;
+    double dpi;
+};
 
 struct FormInfo {
     Form form;
@@ -14,15 +26,50 @@ struct FormInfo {
     const char* help;        // one line of the usage
     bool needs_file;         // written only with --out
     bool file_per_sheet;     // one file for each sheet, never standard output
+    std::unique_ptr<SheetRenderer> (*make)(const RenderTo& to);
 };
 
-// The forms, in the order the usage lists them.
-const FormInfo* forms_begin();
-const FormInfo* forms_end();
-// The form of the name, or null.
+struct PrinterInfo {
+    Model model;
+    const char* name;
+};
+
+struct PaperInfo {
+    PaperKind kind;
+    const char* name;
+    double width_pt, height_pt;   // 0 for auto: the carriage's paper, as high as the form
+};
+
+// A table's rows, in the order the usage lists them.
+template <typename Row>
+struct Rows {
+    const Row* first;
+    const Row* last;
+    const Row* begin() const { return first; }
+    const Row* end() const { return last; }
+};
+Rows<FormInfo> forms();
+Rows<PrinterInfo> printers();
+Rows<PaperInfo> papers();
+
+// The row of the name, or null.
 const FormInfo* find_form(const std::string& name);
+const PrinterInfo* find_printer(const std::string& name);
+const PaperInfo* find_paper(const std::string& name);
 const FormInfo& form_info(Form form);
-// The names joined by sep: "terminal|html|pdf|png|text".
-std::string form_names(const char* sep);
+const PaperInfo& paper_info(PaperKind kind);
+
+// The names of a table joined by sep, the last by last (sep when null):
+// "terminal|html|pdf|png|text", "generic or escp".
+template <typename Row>
+std::string names_of(Rows<Row> rows, const char* sep, const char* last = nullptr)
+{
+    std::string names;
+    for (const Row* r = rows.begin(); r != rows.end(); ++r) {
+        if (r != rows.begin()) names += r + 1 == rows.end() && last ? last : sep;
+        names += r->name;
+    }
+    return names;
+}
 
 }  // namespace kv

@@ -2,8 +2,14 @@
 // in, its diversions stay in memory, and the files it reads are noted.
 #include "viewer/hooks.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "base/messages.h"
 #include "base/output.h"
 #include "base/params.h"
 #include "device/device.h"
@@ -26,6 +32,10 @@ sandbox::DiversionMemory* memory = nullptr;
 RunResult* result = nullptr;
 const ReadSeen* seen = nullptr;
 bool opened_in_memory = false;   // the latest open was of a diversion held in memory
+// The name that the latest open for reading left to the file system, until
+// the open is seen to succeed: still here at the next open or at the end
+// of the run, it could not be opened.
+std::string* unopened = nullptr;
 
 void tell_page()
 {
@@ -66,10 +76,25 @@ void tap_code(int begin, pos_t code)
     target->code_begin(classify_code(code));
 }
 
+// A name that could not be opened is noted, unless it is a folder (whose
+// every new entry, the preview's own output too, would look like a change).
+void note_unopened()
+{
+    std::vector<std::string>& missing = result->missing;
+    struct stat st;
+    bool folder = stat(unopened->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (!unopened->empty() && !folder &&
+        std::find(missing.begin(), missing.end(), *unopened) == missing.end())
+        missing.push_back(*unopened);
+    unopened->clear();
+}
+
 int tap_open(const char* name, bool writing)
 {
+    note_unopened();
     int fd = memory->open(name, writing);
     opened_in_memory = !writing && fd != OPEN_NOT_TAKEN;
+    if (!writing && fd == OPEN_NOT_TAKEN && name[0] != 0) *unopened = name;
     return fd;
 }
 
@@ -90,6 +115,7 @@ void tap_read_open(const char* name, int)
     FileId id;
     bool in_memory = opened_in_memory;
     opened_in_memory = false;
+    unopened->clear();
     if (in_memory || !read_name_id(name, &id)) return;
     for (const ReadFile& f : result->read) {
         if (f.dev == id.dev && f.ino == id.ino) return;
@@ -101,6 +127,44 @@ void tap_read_open(const char* name, int)
 void tap_exit(int status)
 {
     if (status != 0) result->fatal = true;
+}
+
+// Whether the run's charset sends each character as the byte that the
+// printer's table (code page 437) prints it from.
+bool charset_fits_table(const CodeSet& set)
+{
+    if (set.kind != CODE_PAGE) return false;
+    for (int b = 128; b < 256; ++b) {
+        int32_t cp = set.high[b - 128];
+        if (cp >= 0 && static_cast<char32_t>(cp) != cp437(static_cast<unsigned char>(b)))
+            return false;
+    }
+    return true;
+}
+
+// "kelvo-view: the run's charset is UTF-8, ..." when the escp printer
+// printed its text from a table that charset does not fit.
+std::string charset_note(const Printer& printer)
+{
+    if (!printer.text_from_table() || charset_fits_table(run_charset)) return "";
+    std::string name = run_charset.kind == CODE_UTF8 ? "UTF-8" : run_charset.name;
+    return "kelvo-view: the run's charset is " + name +
+           ", but the escp printer takes one byte a character from its table (code page "
+           "437), so the characters beyond ASCII are shown as it prints those bytes; "
+           "--charset=cp437 sends them in that table\n";
+}
+
+// The message tap of a run without its sign-on: the sign-on's lines are
+// dropped, and at the first message that is not one of them the tap takes
+// itself off, so that this and every later message goes the platform's
+// own way, whole (the tap's text is cut at MSG_TEXT_SIZE).
+void tap_message(const char* fmt, const char* text)
+{
+    if (std::strcmp(fmt, MSG_SIGN_ON_1) == 0 || std::strcmp(fmt, MSG_SIGN_ON_2) == 0) return;
+    set_message_tap(nullptr);
+    if (std::strcmp(fmt, MSG_SIGN_ON_3) == 0) return;
+    std::fputs(text, stderr);
+    std::fflush(stderr);
 }
 
 void set_taps(bool on)
@@ -148,7 +212,7 @@ std::vector<ReadFile> named_sources(const std::vector<std::string>& args)
 }
 
 RunResult run_formatter(Printer& printer, const std::vector<std::string>& args,
-                        const ReadSeen& on_read)
+                        const ReadSeen& on_read, bool sign_on)
 {
     std::vector<std::string> copy = args;
     std::vector<char*> argv;
@@ -156,13 +220,18 @@ RunResult run_formatter(Printer& printer, const std::vector<std::string>& args,
     argv.push_back(nullptr);
     sandbox::DiversionMemory held;
     RunResult run;
-    target = &printer, memory = &held, result = &run, seen = &on_read;
+    std::string tried;
+    target = &printer, memory = &held, result = &run, seen = &on_read, unopened = &tried;
     set_taps(true);
     set_unattended(true);   // a .SO reads regular files only, and the budgets hold
+    set_message_tap(sign_on ? nullptr : tap_message);
     run.status = kelvo_run(static_cast<int>(copy.size()), argv.data());
     set_unattended(false);
     set_taps(false);
-    target = nullptr, memory = nullptr, result = nullptr, seen = nullptr;
+    set_message_tap(nullptr);
+    note_unopened();
+    run.charset_note = charset_note(printer);
+    target = nullptr, memory = nullptr, result = nullptr, seen = nullptr, unopened = nullptr;
     printer.finish();
     return run;
 }

@@ -20,6 +20,10 @@ struct RunResult {
     int status = 0;                // the formatter's exit status
     bool fatal = false;            // the run was ended by an error
     std::vector<ReadFile> read;    // the files it read from disk, each once
+    std::vector<std::string> missing;   // the names it could not open for reading, each once
+    // The escp printer printed from its table text that the run sent in
+    // another charset: what to tell of it, once; else empty.
+    std::string charset_note;
 };
 
 // Told of each file as the run opens it for reading.
@@ -32,8 +36,9 @@ std::vector<ReadFile> named_sources(const std::vector<std::string>& args);
 // One whole formatter run over args (args[0] is the program's name): every
 // byte it prints goes into printer, which is finished afterwards. Its
 // diversions are written to memory and read back from there, so the run
-// changes no file.
+// changes no file. Without sign_on its three lines are left out (the later
+// runs of --watch); every other message is as kelvo's.
 RunResult run_formatter(Printer& printer, const std::vector<std::string>& args,
-                        const ReadSeen& seen = nullptr);
+                        const ReadSeen& seen = nullptr, bool sign_on = true);
 
 }  // namespace kv

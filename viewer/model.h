@@ -132,9 +132,14 @@ class Printer {
 public:
     explicit Printer(const Setup& setup = Setup());
     // From now on the bytes above 127 outside code sequences are read in
-    // this charset (kelvo sent the characters of a decoded source in it).
+    // this charset (kelvo sent the characters of a decoded source in it) by
+    // the generic model; the escp one prints them from its table, as the
+    // printer does.
     void read_text_in(const StreamCharset& charset) { charset_ = charset; }
     bool reads_text_charset() const { return charset_.on(); }
+    // The escp model printed from its table a byte above 127 of text sent
+    // in the run's charset.
+    bool text_from_table() const { return text_from_table_; }
     void set_sheet_sink(SheetSink sink) { sink_ = std::move(sink); }
     void set_page_length(int lines);
     void set_page_number(int page);
@@ -214,6 +219,7 @@ private:
     std::vector<unsigned char> code_bytes_;
     Escp escp_;
     StreamCharset charset_;
+    bool text_from_table_ = false;
     std::vector<unsigned char> escape_;   // an escape sequence being read
     bool escape_in_code_ = false;
     CodeInfo escape_code_;

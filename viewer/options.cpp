@@ -10,17 +10,19 @@ namespace kv {
 
 namespace {
 
-const char* const USAGE_HEAD =
-    "] [--out FILE] [--dpi N]\n"
-    "                  [--printer generic|escp] [--overprint] [--paper letter|a4|legal|auto]\n"
+// The usage: its synopsis and options, with the names of the tables
+// (forms.cpp) and the lines of the forms where the markers stand; the
+// words on the printers and papers are held to their tables by a test.
+const char* const USAGE =
+    "usage: kelvo-view [--to @FORMS] [--out FILE] [--dpi N]\n"
+    "                  [--printer @PRINTERS] [--overprint] [--paper @PAPERS]\n"
     "                  [--carriage 8|13.6] [--encoding NAME] [--charset NAME] [--watch]\n"
     "                  [--quiet] [--safe | --unsafe] [--] [file | -option] ...\n"
     "       kelvo-view --help | --version\n"
     "Formats the files as kelvo does, with the same files and options, and shows\n"
     "the pages that the printer would print instead of sending them anywhere.\n"
-    "  --to FORM       the form of the preview:\n";
-
-const char* const USAGE_TAIL =
+    "  --to FORM       the form of the preview:\n"
+    "@FORM-LINES"
     "                  With no --to and standard output a terminal, the pages go\n"
     "                  through the pager ($PAGER, else less -R).\n"
     "  --out FILE      where to write; \"-\" is standard output, where terminal,\n"
@@ -68,18 +70,17 @@ const char* const VALUED[] = {"--to", "--out", "--dpi", "--printer", "--paper", 
 
 void parse_printer(const std::string& name, Setup* setup)
 {
-    if (name == "generic") setup->model = Model::Generic;
-    else if (name == "escp") setup->model = Model::Escp;
-    else fail_usage("unknown printer \"" + name + "\" (generic or escp)");
+    const PrinterInfo* printer = find_printer(name);
+    if (!printer)
+        fail_usage("unknown printer \"" + name + "\" (" + names_of(printers(), ", ", " or ") + ")");
+    setup->model = printer->model;
 }
 
 void parse_paper(const std::string& name, Paper* paper)
 {
-    if (name == "auto") paper->kind = PaperKind::Auto;
-    else if (name == "letter") paper->kind = PaperKind::Letter;
-    else if (name == "a4") paper->kind = PaperKind::A4;
-    else if (name == "legal") paper->kind = PaperKind::Legal;
-    else fail_usage("unknown paper \"" + name + "\" (letter, a4, legal or auto)");
+    const PaperInfo* row = find_paper(name);
+    if (!row) fail_usage("unknown paper \"" + name + "\" (" + names_of(papers(), ", ", " or ") + ")");
+    paper->kind = row->kind;
 }
 
 int parse_carriage(const std::string& text)
@@ -139,7 +140,7 @@ bool take_value(const std::string& arg, const char* name, int argc, char** argv,
 void parse_form(Options& o, const std::string& name)
 {
     const FormInfo* form = find_form(name);
-    if (!form) fail_usage("unknown output form \"" + name + "\" (" + form_names(", ") + ")");
+    if (!form) fail_usage("unknown output form \"" + name + "\" (" + names_of(forms(), ", ") + ")");
     o.form = form->form;
     o.form_given = true;
 }
@@ -219,16 +220,37 @@ void check_size_settings()
 
 }  // namespace
 
+namespace {
+
+// The lines of a table in the usage: each name and its help.
+template <typename Row>
+std::string usage_lines(Rows<Row> rows)
+{
+    std::string lines;
+    for (const Row& r : rows) {
+        std::string name = r.name;
+        lines += "                    " + name + std::string(10 - name.size(), ' ') + r.help + "\n";
+    }
+    return lines;
+}
+
+void put_in(std::string& text, const std::string& marker, const std::string& what)
+{
+    text.replace(text.find(marker), marker.size(), what);
+}
+
+}  // namespace
+
 const std::string& usage_text()
 {
     static std::string text;
     if (!text.empty()) return text;
-    text = "usage: kelvo-view [--to " + form_names("|") + USAGE_HEAD;
-    for (const FormInfo* f = forms_begin(); f != forms_end(); ++f) {
-        std::string name = f->name;
-        text += "                    " + name + std::string(10 - name.size(), ' ') + f->help + "\n";
-    }
-    return text += USAGE_TAIL;
+    text = USAGE;
+    put_in(text, "@FORMS", names_of(forms(), "|"));
+    put_in(text, "@PRINTERS", names_of(printers(), "|"));
+    put_in(text, "@PAPERS", names_of(papers(), "|"));
+    put_in(text, "@FORM-LINES", usage_lines(forms()));
+    return text;
 }
 
 Options parse_options(int argc, char** argv)

@@ -14,16 +14,6 @@ namespace kv {
 
 namespace {
 
-const char* paper_name(PaperKind kind)
-{
-    switch (kind) {
-    case PaperKind::Letter: return "letter";
-    case PaperKind::A4: return "a4";
-    case PaperKind::Legal: return "legal";
-    default: return "auto";
-    }
-}
-
 // What the sheets were, as they passed.
 struct Tally {
     std::vector<int> pages;   // the page number of each sheet (0: none)
@@ -129,15 +119,11 @@ void Destination::discard()
 
 std::unique_ptr<SheetRenderer> renderer_for(const Options& o, Destination& d)
 {
-    switch (o.form) {
-    case Form::Terminal: return terminal_renderer(d.sink());
-    case Form::Text: return text_renderer(d.sink());
-    case Form::Html: return html_renderer(d.sink(), o.paper);
-    case Form::Pdf: return pdf_renderer(d.sink(), o.paper);
-    case Form::Png: break;
-    }
-    return png_renderer([&d](const Sheet&, int index) { return d.picture(index); }, o.dpi,
-                        o.paper);
+    const FormInfo& form = form_info(o.form);
+    RenderTo to{nullptr, nullptr, o.paper, o.dpi};
+    if (form.file_per_sheet) to.pages = [&d](const Sheet&, int index) { return d.picture(index); };
+    else to.sink = &d.sink();
+    return form.make(to);
 }
 
 // "output file <doc.txt> is the source <doc.txt>; nothing written"
@@ -173,12 +159,12 @@ void tell_wide(const Options& o, const Tally& tally)
         std::fprintf(stderr,
                      "kelvo-view: the print of %s is wider than %s paper; its sheet is "
                      "widened to fit it\n",
-                     tally.first_wide.c_str(), paper_name(o.paper.kind));
+                     tally.first_wide.c_str(), paper_info(o.paper.kind).name);
     else
         std::fprintf(stderr,
                      "kelvo-view: the print of %d sheets (the first: %s) is wider than %s "
                      "paper; their sheets are widened to fit it\n",
-                     tally.wide, tally.first_wide.c_str(), paper_name(o.paper.kind));
+                     tally.wide, tally.first_wide.c_str(), paper_info(o.paper.kind).name);
 }
 
 // " to report.pdf", " to p-1.png ... p-3.png", or nothing for standard output.
@@ -226,7 +212,7 @@ int conclude(const Options& o, Destination& d, SheetRenderer& r, const Tally& ta
 
 }  // namespace
 
-PreviewResult preview(const Options& o, bool keep_on_fatal, int to)
+PreviewResult preview(const Options& o, bool keep_on_fatal, int to, bool sign_on)
 {
     PreviewResult result;
     Destination d(o, to);
@@ -251,10 +237,12 @@ PreviewResult preview(const Options& o, bool keep_on_fatal, int to)
     RunResult run = run_formatter(printer, args, [&](const ReadFile& file) {
         if (one_file && source_at(o.out, {file}))
             d.refuse(source_refusal(o.out, file));
-    });
+    }, sign_on);
+    std::fputs(run.charset_note.c_str(), stderr);
     std::fputs(printer.summary().c_str(), stderr);
     result.fatal = run.fatal;
     result.read = run.read;
+    result.missing = run.missing;
     for (const ReadFile& file : named) {
         if (!source_at(file.path, result.read)) result.read.push_back(file);
     }

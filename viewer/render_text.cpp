@@ -6,6 +6,7 @@
 #include <map>
 
 #include "viewer/charsets.h"
+#include "viewer/forms.h"
 #include "viewer/render.h"
 
 namespace kv {
@@ -285,14 +286,9 @@ const Strike* base_glyph(const Reading& r)
 // Paper sizes in points: width, height (no height for auto).
 static void paper_size(const Paper& paper, double* w, double* h)
 {
-    switch (paper.kind) {
-    case PaperKind::Letter: *w = 612, *h = 792; return;
-    case PaperKind::A4: *w = 595.28, *h = 841.89; return;
-    case PaperKind::Legal: *w = 612, *h = 1008; return;
-    default:
-        *w = paper.carriage > 8 * H_UNITS_PER_INCH ? 14.875 * 72 : 612;
-        *h = 0;
-    }
+    const PaperInfo& row = paper_info(paper.kind);
+    *w = row.width_pt, *h = row.height_pt;
+    if (paper.kind == PaperKind::Auto) *w = paper.carriage > 8 * H_UNITS_PER_INCH ? 14.875 * 72 : 612;
 }
 
 bool wider_than_paper(const Sheet& sheet, const Paper& paper)

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "platform/platform.h"
@@ -34,17 +36,26 @@ struct Stamp {
     }
 };
 
+// The file at path, found as the run finds a name to read: as written, or
+// else by ignoring the case of letters (so that a missing part.txt is seen
+// when PART.TXT comes).
+Stamp stamp_of(const std::string& path)
+{
+    static char found[PATH_BUF_SIZE];
+    struct stat st;
+    bool last_missing = false;
+    bool there = stat(path.c_str(), &st) == 0;
+    if (!there && errno == ENOENT &&
+        resolve_name(path.c_str(), found, sizeof found, &last_missing) && !last_missing)
+        there = stat(found, &st) == 0;
+    if (!there) return Stamp();
+    return Stamp{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
 std::vector<Stamp> look(const std::vector<std::string>& paths)
 {
     std::vector<Stamp> stamps;
-    for (const std::string& p : paths) {
-        struct stat st;
-        Stamp s;
-        if (stat(p.c_str(), &st) == 0)
-            s = Stamp{true,       st.st_dev,         st.st_ino,
-                      st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-        stamps.push_back(s);
-    }
+    for (const std::string& p : paths) stamps.push_back(stamp_of(p));
     return stamps;
 }
 
@@ -70,15 +81,21 @@ void wait_for_change(const std::vector<std::string>& paths)
     }
 }
 
-// The files to watch: those the run read, and the sources named on the
+void add_path(std::vector<std::string>& paths, const std::string& path)
+{
+    if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+}
+
+// The files to watch: those the run read, the names it could not open
+// for reading (a .SO file not yet written) and the sources named on the
 // command line, so that one that is missing is seen when it comes.
 std::vector<std::string> watched(const Options& o, const PreviewResult& run)
 {
     std::vector<std::string> paths;
-    for (const ReadFile& f : run.read) paths.push_back(f.path);
+    for (const ReadFile& f : run.read) add_path(paths, f.path);
+    for (const std::string& name : run.missing) add_path(paths, name);
     for (const std::string& a : o.args) {
-        if (!a.empty() && a[0] != '-' && std::find(paths.begin(), paths.end(), a) == paths.end())
-            paths.push_back(a);
+        if (!a.empty() && a[0] != '-') add_path(paths, a);
     }
     return paths;
 }
@@ -93,16 +110,27 @@ void copy_out(int fd)
 // A preview for standard output is made in memory and shown once its run
 // has ended well (the terminal cleared first); a failed run shows the
 // last good one again.
-PreviewResult preview_to_stdout(const Options& o, int* fresh, int* good)
+PreviewResult preview_to_stdout(const Options& o, int* fresh, int* good, bool sign_on)
 {
     if (o.form == Form::Terminal)
         write_all(1, reinterpret_cast<const unsigned char*>("\x1b[H\x1b[2J"), 7);
     ftruncate(*fresh, 0);
     lseek(*fresh, 0, SEEK_SET);
-    PreviewResult run = preview(o, true, *fresh);
+    PreviewResult run = preview(o, true, *fresh, sign_on);
     if (run.written) std::swap(*fresh, *good);
     copy_out(*good);
     return run;
+}
+
+// "kelvo-view: watching 3 files for changes, 1 of them not there yet (Ctrl-C ends)"
+void tell_watched(const std::vector<Stamp>& stamps)
+{
+    size_t absent = 0;
+    for (const Stamp& s : stamps) absent += s.exists ? 0 : 1;
+    std::string missing = absent ? ", " + std::to_string(absent) + " of them not there yet" : "";
+    if (absent && stamps.size() == 1) missing = ", not there yet";
+    std::fprintf(stderr, "kelvo-view: watching %zu %s for changes%s (Ctrl-C ends)\n",
+                 stamps.size(), stamps.size() == 1 ? "file" : "files", missing.c_str());
 }
 
 }  // namespace
@@ -111,11 +139,12 @@ void watch(const Options& o)
 {
     int fresh = memfd_create("kelvo-view", MFD_CLOEXEC),
         good = memfd_create("kelvo-view", MFD_CLOEXEC);
-    for (;;) {
-        PreviewResult run = o.to_stdout() ? preview_to_stdout(o, &fresh, &good) : preview(o, true);
+    // The sign-on is shown by the first run alone.
+    for (bool first = true;; first = false) {
+        PreviewResult run = o.to_stdout() ? preview_to_stdout(o, &fresh, &good, first)
+                                          : preview(o, true, -1, first);
         std::vector<std::string> paths = watched(o, run);
-        std::fprintf(stderr, "kelvo-view: watching %zu %s for changes (Ctrl-C ends)\n",
-                     paths.size(), paths.size() == 1 ? "file" : "files");
+        tell_watched(look(paths));
         wait_for_change(paths);
     }
 }

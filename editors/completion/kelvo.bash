@@ -10,8 +10,8 @@ _kelvo_letters=(
   "-K:read lines typed at the keyboard, as any other letter does"
 )
 _kelvo_view_options=(
-  "--to:terminal, html, pdf, png or text" "--out:the file to write" "--dpi:resolution of PNG pictures"
-  "--printer:generic or escp" "--overprint:draw overstrikes as printed" "--paper:letter, a4, legal or auto"
+  "--to:the form of the preview" "--out:the file to write" "--dpi:resolution of PNG pictures"
+  "--printer:the printer model" "--overprint:draw overstrikes as printed" "--paper:the paper size"
   "--carriage:carriage width, 8 or 13.6 inches" "--watch:preview again when a file it read changes"
   "--quiet:no sign-on, progress lines or page count"
   "--encoding:how the sources are read" "--charset:how characters beyond ASCII are sent"

@@ -129,6 +129,38 @@ TEST(EscpModel, BitImages)
     });
 }
 
+// Text that the run sent in UTF-8 is printed a byte a character from the
+// table selected, as the printer prints it; the generic model reads the
+// characters, and the escp one says it took the text from its table.
+TEST(EscpModel, TextInTheRunsCharsetIsPrintedFromTheTable)
+{
+    struct Row {
+        kv::Model model;
+        std::string stream;
+        const char* dump;
+        bool from_table;
+    };
+    const Row rows[] = {
+        {kv::Model::Escp, "\xc3\xa9"s, "0 0 \xE2\x94\x9C\n0 1 \xE2\x8C\x90\n", true},
+        {kv::Model::Escp, "\x1bt\x00\xc3"s, "0 0 C italic\n", true},
+        {kv::Model::Escp, "[TE:C3 A9]"s, "0 0 \xE2\x94\x9C\n0 1 \xE2\x8C\x90\n", false},
+        {kv::Model::Generic, "\xc3\xa9"s, "0 0 \xC3\xA9\n", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.stream);
+        kv::Setup setup;
+        setup.model = r.model;
+        kv::Printer p(setup);
+        kv::StreamCharset utf8;
+        utf8.use_utf8();
+        p.read_text_in(utf8);
+        kvtest::feed(p, r.stream);
+        p.finish();
+        EXPECT_EQ(p.dump(), sheet + r.dump);
+        EXPECT_EQ(p.text_from_table(), r.from_table);
+    }
+}
+
 // Unknown codes are listed and never stop the preview; a sequence the stream
 // ends in is listed as cut off.
 TEST(EscpModel, UnknownAndCutOffSequences)

@@ -242,8 +242,16 @@ std::unique_ptr<Started> watch_document(const Folder& f, const char* form, const
         -1, -1, "err.txt");
 }
 
+size_t count_of(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 // --watch makes the preview again when an included file changes, and a
-// run that ends in an error keeps the last good one.
+// run that ends in an error keeps the last good one. The sign-on is shown
+// once, the other messages of every run as kelvo gives them.
 TEST(Output, WatchFollowsTheFilesThatTheRunReads)
 {
     Folder f;
@@ -255,13 +263,33 @@ TEST(Output, WatchFollowsTheFilesThatTheRunReads)
     f.write("doc.txt", "Top.\n.SO part.txt\n.AB\n");
     EXPECT_TRUE(eventually([&] { return f.read("err.txt").find("the last preview stays") != std::string::npos; }));
     EXPECT_TRUE(shows("Second version."));
-    EXPECT_NE(f.read("err.txt").find("***USER ABORT***"), std::string::npos);
+    std::string err = f.read("err.txt");
+    EXPECT_NE(err.find("***USER ABORT***"), std::string::npos);
+    EXPECT_EQ(count_of(err, "KELVO batch text formatter"), 1u) << err;
+    EXPECT_EQ(count_of(err, "Output: + console"), 1u) << err;
+    EXPECT_EQ(count_of(err, "Now processing <doc.txt>"), 3u) << err;
     view->signal(SIGINT);
     int status = view->wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
     std::remove(f.file("err.txt").c_str());
     std::remove(f.file("stdout.txt").c_str());
     EXPECT_EQ(f.listing().find(".kelvo-view"), std::string::npos) << f.listing();
+}
+
+// A file that a run could not include is watched for too: once it is
+// written, under the name or with its letters in another case, the preview
+// is made again with it.
+TEST(Output, WatchSeesAnIncludedFileThatComes)
+{
+    Folder f;
+    f.write("doc.txt", "Top.\n.SO part.txt\n");
+    Started view(f, view_binary(), {"--watch", "--to", "text", "--out", "p.txt", "doc.txt"}, -1, -1,
+                 "err.txt");
+    EXPECT_TRUE(eventually([&] { return f.read("err.txt").find("not there yet") != std::string::npos; }));
+    EXPECT_NE(f.read("err.txt").find("watching 2 files for changes, 1 of them not there yet"),
+              std::string::npos);
+    f.write("PART.TXT", "The part has come.\n");
+    EXPECT_TRUE(eventually([&] { return f.read("p.txt").find("The part has come.") != std::string::npos; }));
 }
 
 // A PDF made by --watch is made again after an edit of an included file.
