@@ -24,6 +24,7 @@ static bool reset_layer()
 {
     bool ok = console_reset();
     files_reset();
+    ok = beside_end_run() && ok;
     release_end_signals();
     return ok;
 }
