@@ -152,13 +152,38 @@ static bool append_path(char* out, const char* s)
     return true;
 }
 
+// The path that the symbolic link at path names, read relative to the
+// link's folder, into out; false when path is no link.
+static bool link_target(const char* path, char* out)
+{
+    static char text[BESIDE_PATH_SIZE];
+    ssize_t n = readlink(path, text, sizeof text - 1);
+    if (n < 0)
+        return false;
+    text[n] = 0;
+    const char* slash = std::strrchr(path, '/');
+    size_t folder = text[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
+    if (folder + static_cast<size_t>(n) + 1 > sizeof text)
+        return false;
+    std::memmove(out, path, folder);
+    std::memcpy(out + folder, text, static_cast<size_t>(n) + 1);
+    return true;
+}
+
 // The file that writing path writes, as an absolute path with every link
-// resolved: the real path of the file when it exists, else the real path
-// of its folder and the last component.
+// resolved: the real path of the file when it exists, else (after the
+// links to nothing on the way, as an open that creates would follow them)
+// the real path of its folder and the last component.
 static bool canonical(const char* path, char* out)
 {
-    if (realpath(path, out) != nullptr)
-        return true;
+    static char hop[2][BESIDE_PATH_SIZE];
+    for (int i = 0; i < LINK_HOPS; i++) {
+        if (realpath(path, out) != nullptr)
+            return true;
+        if (errno != ENOENT || !link_target(path, hop[i % 2]))
+            break;
+        path = hop[i % 2];
+    }
     if (errno != ENOENT)
         return false;
     const char* slash = std::strrchr(path, '/');
@@ -536,6 +561,17 @@ bool beside_page_place(int entry, int number, const char* name)
     return place_page(path, target, b->copy);
 }
 
+// Whether the canonical paths a and b name one folder and last components
+// that the case-ignoring lookup takes for one another.
+static bool same_place_but_case(const char* a, const char* b)
+{
+    const char* mine = std::strrchr(a, '/');
+    const char* theirs = std::strrchr(b, '/');
+    size_t folder = static_cast<size_t>(mine - a);
+    return folder == static_cast<size_t>(theirs - b) && std::strncmp(a, b, folder) == 0 &&
+        same_name_but_case(mine + 1, theirs + 1);
+}
+
 bool beside_is_target(int entry, const char* name)
 {
     const Beside* b = held(entry);
@@ -550,11 +586,17 @@ bool beside_is_target(int entry, const char* name)
         return stat(b->target, &t) == 0 && a.st_dev == t.st_dev && a.st_ino == t.st_ino;
     // A name not there yet: the same folder and the same last component,
     // which the case-ignoring lookup would find once the target exists.
-    if (!canonical(path, other))
+    return canonical(path, other) && same_place_but_case(b->target, other);
+}
+
+bool read_would_find(const char* read, const char* written)
+{
+    static char r[PATH_BUF_SIZE], w[PATH_BUF_SIZE];
+    static char read_at[BESIDE_PATH_SIZE], written_at[BESIDE_PATH_SIZE];
+    FileId id;
+    bool last_missing;
+    if (read_name_id(read, &id) || !resolve_name(read, r, sizeof r, &last_missing))
         return false;
-    const char* mine = std::strrchr(b->target, '/');
-    const char* theirs = std::strrchr(other, '/');
-    size_t folder = static_cast<size_t>(mine - b->target);
-    return folder == static_cast<size_t>(theirs - other) &&
-        std::strncmp(b->target, other, folder) == 0 && same_name_but_case(mine + 1, theirs + 1);
+    return written_name(written, w, sizeof w) && canonical(r, read_at) &&
+        canonical(w, written_at) && same_place_but_case(read_at, written_at);
 }

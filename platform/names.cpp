@@ -176,9 +176,17 @@ bool read_name_id(const char* name, FileId* id)
            !last_missing && id_of(path, id);
 }
 
+// Whether name, resolved for writing, is a regular file.
+static bool written_is_regular(const char* name)
+{
+    static char path[PATH_BUF_SIZE];
+    struct stat st;
+    return written_name(name, path, sizeof path) && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool same_file(const char* written, const char* read)
 {
     FileId a, b;
-    return write_name_id(written, &a) && read_name_id(read, &b) && a.dev == b.dev &&
-           a.ino == b.ino;
+    return written_is_regular(written) && write_name_id(written, &a) && read_name_id(read, &b) &&
+           a.dev == b.dev && a.ino == b.ino;
 }

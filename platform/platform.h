@@ -106,7 +106,8 @@ bool write_name_id(const char* name, FileId* id);
 // touching it: the file is there, no folder and writable, or its folder is
 // found and takes new files.
 bool file_could_write(const char* name);
-// Whether writing name would write the file that reading read would read.
+// Whether writing name would write the regular file that reading read
+// would read (a folder or a device named twice is no such file).
 bool same_file(const char* written, const char* read);
 // Whether name (resolved for writing) is a file that a stream is reading.
 bool file_is_being_read(const char* name);
@@ -202,7 +203,9 @@ bool written_name(const char* name, char* out, int size);
 // beside_end_run at the end of a run, false when a copy failed in the
 // run). A failed copy leaves the new file and says so, naming it.
 // target_is_being_read tells whether a stream reads the file at path.
-// beside_is_target tells whether name is the entry's target. While new
+// beside_is_target tells whether name is the entry's target (a name not
+// there yet, through links to nothing too, by its folder and its name with
+// case ignored). While new
 // files exist, the signals that end the program remove them first;
 // release_end_signals gives those signals back their actions when no new
 // file is left. same_name_but_case compares two names as the
@@ -218,6 +221,10 @@ bool beside_end_run();
 bool target_is_being_read(const char* path);
 bool beside_is_target(int entry, const char* name);
 void release_end_signals();
+// Whether reading the name read, which finds no file now, would find the
+// file that writing the name written creates (the same folder, and names
+// that differ at most in the case of letters), as a later run would.
+bool read_would_find(const char* read, const char* written);
 bool same_name_but_case(const char* a, const char* b);
 // Within the layer, for a signal handler: gives sig back the action saved
 // for it, saved[i] being the one of signals[i] (count of them);

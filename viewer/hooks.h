@@ -20,6 +20,7 @@ struct RunResult {
     int status = 0;                // the formatter's exit status
     bool fatal = false;            // the run was ended by an error
     std::vector<ReadFile> read;    // the files it read from disk, each once
+    std::vector<std::string> tried;   // the names it looked for on disk to read
 };
 
 // Told of each file as the run opens it for reading.

@@ -54,6 +54,14 @@ const ReadFile* source_at(const std::string& name, const std::vector<ReadFile>& 
     return nullptr;
 }
 
+const std::string* later_source_at(const std::string& name, const std::vector<std::string>& tried)
+{
+    for (const std::string& t : tried) {
+        if (read_would_find(t.c_str(), name.c_str())) return &t;
+    }
+    return nullptr;
+}
+
 bool FdSink::write(const void* data, size_t n)
 {
     if (!problem_.empty()) return false;

@@ -22,6 +22,11 @@ struct ReadFile {
 // symbolic links), or null.
 const ReadFile* source_at(const std::string& name, const std::vector<ReadFile>& read);
 
+// The name among tried (names a run looked for to read, and found no file
+// at) that would find the file name once it is written, as the next run
+// would, the case of letters ignored; or null.
+const std::string* later_source_at(const std::string& name, const std::vector<std::string>& tried);
+
 // Bytes to a descriptor, buffered, written to their end as kelvo's console
 // writes them: a short write is continued, EINTR retried, a descriptor
 // that is not ready waited for.

@@ -118,4 +118,13 @@ TEST_F(WholeRun, AnOutputFileWithOtherLinksIsFilledAtTheEndAndItsIncludedTextSur
     EXPECT_EQ(st.st_nlink, 2u);
 }
 
+TEST_F(WholeRun, ADiversionThroughALinkToTheOutputNotYetMadeIsRefused)
+{
+    write_raw("doc.txt", ".DI link.txt\nx\n.ED\nHello.\n");
+    ASSERT_EQ(symlink("out.lst", "link.txt"), 0);
+    std::string out, err;
+    EXPECT_EQ(run({"doc.txt", "&out.lst"}, &out, &err), 1);
+    EXPECT_NE(err.find("Can't create <LINK.TXT>: it is the output file\n"), std::string::npos) << err;
+}
+
 }  // namespace

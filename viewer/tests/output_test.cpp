@@ -79,6 +79,27 @@ TEST(Output, AFileThatTheRunReadsIsRefused)
     }
 }
 
+// An output name that a source the run looked for and did not find would
+// find in the next run (case ignored) is refused, and nothing is written.
+TEST(Output, ANameThatAMissingSourceWouldFindIsRefused)
+{
+    for (const char* out : {"INC.TXT", "inc.txt", "Inc.Txt"}) {
+        SCOPED_TRACE(out);
+        Folder f;
+        f.write("doc.txt", "Top.\n.SO inc.txt\n");
+        std::string before = f.listing();
+        int status = run_view(f, {"--to", "text", "--out", out, "doc.txt"});
+        EXPECT_TRUE(exited_with(status, 1)) << status;
+        std::string err = f.read("stderr.txt");
+        EXPECT_NE(err.find(std::string("kelvo-view: output file <") + out +
+                           "> is where the run looks for the source <INC.TXT>; nothing written\n"),
+                  std::string::npos) << err;
+        std::remove(f.file("stdout.txt").c_str());
+        std::remove(f.file("stderr.txt").c_str());
+        EXPECT_EQ(f.listing(), before);
+    }
+}
+
 // A preview written through a symbolic link updates the file it names.
 TEST(Output, ALinkKeepsPointingAtTheNewOutput)
 {
