@@ -168,6 +168,13 @@ inline int file_put_run(int h, const unsigned char* p, int n)
     return k;
 }
 
+// How names are matched beyond ASCII letters, case ignored: match(a, b, n)
+// tells whether the name a and the n bytes at b differ at most in the case
+// of their characters. The character layer sets it while the run reads
+// characters (UTF-8 or a code page); null, as at seven bits: ASCII letters
+// only.
+using NameCaseMatch = bool (*)(const char* a, const char* b, size_t n);
+void set_name_case_match(NameCaseMatch match);
 // Within the layer: resolves name as the opens do (each missing path
 // component replaced by the first entry of its folder, in byte order, that
 // differs only in the case of letters) into out (size bytes). Returns false
