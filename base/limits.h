@@ -111,13 +111,16 @@ constexpr int MSG_SHOWN_SIZE = 65535 + 1024;
 // target: a path as long as the system allows, and room for the new file's
 // short name in the target's folder.
 constexpr int BESIDE_PATH_SIZE = PATH_BUF_SIZE + 16;
-// Files written beside their target at one time: every stream and the printer.
-constexpr int BESIDE_FILES = STREAM_SLOTS + 1;
+// Files written beside their target at one time: every stream, the printer
+// and kelvo-view's output.
+constexpr int BESIDE_FILES = STREAM_SLOTS + 2;
 
 // Folders of a run that a document's files may lie in: the current folder and
 // two for each source named on the command line (as named, and resolved).
 constexpr int RUN_FOLDERS = 64;
-// Symbolic links followed, one after another, to find where a new file would be written.
+// Symbolic links followed one after another to find where a new file would be
+// written, or the file that a link to nothing would create (the system's own
+// limit on a path's links).
 constexpr int LINK_HOPS = 40;
 // Diversion files that a safe run holds in memory at one time.
 constexpr int HELD_FILES = DIVERSION_SLOTS;

@@ -6,6 +6,8 @@
 
 // Output sink.
 constexpr char MSG_DISK_FULL[] = "File output error; disk full?\n";
+// A file that keeps its links, owner and mode is given the run's bytes at the end.
+constexpr char MSG_COPY_BACK_FAILED[] = "Can't write <%s>: %s; what was written for it stays in <%s>\n";
 constexpr char MSG_NO_CHAR_IN_CHARSET[] = "No character %s (U+%04X) in %s; printed as ?\n";
 constexpr char MSG_NO_CODE_IN_CHARSET[] = "No character U+%04X in %s; printed as ?\n";
 

@@ -310,11 +310,9 @@ int file_read_error(int h)
     return s != nullptr && !s->writing ? s->read_error : 0;
 }
 
-bool file_is_being_read(const char* name)
+// Whether a stream reads the file id.
+static bool id_is_being_read(const FileId& id)
 {
-    FileId id;
-    if (!write_name_id(name, &id))
-        return false;
     for (int i = 0; streams_ready && i < STREAM_SLOTS; i++) {
         const Stream& s = streams[i];
         if (s.fd >= 0 && !s.writing && s.id.dev == id.dev && s.id.ino == id.ino)
@@ -332,6 +330,18 @@ bool stream_writes(FileId id)
             return true;
     }
     return false;
+}
+
+bool file_is_being_read(const char* name)
+{
+    FileId id;
+    return write_name_id(name, &id) && id_is_being_read(id);
+}
+
+bool target_is_being_read(const char* path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && id_is_being_read(file_id_of(st));
 }
 
 // A stream for fd, written beside the target of entry (-1: none); the
@@ -390,8 +400,11 @@ bool file_close(int h)
     bool take = ok || s->keep;
     if (s->beside >= 0 && !beside_finish(s->beside, take) && take)
         ok = false;
+    bool was_read = !s->writing;
     clear_slot(s);
     offer_room(s);
+    if (was_read)
+        beside_copy_pending();   // a copy may have waited for this reader
     return ok;
 }
 

@@ -12,9 +12,20 @@
 #include "base/limits.h"
 #include "base/text.h"
 
+// How the case of names is ignored beyond ASCII letters, when the run reads
+// characters: set by the character layer, null at seven bits.
+static NameCaseMatch char_match = nullptr;
+
+void set_name_case_match(NameCaseMatch match)
+{
+    char_match = match;
+}
+
 // True when a and b (b of length n) differ at most in the case of letters.
 static bool same_but_case(const char* a, const char* b, size_t n)
 {
+    if (char_match != nullptr)
+        return char_match(a, b, n);
     for (size_t i = 0; i < n; i++) {
         if (a[i] == 0 || to_upper(static_cast<unsigned char>(a[i])) != to_upper(static_cast<unsigned char>(b[i])))
             return false;
@@ -45,7 +56,8 @@ static bool append(char* out, int* len, int size, const char* s, size_t n)
 }
 
 // The first entry (in byte order) of folder that matches comp (n bytes)
-// but for the case of letters, copied into found; false when there is none.
+// but for the case of letters, copied into found (PATH_BUF_SIZE bytes);
+// false when there is none. Folded by characters, it may differ in length.
 static bool find_in_folder(const char* folder, const char* comp, size_t n, char* found)
 {
     DIR* d = opendir(folder[0] != 0 ? folder : ".");
@@ -53,10 +65,11 @@ static bool find_in_folder(const char* folder, const char* comp, size_t n, char*
         return false;
     bool any = false;
     for (struct dirent* e = readdir(d); e != nullptr; e = readdir(d)) {
-        if (!same_but_case(e->d_name, comp, n))
+        size_t len = std::strlen(e->d_name);
+        if (len >= PATH_BUF_SIZE || !same_but_case(e->d_name, comp, n))
             continue;
         if (!any || std::strcmp(e->d_name, found) < 0)
-            std::memcpy(found, e->d_name, n + 1);
+            std::memcpy(found, e->d_name, len + 1);
         any = true;
     }
     closedir(d);
@@ -75,10 +88,10 @@ static bool resolve_component(char* out, int* len, int size, const char* comp, s
         return true;
     static char found[PATH_BUF_SIZE];
     out[before] = 0;
-    bool ok = n < sizeof found && find_in_folder(out, comp, n, found);
+    bool ok = find_in_folder(out, comp, n, found);
     *len = before;
     if (ok)
-        return append(out, len, size, found, n);
+        return append(out, len, size, found, std::strlen(found));
     if (!last)
         return false;
     *last_missing = true;
@@ -176,9 +189,17 @@ bool read_name_id(const char* name, FileId* id)
            !last_missing && id_of(path, id);
 }
 
+// Whether name, resolved for writing, is a regular file.
+static bool written_is_regular(const char* name)
+{
+    static char path[PATH_BUF_SIZE];
+    struct stat st;
+    return written_name(name, path, sizeof path) && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool same_file(const char* written, const char* read)
 {
     FileId a, b;
-    return write_name_id(written, &a) && read_name_id(read, &b) && a.dev == b.dev &&
-           a.ino == b.ino;
+    return written_is_regular(written) && write_name_id(written, &a) && read_name_id(read, &b) &&
+           a.dev == b.dev && a.ino == b.ino;
 }

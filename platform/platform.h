@@ -110,7 +110,8 @@ bool write_name_id(const char* name, FileId* id);
 // touching it: the file is there, no folder and writable, or its folder is
 // found and takes new files.
 bool file_could_write(const char* name);
-// Whether writing name would write the file that reading read would read.
+// Whether writing name would write the regular file that reading read
+// would read (a folder or a device named twice is no such file).
 bool same_file(const char* written, const char* read);
 // Whether name (resolved for writing) is a file that a stream is reading.
 bool file_is_being_read(const char* name);
@@ -124,8 +125,10 @@ int file_open_write_beside(const char* name);
 // A regular file, or a name not there yet, is written beside as above and
 // takes the name at the close, even after a failed write, so that a failed
 // run leaves what it wrote; until then a reader of the name reads the old
-// text. A device, a pipe, a file with other hard links and a file that no
-// new file could replace (its folder takes none) are written in place.
+// text. A file that no new file may replace (it has other hard links, it is
+// another user's in a folder with the sticky bit, or its folder takes no
+// new file) is given the new file's bytes instead, once no stream reads it.
+// A device or a pipe is written in place.
 int file_open_output(const char* name);
 // Whether name (resolved for writing) is the file that the output stream h
 // writes (by name, or by device and inode).
@@ -169,6 +172,13 @@ inline int file_put_run(int h, const unsigned char* p, int n)
     return k;
 }
 
+// How names are matched beyond ASCII letters, case ignored: match(a, b, n)
+// tells whether the name a and the n bytes at b differ at most in the case
+// of their characters. The character layer sets it while the run reads
+// characters (UTF-8 or a code page); null, as at seven bits: ASCII letters
+// only.
+using NameCaseMatch = bool (*)(const char* a, const char* b, size_t n);
+void set_name_case_match(NameCaseMatch match);
 // Within the layer: resolves name as the opens do (each missing path
 // component replaced by the first entry of its folder, in byte order, that
 // differs only in the case of letters) into out (size bytes). Returns false
@@ -181,25 +191,51 @@ int open_write_fd(const char* name);
 // Within the layer: the path that open_write_fd would open for name, into
 // out (size bytes); false when there is none or it does not fit.
 bool written_name(const char* name, char* out, int size);
-// Within the layer: files written beside their target (beside.cpp), in a
-// table of entries. beside_make makes a new file in the folder of the file
-// that writing path writes (links resolved; the name kelvo-XXXXXX), owned
-// and permitted like that file, and returns its descriptor with its entry in
-// *entry, or -1 (errno set; an existing target that is no regular file or
-// cannot be written is refused). open_destination_fd opens name for a
-// destination: beside when it is a regular file or not there yet, else as
-// open_write_fd; *entry is -1 for a device or a pipe. beside_finish gives the
-// new file the target's name (take) or removes it, frees the entry, and
-// returns false when the name was not taken. beside_is_target tells whether
-// name is the entry's target. While new files exist, the signals that end
-// the program remove them first; release_end_signals gives those signals
-// back their actions at the end of a run. same_name_but_case compares two
-// names as the case-ignoring lookup does.
+// Files written beside their target (beside.cpp), in a table of entries;
+// within the layer, and for kelvo-view's files. beside_make makes a new file
+// for the file that writing path writes (links resolved; the name
+// kelvo-XXXXXX), in that file's folder, owned and permitted like it, and
+// returns its descriptor with its entry in *entry, or -1 (errno set; an
+// existing target that is no regular file or cannot be written is
+// refused). A target with other hard links, another user's file in a
+// folder with the sticky bit, and a file whose folder takes no new file
+// (its new file is then made in TMPDIR, else /tmp) keep their inode: they
+// are given the new file's bytes at the end. beside_make_folder makes, in
+// the same way, a new folder beside path for numbered pages (any number):
+// beside_page_open makes page number (from 1) and returns its descriptor;
+// beside_page_place gives page number to the file name by the same rules.
+// open_destination_fd opens name for a destination: beside when it is a
+// regular file or not there yet, else as open_write_fd; *entry is -1 for a
+// device or a pipe. beside_finish gives the new file the target's name or
+// bytes (take) or removes it, and removes a folder with its pages left;
+// it frees the entry and returns false when the target was not given the
+// new text. A copy into a target that a stream still reads waits until no
+// stream reads it (beside_copy_pending, called as a reader closes, and
+// beside_end_run at the end of a run, false when a copy failed in the
+// run). A failed copy leaves the new file and says so, naming it.
+// target_is_being_read tells whether a stream reads the file at path.
+// beside_is_target tells whether name is the entry's target (a name not
+// there yet, through links to nothing too, by its folder and its name with
+// case ignored). While new
+// files exist, the signals that end the program remove them first;
+// release_end_signals gives those signals back their actions when no new
+// file is left. same_name_but_case compares two names as the
+// case-ignoring lookup does.
 int beside_make(const char* path, int* entry);
+bool beside_make_folder(const char* path, int* entry);
+int beside_page_open(int entry, int number);
+bool beside_page_place(int entry, int number, const char* name);
 int open_destination_fd(const char* name, int* entry);
 bool beside_finish(int entry, bool take);
+void beside_copy_pending();
+bool beside_end_run();
+bool target_is_being_read(const char* path);
 bool beside_is_target(int entry, const char* name);
 void release_end_signals();
+// Whether reading the name read, which finds no file now, would find the
+// file that writing the name written creates (the same folder, and names
+// that differ at most in the case of letters), as a later run would.
+bool read_would_find(const char* read, const char* written);
 bool same_name_but_case(const char* a, const char* b);
 // Within the layer, for a signal handler: gives sig back the action saved
 // for it, saved[i] being the one of signals[i] (count of them);

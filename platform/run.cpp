@@ -26,6 +26,7 @@ static bool reset_layer()
     bool ok = console_reset();
     files_reset();
     release_held();
+    ok = beside_end_run() && ok;
     release_end_signals();
     return ok;
 }

@@ -3,8 +3,11 @@
 
 #include <utf8proc.h>
 
+#include <cstring>
+
 #include "base/limits.h"
 #include "base/output.h"
+#include "base/text.h"
 #include "platform/platform.h"
 #include "text/codeset.h"
 #include "text/encoding.h"
@@ -35,6 +38,7 @@ void reset_charmap()
         h = 0;
     chars_given = 0;
     clear_message_bytes();
+    set_name_case_match(nullptr);
 }
 
 static int free_slot()
@@ -58,7 +62,35 @@ static bool shows_in_text(int32_t cp)
     }
 }
 
-// Tells the sink and the message stream what slot i stands for outside.
+// Whether the file name a (ended by its zero) and the n bytes at b differ at
+// most in the case of their characters: an ASCII letter against an ASCII
+// letter as at seven bits, a character beyond ASCII by its upper case and
+// only against another beyond ASCII; a byte that is no UTF-8 stands for itself.
+static bool same_chars_but_case(const char* a, const char* b, size_t n)
+{
+    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(a);
+    const auto* q = reinterpret_cast<const utf8proc_uint8_t*>(b);
+    size_t la = std::strlen(a), i = 0, j = 0;
+    while (i < la && j < n) {
+        int32_t ca, cb;
+        utf8proc_ssize_t ka = utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(la - i), &ca);
+        utf8proc_ssize_t kb = utf8proc_iterate(q + j, static_cast<utf8proc_ssize_t>(n - j), &cb);
+        if (ka < 0 || kb < 0) {
+            ca = p[i], cb = q[j], ka = kb = 1;
+        } else if ((ca < 128) != (cb < 128)) {
+            return false;
+        } else if (ca >= 128) {
+            ca = utf8proc_toupper(ca), cb = utf8proc_toupper(cb);
+        }
+        if (ca != cb && (ca >= 128 || to_upper(ca) != to_upper(cb)))
+            return false;
+        i += static_cast<size_t>(ka), j += static_cast<size_t>(kb);
+    }
+    return i == la && j == n;
+}
+
+// Tells the sink and the message stream what slot i stands for outside;
+// from the first character on, names are matched by characters.
 static void announce(int i)
 {
     unsigned char shown[4], sent[4];
@@ -69,6 +101,7 @@ static void announce(int i)
         set_byte_output(b, shown, n, -1, nullptr);
         return;
     }
+    set_name_case_match(same_chars_but_case);
     int m = encode_char(run_charset, slots[i].cp, sent);
     set_byte_output(b, sent, m, slots[i].cp, run_charset.name, shows_in_text(slots[i].cp));
 }

@@ -95,6 +95,7 @@ int tap_open(const char* name, bool writing)
     int fd = memory->open(name, writing);
     opened_in_memory = !writing && fd != OPEN_NOT_TAKEN;
     if (!writing && fd == OPEN_NOT_TAKEN && name[0] != 0) *unopened = name;
+    if (!writing && fd == OPEN_NOT_TAKEN) result->tried.emplace_back(name);
     return fd;
 }
 

@@ -24,6 +24,7 @@ struct RunResult {
     // The escp printer printed from its table text that the run sent in
     // another charset: what to tell of it, once; else empty.
     std::string charset_note;
+    std::vector<std::string> tried;   // the names it looked for on disk to read
 };
 
 // Told of each file as the run opens it for reading.

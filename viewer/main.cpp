@@ -1,7 +1,6 @@
 // kelvo-view: formats as kelvo does and shows the pages that the printer
 // would print, on the terminal, in HTML, in PDF or in PNG.
 #include "viewer/options.h"
-#include "viewer/output.h"
 #include "viewer/preview.h"
 #include "viewer/render.h"
 #include "viewer/watch.h"
@@ -9,7 +8,6 @@
 int main(int argc, char** argv)
 {
     kv::Options o = kv::parse_options(argc, argv);
-    kv::remove_beside_files_on_signals();
     if (o.watch) kv::watch(o);
     int status = kv::preview(o, false).status;
     kv::release_fonts();

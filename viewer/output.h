@@ -3,6 +3,7 @@
 // preview leaves what stood there before.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ struct ReadFile {
 // The file among read that name is (the same device and inode, through
 // symbolic links), or null.
 const ReadFile* source_at(const std::string& name, const std::vector<ReadFile>& read);
+
+// The name among tried (names a run looked for to read, and found no file
+// at) that would find the file name once it is written, as the next run
+// would, the case of letters ignored; or null.
+const std::string* later_source_at(const std::string& name, const std::vector<std::string>& tried);
 
 // Bytes to a descriptor, buffered, written to their end as kelvo's console
 // writes them: a short write is continued, EINTR retried, a descriptor
@@ -40,9 +46,9 @@ private:
     std::string buf_;
 };
 
-// The one output file of a preview, written as a new file in the folder
-// of its target (the file a symbolic link names, when it is one) with the
-// target's permissions, renamed onto it by commit().
+// The one output file of a preview, written beside its target by kelvo's
+// rules (platform.h: beside_make) and put in place by commit(); a device
+// or a pipe is written in place.
 class BesideFile {
 public:
     BesideFile() = default;
@@ -53,19 +59,21 @@ public:
     std::string open(const std::string& name);
     FdSink& sink() { return *sink_; }
     const std::string& target() const { return target_; }
-    // Writes out the rest and renames; an empty string, or what went wrong
-    // (the new file is then removed).
+    // Writes out the rest and puts the file in place; an empty string, or
+    // what went wrong (the new file is then removed, or kept and named when
+    // the copy into the target failed).
     std::string commit();
     void discard();
 
 private:
-    std::string target_, temp_;
-    int fd_ = -1;
+    std::string target_;
+    int fd_ = -1, entry_ = -1;
     std::unique_ptr<FdSink> sink_;
 };
 
 // The PNG pictures of a preview: each written into a new folder beside
-// them and moved to its name by commit(), when their number is known.
+// them (platform.h: beside_make_folder) and put at its name by commit(),
+// when their number is known.
 class PageFiles {
 public:
     PageFiles() = default;
@@ -83,14 +91,9 @@ public:
 
 private:
     bool close_page();
-    std::string folder_;
-    int count_ = 0, fd_ = -1;
-    std::string problem_;
+    int entry_ = -1, count_ = 0, fd_ = -1;
+    std::string name_, problem_;
     std::unique_ptr<FdSink> sink_;
 };
-
-// From now on SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE remove the new files of a
-// preview that is not complete, and then end the program as before.
-void remove_beside_files_on_signals();
 
 }  // namespace kv

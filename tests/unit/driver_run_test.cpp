@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -101,6 +102,29 @@ TEST_F(WholeRun, FatalEndsGiveStatusOneAndTheNextRunWorks)
     EXPECT_NE(err.find("Done processing <a.txt>\nFile output error; disk full?\n"), std::string::npos);
     EXPECT_EQ(run({"a.txt", "&out.lst"}, &out, &err), 0);
     EXPECT_EQ(read_raw("out.lst"), "A\r\nB\r\nC\r\n\r\n\x1a");
+}
+
+TEST_F(WholeRun, AnOutputFileWithOtherLinksIsFilledAtTheEndAndItsIncludedTextSurvives)
+{
+    write_raw("a.txt", "Included text survives.\n");
+    ASSERT_EQ(link("a.txt", "b.txt"), 0);
+    write_raw("d.txt", ".M1 0\n.M2 0\n.M3 0\n.M4 0\n.PL 3\n.IN 0\n.NF\nMain.\n.SO a.txt\n");
+    std::string out, err;
+    EXPECT_EQ(run({"d.txt", "&b.txt"}, &out, &err), 0) << err;
+    EXPECT_EQ(read_raw("b.txt"), "Main.\r\nIncluded text survives.\r\n\r\n\x1a");
+    EXPECT_EQ(read_raw("a.txt"), read_raw("b.txt")) << "the names stay one file";
+    struct stat st;
+    ASSERT_EQ(stat("a.txt", &st), 0);
+    EXPECT_EQ(st.st_nlink, 2u);
+}
+
+TEST_F(WholeRun, ADiversionThroughALinkToTheOutputNotYetMadeIsRefused)
+{
+    write_raw("doc.txt", ".DI link.txt\nx\n.ED\nHello.\n");
+    ASSERT_EQ(symlink("out.lst", "link.txt"), 0);
+    std::string out, err;
+    EXPECT_EQ(run({"doc.txt", "&out.lst"}, &out, &err), 1);
+    EXPECT_NE(err.find("Can't create <LINK.TXT>: it is the output file\n"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -166,17 +166,83 @@ TEST_F(PlatformBeside, TheOutputFileIsKnownByItsNameBeforeItExistsAndByItsInodeW
     EXPECT_FALSE(file_writes(dev, "/dev/null")) << "a device is written in place, as before";
     file_putc(old, 'x');
     EXPECT_TRUE(file_close(fresh) && file_close(old) && file_close(dev));
-    EXPECT_EQ(read_raw(dir + "/hard.lst"), "x") << "a file with other links is written in place";
+    EXPECT_EQ(read_raw(dir + "/hard.lst"), "x") << "a file with other links gets the bytes";
     EXPECT_EQ(entries(), 3);
 }
 
-TEST_F(PlatformBeside, AFileThatCannotBeReplacedIsWrittenInPlace)
+// The identity of path, or {0, 0}.
+FileId id_of(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? file_id_of(st) : FileId{0, 0};
+}
+
+// Everything left to read on the stream h.
+std::string rest_of(int h)
+{
+    std::string rest;
+    for (int c; (c = file_getc(h)) != -1;)
+        rest += static_cast<char>(c);
+    return rest;
+}
+
+TEST_F(PlatformBeside, AHardLinkedTargetBeingReadKeepsItsOldTextUntilItsReaderIsDone)
+{
+    // The output file and a diversion onto a file being read alike: the
+    // reader reads the old text to its end, then both names show the new.
+    for (bool output : {true, false}) {
+        std::string a = dir + "/a.txt", b = dir + "/b.txt";
+        write_raw(a, "old\n");
+        ASSERT_EQ(link(a.c_str(), b.c_str()), 0);
+        FileId before = id_of(a);
+        int r = file_open_read(a.c_str());
+        ASSERT_EQ(file_getc(r), 'o');
+        int w = output ? file_open_output(b.c_str()) : file_open_write_beside(b.c_str());
+        ASSERT_GE(w, 0) << output;
+        EXPECT_TRUE(write_and_close(w, "new\n")) << output;
+        EXPECT_EQ(rest_of(r), "ld\n") << output;
+        EXPECT_EQ(read_raw(a), "old\n") << "the copy waits for the reader";
+        EXPECT_TRUE(file_close(r));
+        EXPECT_EQ(read_raw(a), "new\r\n") << output;
+        EXPECT_EQ(read_raw(b), "new\r\n") << output;
+        EXPECT_EQ(id_of(b).ino, before.ino) << "the links stay one file";
+        EXPECT_EQ(entries(), 2) << "no new file left behind";
+        EXPECT_TRUE(beside_end_run());
+        unlink(a.c_str());
+        unlink(b.c_str());
+    }
+}
+
+TEST_F(PlatformBeside, AFailedCopyLeavesTheNewFileAndSaysWhereItIs)
+{
+    std::string a = dir + "/a.lst", b = dir + "/b.lst";
+    write_raw(a, "old\n");
+    ASSERT_EQ(link(a.c_str(), b.c_str()), 0);
+    int w = file_open_output(a.c_str());
+    ASSERT_GE(w, 0);
+    unlink(a.c_str());
+    unlink(b.c_str());   // the target is gone before the copy
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(write_and_close(w, "new"));
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(beside_end_run()) << "the run fails";
+    EXPECT_TRUE(beside_end_run()) << "and the next starts clean";
+    size_t at = said.find("; what was written for it stays in <");
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.rfind("Can't write <", 0), 0u) << said;
+    std::string kept = said.substr(at + 36, said.size() - at - 38);
+    EXPECT_EQ(read_raw(kept), "new") << said;
+    EXPECT_EQ(entries(), 1);
+}
+
+TEST_F(PlatformBeside, AFileThatCannotBeReplacedKeepsItsInodeAndGetsTheBytesAtTheEnd)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     // Another user may write the file, but not replace it: in a folder with
-    // the sticky bit, or in a folder that takes no new file from them.
+    // the sticky bit, or in a folder that takes no new file from them. A
+    // reader of it reads the old text while the run lasts.
     for (unsigned folder_mode : {01777u, 0755u}) {
         std::string folder = dir + "/f" + std::to_string(folder_mode);
         std::string path = folder + "/out.lst";
@@ -190,14 +256,25 @@ TEST_F(PlatformBeside, AFileThatCannotBeReplacedIsWrittenInPlace)
         if (child == 0) {
             bool ok = setgid(65534) == 0 && setuid(65534) == 0;
             int h = ok ? file_open_output(path.c_str()) : -1;
-            _exit(h >= 0 && write_and_close(h, "new") ? 0 : 1);
+            int r = h >= 0 ? file_open_read(path.c_str()) : -1;
+            ok = h >= 0 && file_put_run(h, reinterpret_cast<const unsigned char*>("new"), 3) == 3;
+            ok = ok && rest_of(r) == "old\n" && file_close(h) && file_close(r);
+            _exit(ok && beside_end_run() ? 0 : 1);
         }
         int status = -1;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << std::oct << folder_mode;
         ASSERT_EQ(stat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino) << std::oct << folder_mode;
+        EXPECT_EQ(after.st_uid, before.st_uid) << std::oct << folder_mode;
+        EXPECT_EQ(after.st_mode, before.st_mode) << std::oct << folder_mode;
         EXPECT_EQ(read_raw(path), "new") << std::oct << folder_mode;
+        DIR* d = opendir(folder.c_str());
+        int n = 0;
+        for (struct dirent* e = readdir(d); e != nullptr; e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+        EXPECT_EQ(n, 1) << "no new file left behind, " << std::oct << folder_mode;
     }
 }
 

@@ -79,6 +79,27 @@ TEST(Output, AFileThatTheRunReadsIsRefused)
     }
 }
 
+// An output name that a source the run looked for and did not find would
+// find in the next run (case ignored) is refused, and nothing is written.
+TEST(Output, ANameThatAMissingSourceWouldFindIsRefused)
+{
+    for (const char* out : {"INC.TXT", "inc.txt", "Inc.Txt"}) {
+        SCOPED_TRACE(out);
+        Folder f;
+        f.write("doc.txt", "Top.\n.SO inc.txt\n");
+        std::string before = f.listing();
+        int status = run_view(f, {"--to", "text", "--out", out, "doc.txt"});
+        EXPECT_TRUE(exited_with(status, 1)) << status;
+        std::string err = f.read("stderr.txt");
+        EXPECT_NE(err.find(std::string("kelvo-view: output file <") + out +
+                           "> is where the run looks for the source <INC.TXT>; nothing written\n"),
+                  std::string::npos) << err;
+        std::remove(f.file("stdout.txt").c_str());
+        std::remove(f.file("stderr.txt").c_str());
+        EXPECT_EQ(f.listing(), before);
+    }
+}
+
 // A preview written through a symbolic link updates the file it names.
 TEST(Output, ALinkKeepsPointingAtTheNewOutput)
 {
@@ -91,6 +112,68 @@ TEST(Output, ALinkKeepsPointingAtTheNewOutput)
     ASSERT_EQ(lstat(f.file("out.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_NE(f.read("old.txt").find("Text."), std::string::npos);
+}
+
+// The output follows kelvo's rules: a file with other hard links (the
+// single file and a PNG page alike) gets the new bytes and keeps its
+// links, and another user's file keeps its owner and mode.
+TEST(Output, AHardLinkedOrAnotherUsersOutputKeepsItsInodeOrItsOwner)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* out;
+    } cases[] = {
+        {{"--to", "text", "--out", "out.txt", "doc.txt"}, "out.txt"},
+        {{"--to", "png", "--out", "s.png", "two.txt"}, "s-2.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        Folder f;
+        f.write("doc.txt", "Text.\n");
+        f.write("two.txt", TWO_PAGES);
+        f.write(c.out, "old\n");
+        ASSERT_EQ(link(f.file(c.out).c_str(), f.file("other").c_str()), 0);
+        EXPECT_TRUE(exited_with(run_view(f, c.args), 0)) << f.read("stderr.txt");
+        EXPECT_NE(f.read("other"), "old\n");
+        EXPECT_EQ(f.read("other"), f.read(c.out));
+        struct stat st;
+        ASSERT_EQ(stat(f.file(c.out).c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 2u);
+    }
+    if (geteuid() != 0) return;   // only root may give a file away
+    Folder f;
+    f.write("doc.txt", "Text.\n");
+    f.write("out.txt", "old\n");
+    ASSERT_EQ(chown(f.file("out.txt").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(f.file("out.txt").c_str(), 0604), 0);
+    EXPECT_TRUE(exited_with(run_view(f, {"--to", "text", "--out", "out.txt", "doc.txt"}), 0));
+    struct stat st;
+    ASSERT_EQ(stat(f.file("out.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_NE(f.read("out.txt").find("Text."), std::string::npos);
+}
+
+// A file that its user may not write is refused, as kelvo refuses it,
+// and stays as it was.
+TEST(Output, AReadOnlyOutputIsRefused)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    Folder f;
+    ASSERT_EQ(chmod(f.path().c_str(), 0777), 0);
+    f.write("doc.txt", "Text.\n");
+    f.write("out.txt", "old\n");
+    ASSERT_EQ(chmod(f.file("out.txt").c_str(), 0444), 0);
+    std::string before = f.listing();
+    int status = Started(f, "/usr/bin/setpriv",
+                         {"--reuid=65534", "--regid=65534", "--clear-groups", view_binary(),
+                          "--to", "text", "--out", "out.txt", "doc.txt"}).wait();
+    EXPECT_TRUE(exited_with(status, 1)) << status;
+    EXPECT_NE(f.read("stderr.txt").find("kelvo-view: cannot write out.txt: Permission denied\n"),
+              std::string::npos) << f.read("stderr.txt");
+    std::remove(f.file("stdout.txt").c_str());
+    std::remove(f.file("stderr.txt").c_str());
+    EXPECT_EQ(f.listing(), before);
 }
 
 // A device named with --out is written directly, and its write error is
