@@ -488,8 +488,15 @@ class FixesFromTheRun(ServerCase):
         other = dict(utf16, data={"suggestion": "x"})
         self.assertEqual(self.fixes(uri, [other, dict(utf16, code="long-line"), {"code": 3},
                                           dict(utf16, range=None), "x"]), [])
+        # Two mistakes on one line: each echo gets its own edit.
+        twice = text.replace("\\pr\u00e9sidnet\\,", "\\pr\u00e9sidnet\\ \\pr\u00e9sidant\\,")
+        self.client.change(uri, 2, [{"text": twice}])
+        echoed = [d for d in self.client.diagnostics(uri)["diagnostics"] if d["code"] == "undefined-string"]
+        self.assertEqual(len(echoed), 2)
+        self.assertEqual(sorted(fix["range"]["start"]["character"] for _, fix in self.fixes(uri, echoed)),
+                         [start + 1, start + 13])
         # Mended in the buffer, the old diagnostic gets no action any more.
-        self.client.change(uri, 2, [{"text": text.replace("pr\u00e9sidnet\\", "pr\u00e9sident\\")}])
+        self.client.change(uri, 3, [{"text": text.replace("pr\u00e9sidnet\\", "pr\u00e9sident\\")}])
         self.assertEqual(self.fixes(uri, [utf16, in_bytes]), [])
         self.assertEqual(self.fixes(uri, []), [])
 
