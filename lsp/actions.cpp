@@ -109,8 +109,10 @@ bool stands_on(const View& v, const kc::Diagnostic& d, int line)
 
 // The diagnostic of the latest run that one the client sent back stands for,
 // found by its code, data and line (its columns are the client's echo and
-// may count otherwise); null when the run has none such any more.
-const kc::Diagnostic* run_diagnostic(const View& v, const Json& echoed)
+// may count otherwise) among those not taken yet; null when the run has none
+// such any more.
+const kc::Diagnostic* run_diagnostic(const View& v, const Json& echoed,
+                                     const std::vector<const kc::Diagnostic*>& taken)
 {
     if (!echoed.is_object() || !echoed.contains("code") || !echoed["code"].is_string())
         return nullptr;
@@ -122,7 +124,8 @@ const kc::Diagnostic* run_diagnostic(const View& v, const Json& echoed)
     const kc::Diagnostic* found = nullptr;
     for (const kc::Diagnostic& d : v.run->outcome.diagnostics) {
         if (d.check != code || !stands_on(v, d, line) ||
-            (echoed.contains("data") && echoed["data"] != diagnostic_data(d)))
+            (echoed.contains("data") && echoed["data"] != diagnostic_data(d)) ||
+            std::find(taken.begin(), taken.end(), &d) != taken.end())
             continue;
         if (d.message == message)
             return &d;
@@ -157,7 +160,7 @@ Json code_actions(const View& v, const Json& range, const Json& diagnostics)
         return true;
     };
     for (const Json& echoed : diagnostics)
-        if (const kc::Diagnostic* d = run_diagnostic(v, echoed); once(d))
+        if (const kc::Diagnostic* d = run_diagnostic(v, echoed, done); once(d))
             add_fixes(v, *d, echoed, &out);
     if (!diagnostics.empty())
         return out;

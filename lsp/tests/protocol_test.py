@@ -488,8 +488,15 @@ class FixesFromTheRun(ServerCase):
         other = dict(utf16, data={"suggestion": "x"})
         self.assertEqual(self.fixes(uri, [other, dict(utf16, code="long-line"), {"code": 3},
                                           dict(utf16, range=None), "x"]), [])
+        # Two mistakes on one line: each echo gets its own edit.
+        twice = text.replace("\\pr\u00e9sidnet\\,", "\\pr\u00e9sidnet\\ \\pr\u00e9sidant\\,")
+        self.client.change(uri, 2, [{"text": twice}])
+        echoed = [d for d in self.client.diagnostics(uri)["diagnostics"] if d["code"] == "undefined-string"]
+        self.assertEqual(len(echoed), 2)
+        self.assertEqual(sorted(fix["range"]["start"]["character"] for _, fix in self.fixes(uri, echoed)),
+                         [start + 1, start + 13])
         # Mended in the buffer, the old diagnostic gets no action any more.
-        self.client.change(uri, 2, [{"text": text.replace("pr\u00e9sidnet\\", "pr\u00e9sident\\")}])
+        self.client.change(uri, 3, [{"text": text.replace("pr\u00e9sidnet\\", "pr\u00e9sident\\")}])
         self.assertEqual(self.fixes(uri, [utf16, in_bytes]), [])
         self.assertEqual(self.fixes(uri, []), [])
 
@@ -498,34 +505,43 @@ class FixesFromTheRun(ServerCase):
 class SafeMode(ServerCase):
     """In safe mode nothing read outside the document's folder reaches the
     client: not a string's value, not a file to open, not a diagnostic."""
-    DOC = ".SO ../outside/secret.txt\n.SO /etc/hostname\nHello \\secret\\ and \\mine\\.\n.DS /mine/yes/\n"
+    LINE = "Hello \\secret\\ \\abs\\ \\linked\\ and \\mine\\.\n"
 
     def seen(self, client, uri):
         at = {"textDocument": {"uri": uri}}
-        hover = client.result("textDocument/hover", dict(at, position={"line": 2, "character": 8}))
-        definition = client.result("textDocument/definition", dict(at, position={"line": 1, "character": 6}))
-        items = client.result("textDocument/completion", dict(at, position={"line": 2, "character": 7}))
+
+        def ask(method, line, character):
+            return client.result(method, dict(at, position={"line": line, "character": character}))
+        hovers = [ask("textDocument/hover", 3, self.LINE.index(name) + 1) for name in ("secret", "abs", "linked")]
+        definitions = [ask("textDocument/definition", line, 5) for line in (1, 2)]
+        items = ask("textDocument/completion", 3, 7)
         client.diagnostics(uri)
         published = [m["params"] for m in client.notes if m.get("method") == "textDocument/publishDiagnostics"]
-        return json.dumps([hover, definition, items, published]), definition
+        return json.dumps([hovers, definitions, items, published]), definitions
 
     def test_nothing_from_outside_the_folder(self):
-        os.mkdir(self.path("outside"))
-        os.mkdir(self.path("in"))
+        for folder in ("outside", "in"):
+            os.mkdir(self.path(folder))
         self.path("outside/secret.txt", ".DS /secret/hunter2/\n.XY password hunter2\n")
-        doc = self.path("in/doc.txt", self.DOC)
-        # Without it, the fixture does show the secret and the file.
+        absolute = self.path("outside/abs.txt", ".DS /abs/hunter3/\n")
+        self.path("outside/linked.txt", ".DS /linked/hunter4/\n")
+        os.symlink("../outside/linked.txt", self.path("in/link.txt"))   # inside, to outside
+        text = (".SO ../outside/secret.txt\n.SO %s\n.SO link.txt\n" % absolute) + self.LINE + ".DS /mine/yes/\n"
+        doc = self.path("in/doc.txt", text)
+        # Without it, the fixture does show the secrets and the files.
         self.client.initialize()
-        shown, definition = self.seen(self.client, self.client.open(doc, self.DOC))
-        self.assertIn("hunter2", shown)
-        self.assertEqual(definition["uri"], "file:///etc/hostname")
+        shown, definitions = self.seen(self.client, self.client.open(doc, text))
+        for secret in ("hunter2", "hunter3", "hunter4"):
+            self.assertIn(secret, shown)
+        self.assertEqual(definitions[0]["uri"], uri_of(absolute))
+        self.assertIsNotNone(definitions[1])
         for args, options in [(["--safe"], None), ([], {"kelvo": {"safe": True}}),
                               (["--safe"], {"kelvo": {"safe": False}})]:
             c = Client(SERVER, cwd=self.dir, args=args)
             c.initialize(options=options)
-            shown, definition = self.seen(c, c.open(doc, self.DOC))
-            self.assertNotIn("hunter2", shown, args)
-            self.assertIsNone(definition, args)
+            shown, definitions = self.seen(c, c.open(doc, text))
+            self.assertNotIn("hunter", shown, args)
+            self.assertEqual(definitions, [None, None], args)
             self.assertEqual(c.close(), 0)
 
 
