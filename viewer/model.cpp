@@ -123,6 +123,18 @@ Reading read_cell(const Cell& cell)
     return r;
 }
 
+Cell& Cells::operator[](const CellKey& key)
+{
+    if (entries_.empty() || entries_.back().first < key) {
+        entries_.emplace_back(key, Cell());
+        return entries_.back().second;
+    }
+    auto at = std::lower_bound(entries_.begin(), entries_.end(), key,
+                               [](const Entry& e, const CellKey& k) { return e.first < k; });
+    if (at->first != key) at = entries_.insert(at, Entry(key, Cell()));
+    return at->second;
+}
+
 int Sheet::right_units() const
 {
     int right = 0;
@@ -250,11 +262,19 @@ void Printer::form_feed()
     x_ = setup_.model == Model::Escp ? escp_.left : 0;
 }
 
+// With a sink, the one sheet is made blank again, keeping its room.
 void Printer::next_sheet()
 {
     end_sheet();
-    if (sink_) sheets_.back() = Sheet();
-    else sheets_.emplace_back();
+    if (!sink_) {
+        sheets_.emplace_back();
+        return;
+    }
+    Sheet& sheet = sheets_.back();
+    sheet.cells.clear();
+    sheet.dots.clear();
+    sheet.page = 0;
+    sheet.length = Sheet().length;
 }
 
 // The sheet in progress is done: its length is the form's, its accents are
