@@ -123,16 +123,26 @@ Reading read_cell(const Cell& cell)
     return r;
 }
 
+// An empty cell at key after the cells in use, one kept if there is one.
+Cells::Entry& Cells::add_last(const CellKey& key)
+{
+    if (used_ == entries_.size()) entries_.emplace_back();
+    Entry& e = entries_[used_++];
+    e.first = key;
+    e.second.strikes.clear();
+    return e;
+}
+
 Cell& Cells::operator[](const CellKey& key)
 {
-    if (entries_.empty() || entries_.back().first < key) {
-        entries_.emplace_back(key, Cell());
-        return entries_.back().second;
-    }
-    auto at = std::lower_bound(entries_.begin(), entries_.end(), key,
+    if (used_ == 0 || entries_[used_ - 1].first < key) return add_last(key).second;
+    auto at = std::lower_bound(begin(), end(), key,
                                [](const Entry& e, const CellKey& k) { return e.first < k; });
-    if (at->first != key) at = entries_.insert(at, Entry(key, Cell()));
-    return at->second;
+    if (at->first == key) return at->second;
+    long i = at - begin();
+    add_last(key);
+    std::rotate(begin() + i, end() - 1, end());
+    return entries_[static_cast<size_t>(i)].second;
 }
 
 int Sheet::right_units() const

@@ -87,22 +87,27 @@ typedef std::pair<int, int> CellKey;
 // The cells of a sheet in the order of their keys, kept in one array: the
 // head strikes left to right and down the sheet, so a new cell nearly
 // always comes last, and a restrike finds its cell by a binary search.
+// Cleared, the array keeps its cells (and their room) for the next sheet.
 class Cells {
 public:
     using Entry = std::pair<CellKey, Cell>;
     // The cell at key, made empty when there is none.
     Cell& operator[](const CellKey& key);
-    bool empty() const { return entries_.empty(); }
-    size_t size() const { return entries_.size(); }
+    bool empty() const { return used_ == 0; }
+    size_t size() const { return used_; }
     std::vector<Entry>::iterator begin() { return entries_.begin(); }
-    std::vector<Entry>::iterator end() { return entries_.end(); }
+    std::vector<Entry>::iterator end() { return entries_.begin() + static_cast<long>(used_); }
     std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
-    std::vector<Entry>::const_iterator end() const { return entries_.end(); }
-    // No cell, the room kept for the next sheet.
-    void clear() { entries_.clear(); }
+    std::vector<Entry>::const_iterator end() const
+    {
+        return entries_.begin() + static_cast<long>(used_);
+    }
+    void clear() { used_ = 0; }
 
 private:
-    std::vector<Entry> entries_;
+    Entry& add_last(const CellKey& key);
+    std::vector<Entry> entries_;   // the cells in use first, then those kept
+    size_t used_ = 0;
 };
 
 // A dot of a bit image: its top left corner and size, in units.
