@@ -123,6 +123,28 @@ Reading read_cell(const Cell& cell)
     return r;
 }
 
+// An empty cell at key after the cells in use, one kept if there is one.
+Cells::Entry& Cells::add_last(const CellKey& key)
+{
+    if (used_ == entries_.size()) entries_.emplace_back();
+    Entry& e = entries_[used_++];
+    e.first = key;
+    e.second.strikes.clear();
+    return e;
+}
+
+Cell& Cells::operator[](const CellKey& key)
+{
+    if (used_ == 0 || entries_[used_ - 1].first < key) return add_last(key).second;
+    auto at = std::lower_bound(begin(), end(), key,
+                               [](const Entry& e, const CellKey& k) { return e.first < k; });
+    if (at->first == key) return at->second;
+    long i = at - begin();
+    add_last(key);
+    std::rotate(begin() + i, end() - 1, end());
+    return entries_[static_cast<size_t>(i)].second;
+}
+
 int Sheet::right_units() const
 {
     int right = 0;
@@ -250,11 +272,19 @@ void Printer::form_feed()
     x_ = setup_.model == Model::Escp ? escp_.left : 0;
 }
 
+// With a sink, the one sheet is made blank again, keeping its room.
 void Printer::next_sheet()
 {
     end_sheet();
-    if (sink_) sheets_.back() = Sheet();
-    else sheets_.emplace_back();
+    if (!sink_) {
+        sheets_.emplace_back();
+        return;
+    }
+    Sheet& sheet = sheets_.back();
+    sheet.cells.clear();
+    sheet.dots.clear();
+    sheet.page = 0;
+    sheet.length = Sheet().length;
 }
 
 // The sheet in progress is done: its length is the form's, its accents are

@@ -20,7 +20,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +84,32 @@ Reading read_cell(const Cell& cell);
 // Key of a cell: vertical position, then horizontal position, in units.
 typedef std::pair<int, int> CellKey;
 
+// The cells of a sheet in the order of their keys, kept in one array: the
+// head strikes left to right and down the sheet, so a new cell nearly
+// always comes last, and a restrike finds its cell by a binary search.
+// Cleared, the array keeps its cells (and their room) for the next sheet.
+class Cells {
+public:
+    using Entry = std::pair<CellKey, Cell>;
+    // The cell at key, made empty when there is none.
+    Cell& operator[](const CellKey& key);
+    bool empty() const { return used_ == 0; }
+    size_t size() const { return used_; }
+    std::vector<Entry>::iterator begin() { return entries_.begin(); }
+    std::vector<Entry>::iterator end() { return entries_.begin() + static_cast<long>(used_); }
+    std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+    std::vector<Entry>::const_iterator end() const
+    {
+        return entries_.begin() + static_cast<long>(used_);
+    }
+    void clear() { used_ = 0; }
+
+private:
+    Entry& add_last(const CellKey& key);
+    std::vector<Entry> entries_;   // the cells in use first, then those kept
+    size_t used_ = 0;
+};
+
 // A dot of a bit image: its top left corner and size, in units.
 struct Dot {
     int y, x, w, h;
@@ -93,7 +118,7 @@ struct Dot {
 struct Sheet {
     int page = 0;                        // page number the formatter gave it; 0 when none
     int length = 66 * UNITS_PER_LINE;    // form length in vertical units
-    std::map<CellKey, Cell> cells;
+    Cells cells;
     std::vector<Dot> dots;
     int right_units() const;    // right edge of the rightmost ink, 0 when blank
     int extent_units() const;   // height in units, ink below the form included

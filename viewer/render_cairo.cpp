@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "viewer/render.h"
 
@@ -23,29 +25,83 @@ constexpr int RESTRIKES_DRAWN = 3;
 constexpr double UNDERLINE_PT = 10.5;
 constexpr double UNDERLINE_THICKNESS_PT = 0.6;
 
-// The size at which the monospace font's characters are a tenth of an
-// inch wide; the faces of other pitches and heights are scaled from it.
-double base_font_size(cairo_t* cr)
-{
-    cairo_select_font_face(cr, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
-    cairo_set_font_size(cr, 12.0);
-    cairo_text_extents_t e;
-    cairo_text_extents(cr, "M", &e);
-    return e.x_advance > 0 ? 12.0 * COLUMN_PT / e.x_advance : 12.0;
-}
+// The monospace family in its four faces, each made once for the whole
+// rendering, and the size at which its characters are a tenth of an inch
+// wide (the faces of other pitches and heights are scaled from it).
+class Faces {
+public:
+    Faces()
+    {
+        for (int i = 0; i < 4; ++i)
+            faces_[i] = cairo_toy_font_face_create(
+                "monospace", i & 1 ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                i & 2 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    }
+    ~Faces()
+    {
+        for (cairo_font_face_t* f : faces_) cairo_font_face_destroy(f);
+    }
+    Faces(const Faces&) = delete;
+    Faces& operator=(const Faces&) = delete;
+    cairo_font_face_t* of(const Style& st) const { return faces_[index(st)]; }
+    // The glyph of ch in the font of st, which cr is set to, and its
+    // advance; found once.
+    struct Glyph {
+        unsigned long index;
+        double advance;
+    };
+    const Glyph& glyph(cairo_t* cr, const Style& st, char32_t ch)
+    {
+        uint64_t key = static_cast<uint64_t>(ch) << 16 | static_cast<uint64_t>(st.width) << 5 |
+                       static_cast<uint64_t>(st.script + 1) << 3 | (st.tall ? 4u : 0u) |
+                       static_cast<uint64_t>(index(st));
+        auto found = glyphs_.find(key);
+        if (found != glyphs_.end()) return found->second;
+        std::string u = utf8(ch);
+        cairo_glyph_t* g = nullptr;
+        int n = 0;
+        cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+        cairo_scaled_font_text_to_glyphs(font, 0, 0, u.data(), static_cast<int>(u.size()), &g, &n,
+                                         nullptr, nullptr, nullptr);
+        Glyph made{n > 0 ? g[0].index : 0, 0};
+        if (n > 0) {
+            g[0].x = g[0].y = 0;
+            cairo_text_extents_t e;
+            cairo_scaled_font_glyph_extents(font, g, 1, &e);
+            made.advance = e.x_advance;
+        }
+        cairo_glyph_free(g);
+        return glyphs_[key] = made;
+    }
+    // Sets the font options of cr (no hinting, so that the advances are
+    // exact) and gives the base size, measured on the first call.
+    double prepare(cairo_t* cr)
+    {
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_set_font_options(cr, options);
+        cairo_font_options_destroy(options);
+        if (base_ > 0) return base_;
+        cairo_set_font_face(cr, faces_[0]);
+        cairo_set_font_size(cr, 12.0);
+        cairo_text_extents_t e;
+        cairo_text_extents(cr, "M", &e);
+        return base_ = e.x_advance > 0 ? 12.0 * COLUMN_PT / e.x_advance : 12.0;
+    }
+
+private:
+    static int index(const Style& st) { return (st.italic ? 1 : 0) + (st.bold ? 2 : 0); }
+    cairo_font_face_t* faces_[4];
+    double base_ = 0;
+    std::unordered_map<uint64_t, Glyph> glyphs_;   // by character and font
+};
 
 // Italic, bold and bold italic of the same family, at the width of the
 // pitch, the height of the print and the size of raised and lowered text.
-void set_face(cairo_t* cr, double base, const Style& st)
+void set_face(cairo_t* cr, const Faces& faces, double base, const Style& st)
 {
-    cairo_select_font_face(cr, "monospace",
-                           st.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                           st.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_face(cr, faces.of(st));
     double size = st.script != 0 ? base * 2 / 3 : base;
     cairo_matrix_t m;
     cairo_matrix_init_scale(&m, size * st.width / COLUMN_UNITS, size * (st.tall ? 2 : 1));
@@ -64,38 +120,94 @@ double baseline(int y, const Style& st)
     return b;
 }
 
-// The first strike of each cell's base character is drawn as text, in
-// runs along a line, so that the page's text can be searched and copied.
-void draw_text(cairo_t* cr, double base, const Sheet& sheet)
+// A cell struck once, in no underline mode: its one character, drawn as
+// text, is all there is of it.
+bool struck_once(const Cell& cell)
 {
-    std::string run;
-    int run_y = -1, run_x = 0, next_x = -1;
-    Style run_style;
-    auto flush = [&]() {
-        if (run.empty()) return;
-        set_face(cr, base, run_style);
-        cairo_move_to(cr, x_pt(run_x), baseline(run_y, run_style));
-        cairo_show_text(cr, run.c_str());
-        run.clear();
-    };
-    for (const auto& kv : sheet.cells) {
-        int y = kv.first.first, x = kv.first.second;
-        Reading reading = read_cell(kv.second);
-        const Strike* main = base_glyph(reading);
-        if (!main) continue;
-        if (run.empty() || y != run_y || x != next_x || main->style != run_style) {
-            flush();
-            run_y = y, run_x = x, run_style = main->style;
-        }
-        run += utf8(main->ch);
-        next_x = x + main->style.width;
-    }
-    flush();
+    return cell.strikes.size() == 1 && cell.strikes[0].count == 1 && !cell.strikes[0].style.underline;
 }
 
-void draw_glyph_path(cairo_t* cr, double base, double x, int y, const Strike& s)
+// The character of the cell drawn as text (read into *reading unless the
+// cell was struck once), or null.
+const Strike* main_strike(const Cell& cell, Reading* reading)
 {
-    set_face(cr, base, s.style);
+    if (struck_once(cell)) return &cell.strikes[0];
+    *reading = read_cell(cell);
+    return base_glyph(*reading);
+}
+
+// The text of a sheet in the glyphs of one face, each where its
+// character was struck, with the characters they stand for, drawn in one
+// operation: few operations keep cairo's work, and the regions it keeps
+// of them, small.
+class TextRun {
+public:
+    void add(cairo_glyph_t glyph, char32_t ch)
+    {
+        std::string u = utf8(ch);
+        glyphs_.push_back(glyph);
+        clusters_.push_back(cairo_text_cluster_t{static_cast<int>(u.size()), 1});
+        text_ += u;
+    }
+    bool empty() const { return glyphs_.empty(); }
+    void draw(cairo_t* cr)
+    {
+        if (glyphs_.empty()) return;
+        cairo_show_text_glyphs(cr, text_.data(), static_cast<int>(text_.size()), glyphs_.data(),
+                               static_cast<int>(glyphs_.size()), clusters_.data(),
+                               static_cast<int>(clusters_.size()), cairo_text_cluster_flags_t(0));
+        glyphs_.clear(), clusters_.clear(), text_.clear();
+    }
+
+private:
+    std::vector<cairo_glyph_t> glyphs_;
+    std::vector<cairo_text_cluster_t> clusters_;
+    std::string text_;
+};
+
+// The first strike of each cell's base character is drawn as text, so
+// that the page's text can be searched and copied: a run of glyphs for
+// each stretch of cells in one style. A word (cells next to each other on
+// a line) is placed as text is: its first glyph where the pen is moved to
+// (which cairo holds in 1/256 of a unit), each next one an advance on. A
+// picture draws each word on its own, since glyphs drawn in one operation
+// that touch each other add their edges where separate ones lay them over.
+void draw_text(cairo_t* cr, Faces& faces, double base, const Sheet& sheet)
+{
+    TextRun run;
+    Style run_style;
+    Reading reading;
+    bool by_word = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+    int word_y = -1, next_x = -1;
+    double pen_x = 0, pen_y = 0;
+    for (const auto& kv : sheet.cells) {
+        int y = kv.first.first, x = kv.first.second;
+        const Strike* main = main_strike(kv.second, &reading);
+        if (!main) continue;
+        bool same_style = !run.empty() && main->style == run_style;
+        if (!same_style) {
+            run.draw(cr);
+            run_style = main->style;
+            set_face(cr, faces, base, run_style);
+        }
+        if (!same_style || y != word_y || x != next_x) {
+            if (by_word) run.draw(cr);
+            cairo_move_to(cr, x_pt(x), baseline(y, run_style));
+            cairo_get_current_point(cr, &pen_x, &pen_y);
+            word_y = y;
+        }
+        const Faces::Glyph& g = faces.glyph(cr, run_style, main->ch);
+        run.add(cairo_glyph_t{g.index, pen_x, pen_y}, main->ch);
+        pen_x += g.advance;
+        next_x = x + main->style.width;
+    }
+    run.draw(cr);
+}
+
+void draw_glyph_path(cairo_t* cr, const Faces& faces, double base, double x, int y,
+                     const Strike& s)
+{
+    set_face(cr, faces, base, s.style);
     cairo_move_to(cr, x, baseline(y, s.style));
     cairo_text_path(cr, utf8(s.ch).c_str());
     cairo_fill(cr);
@@ -104,17 +216,19 @@ void draw_glyph_path(cairo_t* cr, double base, double x, int y, const Strike& s)
 // Every other strike: restrikes, the underscores and hyphens struck over
 // characters, other characters overprinted in the same cell, and the
 // printer's own underline.
-void draw_overstrikes(cairo_t* cr, double base, const Sheet& sheet)
+void draw_overstrikes(cairo_t* cr, const Faces& faces, double base, const Sheet& sheet)
 {
+    Reading reading;
     for (const auto& kv : sheet.cells) {
+        if (struck_once(kv.second)) continue;
         int y = kv.first.first;
         double x = x_pt(kv.first.second);
-        Reading reading = read_cell(kv.second);
+        reading = read_cell(kv.second);
         const Strike* main = base_glyph(reading);
         for (const Strike& s : kv.second.strikes) {
             int drawn = std::min(s.count, RESTRIKES_DRAWN + 1);
             for (int k = main && s.ch == main->ch ? 1 : 0; k < drawn; ++k)
-                draw_glyph_path(cr, base, x + k * RESTRIKE_SHIFT_PT, y, s);
+                draw_glyph_path(cr, faces, base, x + k * RESTRIKE_SHIFT_PT, y, s);
         }
         if (reading.style.underline) {
             cairo_rectangle(cr, x, y_pt(y) + UNDERLINE_PT, width_pt(reading.style.width),
@@ -135,12 +249,12 @@ void draw_dots(cairo_t* cr, const Sheet& sheet)
     cairo_fill(cr);
 }
 
-void draw_sheet(cairo_t* cr, const Sheet& sheet)
+void draw_sheet(cairo_t* cr, Faces& faces, const Sheet& sheet)
 {
     cairo_set_source_rgb(cr, 0, 0, 0);
-    double base = base_font_size(cr);
-    draw_text(cr, base, sheet);
-    draw_overstrikes(cr, base, sheet);
+    double base = faces.prepare(cr);
+    draw_text(cr, faces, base, sheet);
+    draw_overstrikes(cr, faces, base, sheet);
     draw_dots(cr, sheet);
 }
 
@@ -170,7 +284,7 @@ public:
             cr_ = cairo_create(surface_);
         }
         cairo_pdf_surface_set_size(surface_, w, h);
-        draw_sheet(cr_, sheet);
+        draw_sheet(cr_, faces_, sheet);
         cairo_show_page(cr_);
         return cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
     }
@@ -196,6 +310,7 @@ private:
 
     ByteSink& out_;
     Paper paper_;
+    Faces faces_;
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
 };
@@ -217,7 +332,7 @@ public:
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
         cairo_scale(cr, scale_, scale_);
-        draw_sheet(cr, sheet);
+        draw_sheet(cr, faces_, sheet);
         cairo_status_t status = cairo_status(cr);
         cairo_destroy(cr);
         ByteSink* out = status == CAIRO_STATUS_SUCCESS ? page_sink_(sheet, index) : nullptr;
@@ -232,6 +347,7 @@ private:
     PageSinks page_sink_;
     double scale_;
     Paper paper_;
+    Faces faces_;
     std::string problem_;
 };
 

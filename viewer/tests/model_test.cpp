@@ -81,6 +81,48 @@ TEST(PrinterModel, Sheets)
     check_cases(cases, sizeof cases / sizeof cases[0]);
 }
 
+// Each cell of a sheet: its place, first character and number of strikes.
+std::string cells_of(const kv::Sheet& sheet)
+{
+    std::string out = "sheet page " + std::to_string(sheet.page) + "\n";
+    for (const auto& cell : sheet.cells)
+        out += kv::format_position(cell.first.first) + " " + kv::format_column(cell.first.second) +
+               " " + kv::utf8(cell.second.strikes[0].ch) + "*" +
+               std::to_string(cell.second.strikes.size()) + "\n";
+    return out;
+}
+
+// A model that hands each sheet to a sink makes the one sheet it holds
+// blank again for the next: what it hands on is what it would have kept,
+// a later sheet with fewer cells, or with cells struck out of order, too.
+TEST(PrinterModel, SheetsHandedToASinkAreTheSheetsKept)
+{
+    struct Row {
+        kv::Model model;
+        const char* stream;
+    };
+    const Row rows[] = {
+        {kv::Model::Generic, "abc\r__\r\ndef\r\f[N2]x\r\fg\bh"},
+        {kv::Model::Generic, "ab\r\n\nc\f[F2:1B 33 12]\r\na\r\f[L1]q\r\nr"},
+        {kv::Model::Escp, "abcdef\n\fa\x1bJ\x24" "b\x1bj\x12" "c\r\x1bj\x24" "d"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.stream);
+        kv::Setup setup;
+        setup.model = r.model;
+        kv::Printer kept(setup), sunk(setup);
+        std::string expected, handed;
+        sunk.set_sheet_sink([&](const kv::Sheet& sheet) { handed += cells_of(sheet); });
+        kvtest::feed(kept, r.stream);
+        kvtest::feed(sunk, r.stream);
+        kept.finish();
+        sunk.finish();
+        for (const kv::Sheet& sheet : kept.sheets()) expected += cells_of(sheet);
+        EXPECT_EQ(handed, expected);
+        EXPECT_EQ(sunk.sheet_count(), kept.sheet_count());
+    }
+}
+
 // User code sequences: plain text is printed, the rest is not drawn.
 TEST(PrinterModel, CodeSequences)
 {
