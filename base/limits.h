@@ -111,6 +111,9 @@ constexpr int MSG_SHOWN_SIZE = 65535 + 1024;
 // target: a path as long as the system allows, and room for the new file's
 // short name in the target's folder.
 constexpr int BESIDE_PATH_SIZE = PATH_BUF_SIZE + 16;
+// Path, with its zero byte, of a page in a folder written beside: the
+// folder's path, a slash and the page's number.
+constexpr int BESIDE_PAGE_PATH_SIZE = BESIDE_PATH_SIZE + 12;
 // Files written beside their target at one time: every stream, the printer
 // and kelvo-view's output.
 constexpr int BESIDE_FILES = STREAM_SLOTS + 2;

@@ -27,7 +27,6 @@
 #include "base/messages.h"
 #include "base/output.h"
 #include "base/params.h"
-#include "base/text.h"
 #include "device/device.h"
 #include "commands/commands.h"
 #include "definitions/definitions.h"
@@ -41,6 +40,7 @@
 #include "platform/taps.h"
 #include "translate/translate.h"
 #include "platform/safety.h"
+#include "common/paths.h"
 #include "sandbox/memory.h"
 #include "text/charmap.h"
 #include "text/chars.h"
@@ -201,40 +201,6 @@ struct Checker {
 };
 
 Checker* ck = nullptr;
-
-std::string upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// The path of name from the root, with "." and ".." taken away as written.
-std::string absolute_path(const char* name)
-{
-    std::string path = name;
-    if (path.empty() || path[0] != '/') {
-        char cwd[PATH_BUF_SIZE];
-        path = (getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string()) + "/" + path;
-    }
-    std::vector<std::string> parts;
-    size_t at = 0;
-    while (at <= path.size()) {
-        size_t end = std::min(path.find('/', at), path.size());
-        std::string part = path.substr(at, end - at);
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        at = end + 1;
-    }
-    std::string out;
-    for (const std::string& p : parts)
-        out += "/" + p;
-    return out.empty() ? "/" : out;
-}
 
 // Where a message about the text being handled now stands: the title's
 // command while a page title is printed, else the line just read.
@@ -1429,14 +1395,14 @@ const std::string* overlay_for(const char* name)
 {
     if (ck->overlays == nullptr || ck->overlays->empty())
         return nullptr;
-    std::string path = absolute_path(name);
+    std::string path = common::absolute_path(name);
     bool exists = access(name, F_OK) == 0;
     const std::string* folded = nullptr;
     for (const auto& o : *ck->overlays) {
-        std::string key = absolute_path(o.first.c_str());
+        std::string key = common::absolute_path(o.first);
         if (key == path)
             return &o.second;
-        if (!exists && folded == nullptr && upper(key) == upper(path))
+        if (!exists && folded == nullptr && common::upper_case(key) == common::upper_case(path))
             folded = &o.second;
     }
     return folded;
@@ -1469,7 +1435,7 @@ int memory_text(const std::string& text)
 bool is_standard_input(const char* name)
 {
     std::string path = shown_name(name);
-    std::string full = absolute_path(path.c_str());
+    std::string full = common::absolute_path(path);
     for (const char* prefix : {"/dev/stdin", "/dev/fd/", "/proc/self/fd/", "/proc/thread-self/"})
         if (full.compare(0, std::strlen(prefix), prefix) == 0)
             return true;

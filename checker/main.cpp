@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "checker/check.h"
+#include "common/options.h"
 #include "platform/platform.h"
 
 namespace {
@@ -128,22 +129,13 @@ bool take_option(int argc, char** argv, int* i, Options* o)
     }
     if (arg == "--list-checks")
         list_checks();
-    for (const char* name : {"--encoding", "--charset"}) {
-        if (arg == name) {
-            o->encodings.push_back(arg + "=" + value(arg));
-            return true;
-        }
-        if (arg.compare(0, std::strlen(name) + 1, std::string(name) + "=") == 0) {
-            o->encodings.push_back(arg);
-            return true;
-        }
-    }
+    if (common::take_coding(arg, argc, argv, i, &o->encodings, fail_usage))
+        return true;
+    std::string form;
     if (arg == "--safe" || arg == "--unsafe")
         o->encodings.push_back(arg);
-    else if (arg == "--format")
-        set_format(value(arg), o);
-    else if (arg.compare(0, 9, "--format=") == 0)
-        set_format(arg.substr(9), o);
+    else if (common::take_value(arg, "--format", argc, argv, i, &form, fail_usage))
+        set_format(form, o);
     else if (arg == "-W")
         disable(value(arg), o);
     else if (arg.compare(0, 2, "-W") == 0)

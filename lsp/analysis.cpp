@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 
 #include "lsp/safe.h"
+#include "common/paths.h"
 #include "lsp/uri.h"
 
 namespace klsp {
@@ -54,7 +55,7 @@ std::string run_path(const Analysis& a, const std::string& file)
         // as written
     } else if (resolve_name(path.c_str(), found, sizeof found, &last_missing) && !last_missing) {
         path = normal_path(found, "/");
-    } else if (auto open = a.open_folded.find(upper_case(path)); open != a.open_folded.end()) {
+    } else if (auto open = a.open_folded.find(common::upper_case(path)); open != a.open_folded.end()) {
         path = open->second;
     }
     a.paths[file] = path;
@@ -105,9 +106,9 @@ Analysis analyse(const Document& root, const Documents& docs, const Settings& se
     Analysis a;
     a.root_uri = root.uri;
     a.root_path = root.path;
-    a.dir = dir_of(root.path);
+    a.dir = common::folder_of(root.path);
     kc::RunOptions options;
-    options.args = run_args(base_of(root.path), settings);
+    options.args = run_args(common::last_part(root.path), settings);
     options.disabled = settings.disabled;
     CodeSet run = run_codeset(settings.encoding);
     for (const auto& [uri, d] : docs.all()) {
@@ -115,7 +116,7 @@ Analysis analyse(const Document& root, const Documents& docs, const Settings& se
         options.overlays[d.path] = std::move(t.bytes);
         if (!t.lacking.empty())
             a.lacking[d.path] = std::move(t.lacking);
-        a.open_folded[upper_case(d.path)] = d.path;
+        a.open_folded[common::upper_case(d.path)] = d.path;
     }
     {
         EncodingForRun encoding(settings.encoding);

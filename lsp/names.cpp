@@ -8,7 +8,7 @@
 
 #include "base/text.h"
 #include "translate/translate.h"
-
+#include "common/paths.h"
 #include "lsp/uri.h"
 #include "lsp/vocabulary.h"
 
@@ -169,7 +169,7 @@ const kc::Definition* definition_of(const Analysis& a, const kc::Reference& r)
 const kc::Definition* diversion_named(const Analysis& a, const std::string& name)
 {
     for (const kc::Definition& d : a.outcome.definitions)
-        if (d.kind == kc::DefinitionKind::Diversion && d.name == upper_case(name))
+        if (d.kind == kc::DefinitionKind::Diversion && d.name == common::upper_case(name))
             return &d;
     return nullptr;
 }
@@ -180,7 +180,7 @@ Name name_at(const Cursor& at)
         return names_a_definition(r->kind) ? Name{kind_of(r->kind), r->name} : Name{};
     if (const kc::FileOpened* f = file_at(at))
         if (at.view.run && diversion_named(*at.view.run, f->name))
-            return Name{kc::DefinitionKind::Diversion, upper_case(f->name)};
+            return Name{kc::DefinitionKind::Diversion, common::upper_case(f->name)};
     if (const kc::Definition* d = definition_at(at))
         return Name{d->kind, d->name};
     return Name{};
@@ -193,7 +193,7 @@ bool same_name(const Name& n, const kc::Reference& r)
 
 bool same_name(const Name& n, const kc::FileOpened& f)
 {
-    return n.kind == kc::DefinitionKind::Diversion && upper_case(f.name) == n.text;
+    return n.kind == kc::DefinitionKind::Diversion && common::upper_case(f.name) == n.text;
 }
 
 bool same_name(const Name& n, const kc::Definition& d)

@@ -4,6 +4,7 @@
 #include <utf8proc.h>
 
 #include "base/limits.h"
+#include "text/decode.h"
 
 namespace klsp {
 
@@ -37,14 +38,6 @@ int units(size_t n, Encoding e)
     return n == 4 ? 2 : 1;
 }
 
-bool is_mark(int32_t cp)
-{
-    if (cp < 0x300)
-        return false;
-    utf8proc_category_t c = utf8proc_category(cp);
-    return c == UTF8PROC_CATEGORY_MN || c == UTF8PROC_CATEGORY_MC || c == UTF8PROC_CATEGORY_ME;
-}
-
 // The characters that the `count` characters of the n bytes at row[at]
 // come to composed (NFC), never more than they were.
 size_t composed_count(const std::string& row, size_t at, size_t n, size_t count)
@@ -69,7 +62,7 @@ size_t group_at(const std::string& row, size_t at, size_t* columns)
     int32_t base = code_point_at(row, at, &first);
     size_t end = at + first, count = 1;
     while (base >= 32 && count < static_cast<size_t>(CLUSTER_MAX) && end < row.size()) {
-        if (!is_mark(code_point_at(row, end, &n)))
+        if (!is_combining_mark(code_point_at(row, end, &n)))
             break;
         end += n;
         ++count;

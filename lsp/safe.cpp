@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "common/paths.h"
 #include "lsp/names.h"
 #include "lsp/uri.h"
 
@@ -26,7 +27,7 @@ std::string resolved(const std::string& path)
     std::string normal = normal_path(path, "/");
     if (access(normal.c_str(), F_OK) == 0)
         return normal;
-    return normal_path(dir_of(normal), "/") + "/" + base_of(normal);
+    return normal_path(common::folder_of(normal), "/") + "/" + common::last_part(normal);
 }
 
 }   // namespace

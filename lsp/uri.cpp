@@ -3,9 +3,8 @@
 
 #include <climits>
 #include <cstdlib>
-#include <vector>
 
-#include "base/text.h"
+#include "common/paths.h"
 
 namespace klsp {
 
@@ -26,30 +25,6 @@ bool unreserved(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
         c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-}
-
-// "." and ".." of an absolute path resolved in the text.
-std::string lexically_normal(const std::string& path)
-{
-    std::vector<std::string> parts;
-    size_t at = 0;
-    while (at <= path.size()) {
-        size_t slash = path.find('/', at);
-        if (slash == std::string::npos)
-            slash = path.size();
-        std::string part = path.substr(at, slash - at);
-        at = slash + 1;
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-    }
-    std::string out;
-    for (const std::string& p : parts)
-        out += "/" + p;
-    return out.empty() ? "/" : out;
 }
 
 }   // namespace
@@ -95,32 +70,11 @@ std::string path_to_uri(const std::string& path)
 
 std::string normal_path(const std::string& path, const std::string& dir)
 {
-    std::string whole = lexically_normal(!path.empty() && path[0] == '/' ? path : dir + "/" + path);
+    std::string whole = common::absolute_path(path, dir);
     char real[PATH_MAX];
     if (realpath(whole.c_str(), real) != nullptr)
         return real;
     return whole;
-}
-
-std::string upper_case(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string dir_of(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }   // namespace klsp

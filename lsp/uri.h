@@ -17,11 +17,4 @@ std::string path_to_uri(const std::string& path);
 // the file exists.
 std::string normal_path(const std::string& path, const std::string& dir);
 
-// The text with its letters a-z in upper case, as the formatter folds names.
-std::string upper_case(std::string s);
-
-// The folder part of a path and its last part.
-std::string dir_of(const std::string& path);
-std::string base_of(const std::string& path);
-
 }   // namespace klsp

@@ -60,7 +60,7 @@ void restore_saved_action(int sig, const int* signals, const struct sigaction* s
     }
 }
 
-// folder + "/" + number into out (size BESIDE_PATH_SIZE + 16), with
+// folder + "/" + number into out (BESIDE_PAGE_PATH_SIZE bytes), with
 // nothing that a signal handler may not call.
 static void page_path(char* out, const char* folder, int number)
 {
@@ -84,7 +84,7 @@ static void remove_temp(Beside* b)
         unlink(b->temp);
         return;
     }
-    static char page[BESIDE_PATH_SIZE + 16];
+    static char page[BESIDE_PAGE_PATH_SIZE];
     for (int i = 1; i <= b->pages; i++) {
         page_path(page, b->temp, i);
         unlink(page);
@@ -363,24 +363,9 @@ static int make_entry(const char* path, bool folder, int* entry)
     return fd;
 }
 
-// A copy of the same target that still waits is outdated by a new writer.
-static void drop_pending(const char* target)
-{
-    for (Beside& b : table) {
-        if (b.used && b.pending && std::strcmp(b.target, target) == 0) {
-            unlink(b.temp);
-            b.live = 0;
-            b.used = b.pending = false;
-        }
-    }
-}
-
 int beside_make(const char* path, int* entry)
 {
-    int fd = make_entry(path, false, entry);
-    if (fd >= 0)
-        drop_pending(table[*entry].target);
-    return fd;
+    return make_entry(path, false, entry);
 }
 
 bool beside_make_folder(const char* path, int* entry)
@@ -460,6 +445,18 @@ static bool copy_back(Beside* b)
     return ok;
 }
 
+// A copy of the same target that still waits is outdated by a newer text.
+static void drop_pending(const char* target)
+{
+    for (Beside& b : table) {
+        if (b.used && b.pending && std::strcmp(b.target, target) == 0) {
+            unlink(b.temp);
+            b.live = 0;
+            b.used = b.pending = false;
+        }
+    }
+}
+
 bool beside_finish(int entry, bool take)
 {
     Beside* b = held(entry);
@@ -470,6 +467,7 @@ bool beside_finish(int entry, bool take)
         remove_temp(b);
         b->live = 0;
     } else if (b->live && take && b->copy) {
+        drop_pending(b->target);
         if (target_is_being_read(b->target)) {
             b->pending = true;
             return true;
@@ -512,7 +510,7 @@ int beside_page_open(int entry, int number)
         errno = EINVAL;
         return -1;
     }
-    static char path[BESIDE_PATH_SIZE + 16];
+    static char path[BESIDE_PAGE_PATH_SIZE];
     page_path(path, b->temp, number);
     sigset_t all, before;
     sigfillset(&all);
@@ -550,7 +548,7 @@ bool beside_page_place(int entry, int number, const char* name)
 {
     Beside* b = held(entry);
     static char target[BESIDE_PATH_SIZE];
-    static char path[BESIDE_PATH_SIZE + 16];
+    static char path[BESIDE_PAGE_PATH_SIZE];
     if (b == nullptr || !b->folder || number < 1 || number > b->pages) {
         errno = EINVAL;
         return false;

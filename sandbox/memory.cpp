@@ -5,7 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "base/text.h"
+#include "common/paths.h"
 #include "platform/platform.h"
 #include "platform/taps.h"
 
@@ -18,9 +18,7 @@ DiversionMemory::~DiversionMemory()
 
 std::string DiversionMemory::key(const char* name)
 {
-    std::string s = name;
-    for (char& c : s) c = static_cast<char>(to_upper(static_cast<unsigned char>(c)));
-    return s;
+    return common::upper_case(name);
 }
 
 int DiversionMemory::open(const char* name, bool writing)

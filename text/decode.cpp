@@ -142,26 +142,6 @@ void take(Decoder* d, int n)
     }
 }
 
-// The length of the UTF-8 sequence that lead byte b begins and the range
-// its second byte must be in; 0 for a byte that begins none.
-int utf8_lead(int b, int* lo, int* hi)
-{
-    *lo = 0x80;
-    *hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) return 2;
-    if (b >= 0xE0 && b <= 0xEF) {
-        if (b == 0xE0) *lo = 0xA0;
-        if (b == 0xED) *hi = 0x9F;   // no surrogates
-        return 3;
-    }
-    if (b >= 0xF0 && b <= 0xF4) {
-        if (b == 0xF0) *lo = 0x90;
-        if (b == 0xF4) *hi = 0x8F;
-        return 4;
-    }
-    return 0;
-}
-
 // One character at view place i: its length (0 for NEED, -1 at the end)
 // and its code point; a malformed byte is one U+FFFD.
 int decode_utf8(Decoder* d, int i, int32_t* cp)
@@ -214,13 +194,17 @@ int decode_one(Decoder* d, int i, int32_t* cp)
     return 1;
 }
 
-bool is_mark(int32_t cp)
+}  // namespace
+
+bool is_combining_mark(int32_t cp)
 {
     if (cp < 0x300)
         return false;
     utf8proc_category_t c = utf8proc_category(cp);
     return c == UTF8PROC_CATEGORY_MN || c == UTF8PROC_CATEGORY_MC || c == UTF8PROC_CATEGORY_ME;
 }
+
+namespace {
 
 // Composes the n characters of a group (NFC) in place; their new count.
 int compose(int32_t* chars, int n)
@@ -281,7 +265,7 @@ int decode_group(Decoder* d)
         int m = decode_one(d, n, &cp);
         if (m == 0 && !d->ended)
             return 0;
-        if (m <= 0 || !is_mark(cp))
+        if (m <= 0 || !is_combining_mark(cp))
             break;
         d->chars[d->count++] = cp;
         n += m;

@@ -56,6 +56,35 @@ const CodeSet& source_codeset(int h);
 // and not yet handed out; else any byte at seven bits, ASCII otherwise.
 enum PlainRun { RUN_NONE, RUN_SEVEN_BIT, RUN_ASCII };
 int plain_run_mode(int h);
+// The length of the UTF-8 sequence that lead byte b begins and the range
+// its second byte must be in (*lo to *hi: no overlong form, no surrogate,
+// nothing past U+10FFFF); 0 for a byte that begins none.
+inline int utf8_lead(int b, int* lo, int* hi)
+{
+    *lo = 0x80;
+    *hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF)
+        return 2;
+    if (b >= 0xE0 && b <= 0xEF) {
+        if (b == 0xE0)
+            *lo = 0xA0;
+        if (b == 0xED)
+            *hi = 0x9F;   // no surrogates
+        return 3;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        if (b == 0xF0)
+            *lo = 0x90;
+        if (b == 0xF4)
+            *hi = 0x8F;
+        return 4;
+    }
+    return 0;
+}
+
+// Whether cp is a combining mark (its category one of Mn, Mc, Me).
+bool is_combining_mark(int32_t cp);
+
 // Whether the byte b of a source read in set may begin a combining mark:
 // in UTF-8 the marks begin with U+0300, whose lead byte is 0xCC; a code
 // page may map any byte above 127 to one.

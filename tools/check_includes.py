@@ -8,7 +8,7 @@ messages.h and text.h. The headers of a folder's own state (device/line_state.h,
 format/line_state.h) are for that folder alone.
 The one place where a lower area calls a higher one is input/seam.h, which
 input/ declares and definitions/ and format/ fill in.
-The shared libraries around the core (sandbox/) may include any core header
+The shared libraries around the core (sandbox/, common/) may include any core header
 but the private ones, and no core folder may include them.
 
     tools/check_includes.py [ROOT]     check; exit status 1 on a wrong include
@@ -23,7 +23,7 @@ import sys
 LAYERS = ["platform", "base", "text", "input", "definitions", "translate", "device",
           "format", "commands", "driver"]
 # Libraries around the core that more than one program links: checked too.
-AROUND = ["sandbox"]
+AROUND = ["sandbox", "common"]
 # Headers that include nothing and that every folder may include.
 OPEN_HEADERS = {"base/limits.h", "base/wrap.h", "base/messages.h", "base/text.h"}
 # Headers of a folder's own state, for that folder alone (and its tests).

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/options.h"
 #include "driver/sizes.h"
 
 namespace kv {
@@ -124,17 +125,7 @@ void answer_help_or_version(int argc, char** argv)
 bool take_value(const std::string& arg, const char* name, int argc, char** argv, int* i,
                 std::string* value)
 {
-    std::string n(name);
-    if (arg == n) {
-        if (*i + 1 >= argc) fail_usage(n + " needs a value");
-        *value = argv[++*i];
-        return true;
-    }
-    if (arg.compare(0, n.size() + 1, n + "=") == 0) {
-        *value = arg.substr(n.size() + 1);
-        return true;
-    }
-    return false;
+    return common::take_value(arg, name, argc, argv, i, value, fail_usage);
 }
 
 void parse_form(Options& o, const std::string& name)
@@ -162,10 +153,8 @@ bool parse_option(Options& o, const std::string& arg, int argc, char** argv, int
         parse_paper(value, &o.paper);
     } else if (take_value(arg, "--carriage", argc, argv, i, &value)) {
         o.setup.carriage = o.paper.carriage = parse_carriage(value);
-    } else if (take_value(arg, "--encoding", argc, argv, i, &value)) {
-        o.passed_on.push_back("--encoding=" + value);
-    } else if (take_value(arg, "--charset", argc, argv, i, &value)) {
-        o.passed_on.push_back("--charset=" + value);
+    } else if (common::take_coding(arg, argc, argv, i, &o.passed_on, fail_usage)) {
+        // --encoding and --charset go to the formatter's run
     } else if (arg == "--overprint") {
         o.setup.compose = false;
     } else if (arg == "--watch") {

@@ -1,6 +1,8 @@
 // Reading the text bytes above 127 in UTF-8 or a code page, one character a column.
 #include "viewer/stream_charset.h"
 
+#include "text/decode.h"
+
 namespace kv {
 
 void StreamCharset::use_utf8()
@@ -22,17 +24,27 @@ bool StreamCharset::take(unsigned char b, char32_t* ch)
         *ch = high_[b - 128] >= 0 ? static_cast<char32_t>(high_[b - 128]) : U'\uFFFD';
         return true;
     }
-    if (b < 0xC0) {   // a continuation byte
-        if (need_ == 0) {
+    if (b < 0xC0 && need_ > 0) {   // a continuation byte
+        if (b < lo_ || b > hi_) {   // out of the lead's range: the sequence is malformed
+            need_ = 0;
             *ch = U'\uFFFD';
             return true;
         }
         value_ = (value_ << 6) | (b & 0x3F);
+        lo_ = 0x80, hi_ = 0xBF;
         if (--need_ > 0) return false;
         *ch = value_;
         return true;
     }
-    need_ = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    int lo, hi;
+    int n = utf8_lead(b, &lo, &hi);
+    if (n == 0) {   // a lone continuation byte, or one that begins no sequence
+        need_ = 0;
+        *ch = U'\uFFFD';
+        return true;
+    }
+    need_ = n - 1;
+    lo_ = lo, hi_ = hi;
     value_ = b & (0x3F >> need_);
     return false;
 }

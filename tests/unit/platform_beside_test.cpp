@@ -213,6 +213,20 @@ TEST_F(PlatformBeside, AHardLinkedTargetBeingReadKeepsItsOldTextUntilItsReaderIs
     }
 }
 
+TEST_F(PlatformBeside, OfTwoWaitingCopiesIntoOneFileTheLaterWins)
+{
+    std::string a = dir + "/a.txt", b = dir + "/b.txt";
+    write_raw(a, "old\n");
+    ASSERT_EQ(link(a.c_str(), b.c_str()), 0);
+    int r = file_open_read(a.c_str());
+    EXPECT_TRUE(write_and_close(file_open_write_beside(b.c_str()), "one\n"));
+    EXPECT_TRUE(write_and_close(file_open_write_beside(a.c_str()), "two\n"));
+    EXPECT_EQ(rest_of(r), "old\n");
+    EXPECT_TRUE(file_close(r));
+    EXPECT_EQ(read_raw(b), "two\r\n");
+    EXPECT_EQ(entries(), 2) << "the earlier new file is gone too";
+}
+
 TEST_F(PlatformBeside, AFailedCopyLeavesTheNewFileAndSaysWhereItIs)
 {
     std::string a = dir + "/a.lst", b = dir + "/b.lst";
