@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "checker/check.h"
 #include "platform/platform.h"
 

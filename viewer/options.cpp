@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/version.h"
 #include "driver/sizes.h"
 
 namespace kv {
