@@ -11,6 +11,7 @@
 
 #include "base/version.h"
 #include "checker/check.h"
+#include "driver/driver.h"
 #include "platform/platform.h"
 
 namespace {
@@ -153,11 +154,6 @@ bool take_option(int argc, char** argv, int* i, Options* o)
     return true;
 }
 
-bool is_mark(char c)
-{
-    return c == '&' || c == '+' || c == ')';
-}
-
 Options parse_options(int argc, char** argv)
 {
     Options o;
@@ -170,7 +166,7 @@ Options parse_options(int argc, char** argv)
         if (!take_option(argc, argv, &i, &o))
             break;
     }
-    for (; i < argc && !is_mark(argv[i][0]); ++i) {
+    for (; i < argc && !is_destination_mark(argv[i][0]); ++i) {
         if (std::string(argv[i]).compare(0, 2, "--") == 0)
             fail_usage("\"" + std::string(argv[i]) +
                        "\" is a long option of kelvo, which a check does not take");

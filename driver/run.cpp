@@ -95,7 +95,7 @@ static void read_marks(const char* arg)
     }
 }
 
-static bool is_mark(int c)
+bool is_destination_mark(int c)
 {
     return c == '&' || c == '+' || c == ')';
 }
@@ -109,7 +109,7 @@ void scan_destinations(int* argc, char** argv)
 {
     clear_destinations();
     int kept = *argc < 1 ? *argc : 1;
-    while (kept < *argc && !is_mark(argv[kept][0]))
+    while (kept < *argc && !is_destination_mark(argv[kept][0]))
         kept++;
     source_args = argv;
     source_count = kept;
@@ -294,7 +294,7 @@ static void long_options(int* argc, char** argv)
     set_quiet_messages(false);
     encoding_given = charset_given = false;
     int kept = 1, i = 1;
-    for (; i < *argc && !is_mark(argv[i][0]); i++) {
+    for (; i < *argc && !is_destination_mark(argv[i][0]); i++) {
         if (is_long_option(argv[i]))
             long_option(argv[i]);
         else

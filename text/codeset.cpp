@@ -53,6 +53,13 @@ static bool read_page(const char* name, CodeSet* set)
     return ok;
 }
 
+const char* const* codeset_names()
+{
+    static const char* const names[] = {"7bit",       "utf-8",       "cp437",        "cp850",
+                                        "iso-8859-1", "iso-8859-15", "windows-1252", nullptr};
+    return names;
+}
+
 bool find_codeset(const char* name, bool seven_bit, CodeSet* set)
 {
     if (std::strlen(name) >= sizeof set->name || name[0] == 0)

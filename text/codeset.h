@@ -26,6 +26,11 @@ struct CodeSet {
 // when name is none of them.
 bool find_codeset(const char* name, bool seven_bit, CodeSet* set);
 
+// The names of the sets that the messages, the manual and the completion
+// offer, in their order and ending in a null pointer: 7bit, utf-8 and a few
+// common code pages (iconv knows many more).
+const char* const* codeset_names();
+
 // The bytes of character cp in set, at most 4, into out; their count, 0
 // when the set has no such character.
 int encode_char(const CodeSet& set, int32_t cp, unsigned char out[4]);

@@ -42,6 +42,8 @@ EXAMPLE_OPTIONS = (
     ["+&out.lst"],
     ["-F", "-O-1"],
 )
+# The first characters of kelvo's destinations (the driver's
+# is_destination_mark; tests/golden/marks_test.py holds the two together).
 MARKS = ("+", ")", "&")
 
 
