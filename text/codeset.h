@@ -1,4 +1,4 @@
-// The character sets that sources are read in and output is sent in: seven bits, UTF-8 and the 8-bit code pages of iconv.
+// The character sets of sources and output: seven bits, UTF-8 and the 8-bit code pages of iconv.
 #pragma once
 
 #include <cstdint>

@@ -117,13 +117,16 @@ def read_error(kelvo, shim):
         got = run(kelvo, ["big.txt", "after.txt"], work, env)
         want = run(kelvo, ["head.txt", "after.txt"], work)
         check(got.returncode == 1, "read error: exit status %d, not 1" % got.returncode)
-        check(got.stdout == want.stdout, "read error: the bytes read are not formatted as a whole file")
+        check(got.stdout == want.stdout,
+              "read error: the bytes read are not formatted as a whole file")
+        done = message % b"big.txt" + b"Done processing <big.txt>"
         check(got.stderr == want.stderr.replace(b"<head.txt>\n", b"<big.txt>\n", 1)
-              .replace(b"Done processing <head.txt>", message % b"big.txt" + b"Done processing <big.txt>"),
+              .replace(b"Done processing <head.txt>", done),
               "read error: messages %r" % got.stderr[-300:])
 
         got = run(kelvo, ["incl.txt"], work, env)
-        check(got.returncode == 1, "read error in an included file: exit status %d" % got.returncode)
+        check(got.returncode == 1,
+              "read error in an included file: exit status %d" % got.returncode)
         check((message % b"BIG.TXT") in got.stderr and b"After the included" in got.stdout,
               "read error in an included file: %r" % got.stderr[-300:])
 
@@ -168,7 +171,8 @@ def closed_fds(kelvo, _shim):
         got = run_closing(kelvo, ["doc.txt", "+&out.lst"], work, [1])
         check(got[0] == 1 and got[2]["out.lst"] != base[2]["out.lst"] * 2
               and base[2]["out.lst"].startswith(got[2]["out.lst"][:-1]),
-              "standard output closed: status %d, out.lst %d bytes" % (got[0], len(got[2]["out.lst"])))
+              "standard output closed: status %d, out.lst %d bytes"
+              % (got[0], len(got[2]["out.lst"])))
         for args in (["-S", "doc.txt"], ["ask.txt"]):
             base = run_closing(kelvo, args, work, [])
             got = run_closing(kelvo, args, work, [0])
@@ -281,13 +285,15 @@ def signal_case(kelvo, work, case, sig):
     p.send_signal(sig)
     p.wait(timeout=20)
     what = "%s, %s" % (name, signal.Signals(sig).name)
-    check(waiting and p.returncode == -sig, "%s: waited %s, status %s" % (what, waiting, p.returncode))
+    check(waiting and p.returncode == -sig,
+          "%s: waited %s, status %s" % (what, waiting, p.returncode))
     left = {n: open(os.path.join(work, n), "rb").read() for n in os.listdir(work)}
     changed = sorted(n for n in left if left[n] != files.get(n))
     check(left == files, "%s: changed or left behind: %s" % (what, changed))
     if wait == "pause":
         lflag = termios.tcgetattr(slave)[3]
-        check(lflag & termios.ICANON and lflag & termios.ECHO, what + ": the terminal is not restored")
+        check(lflag & termios.ICANON and lflag & termios.ECHO,
+              what + ": the terminal is not restored")
     p.stdout.close()
     p.stderr.close()
     for fd in (master, slave):

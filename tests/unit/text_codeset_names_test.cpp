@@ -1,4 +1,4 @@
-// The names of the character sets: iconv knows each, and every list of them (messages, manual, README, completion) is the table's.
+// The character sets' names: iconv knows each, and every list of them is the table's.
 #include <gtest/gtest.h>
 
 #include <cstdio>
