@@ -3,10 +3,10 @@
 
 #include <cstring>
 
+#include "base/letter_case.h"
 #include "base/messages.h"
 #include "base/output.h"
 #include "base/params.h"
-#include "base/text.h"
 #include "commands/commands.h"
 #include "definitions/definitions.h"
 #include "device/device.h"

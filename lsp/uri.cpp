@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/text.h"
+#include "base/letter_case.h"
 
 namespace klsp {
 

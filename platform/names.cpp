@@ -9,8 +9,8 @@
 
 #include <cstring>
 
+#include "base/letter_case.h"
 #include "base/limits.h"
-#include "base/text.h"
 
 // True when a and b (b of length n) differ at most in the case of letters.
 static bool same_but_case(const char* a, const char* b, size_t n)

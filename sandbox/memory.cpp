@@ -5,7 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "base/text.h"
+#include "base/letter_case.h"
 #include "platform/platform.h"
 #include "platform/taps.h"
 

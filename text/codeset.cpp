@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iconv.h>
 
-#include "base/text.h"
+#include "base/letter_case.h"
 
 // Whether a and b are the same name, ignoring the case of letters.
 static bool same_name(const char* a, const char* b)
