@@ -1,8 +1,11 @@
 // Every message text of the formatter, in one table: what it says on the
 // message stream, word for word, and what --help and --version print. A
-// text changes here or nowhere. The header
-// includes nothing, so that every folder, platform/ too, may use it.
+// text changes here or nowhere. The header includes only the version (a
+// header of base/ that includes nothing), so that every folder, platform/
+// too, may use it.
 #pragma once
+
+#include "base/version.h"
 
 // Output sink.
 constexpr char MSG_DISK_FULL[] = "File output error; disk full?\n";
@@ -12,7 +15,7 @@ constexpr char MSG_NO_CHAR_IN_CHARSET[] = "No character %s (U+%04X) in %s; print
 constexpr char MSG_NO_CODE_IN_CHARSET[] = "No character U+%04X in %s; printed as ?\n";
 
 // The run driver and the command line.
-constexpr char MSG_SIGN_ON_1[] = "KELVO batch text formatter 1.0\n";
+constexpr char MSG_SIGN_ON_1[] = "KELVO batch text formatter " KELVO_VERSION "\n";
 constexpr char MSG_SIGN_ON_2[] = "Fills, justifies and pages dot-command source files for a character printer.\n";
 constexpr char MSG_SIGN_ON_3[] = "Output: + console, ) printer, &name file; listings -M -D -I -R; glossary -G; -F -S -O<range>.\n";
 constexpr char MSG_USAGE[] = "USAGE:  KELVO file1\n  more than one file OK\n";
@@ -35,7 +38,7 @@ constexpr char MSG_BAD_ENCODING[] = "%s: %s must be 7bit, utf-8 or an 8-bit code
 constexpr char MSG_BAD_CHARSET[] = "%s: %s must be utf-8 or an 8-bit code page that iconv knows (cp437, cp850, iso-8859-1, iso-8859-15, windows-1252, ...), not <%s>\n";
 
 // What --help and --version print on the standard output.
-constexpr char TEXT_VERSION[] = "kelvo 1.0\n";
+constexpr char TEXT_VERSION[] = "kelvo " KELVO_VERSION "\n";
 constexpr char TEXT_HELP[] =
     "usage: kelvo [file | -option]... [+ | ) | &name ...]\n"
     "Formats the files and runs the options in the order given.\n"

@@ -29,7 +29,8 @@ void set_param(int16_t* place, int16_t value, int sign, int16_t dflt, int16_t mi
     *place = v;
 }
 
-void set_stacked_param(ParamStack* stack, int16_t value, int sign, int16_t fill, int16_t min, int16_t max)
+void set_stacked_param(ParamStack* stack, int16_t value, int sign, int16_t fill, int16_t min,
+                       int16_t max)
 {
     int16_t* s = stack->s;
     if (value == NO_ARG) {
@@ -96,7 +97,8 @@ static constexpr bool rules_in_place()
     }
     return true;
 }
-static_assert(rules_in_place(), "param_rules needs one row for each ParamId, in the order of the enum");
+static_assert(rules_in_place(),
+              "param_rules needs one row for each ParamId, in the order of the enum");
 
 static ParamStack* stack_of(ParamId id)
 {

@@ -67,7 +67,8 @@ extern const ParamRule param_rules[P_COUNT];
 void set_param(int16_t* place, int16_t value, int sign, int16_t dflt, int16_t min, int16_t max);
 // The same for a stack: NO_ARG pops it (fill comes up from below), any other
 // value pushes the new one.
-void set_stacked_param(ParamStack* stack, int16_t value, int sign, int16_t fill, int16_t min, int16_t max);
+void set_stacked_param(ParamStack* stack, int16_t value, int sign, int16_t fill, int16_t min,
+                       int16_t max);
 void fill_stack(ParamStack* stack, int16_t value);
 
 // The setters of the parameters, by the parameter's rule: with the given

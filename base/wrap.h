@@ -8,7 +8,8 @@
 inline int16_t w16(long v)
 {
     uint16_t u = static_cast<uint16_t>(static_cast<unsigned long>(v) & 0xFFFFu);
-    return u < 0x8000u ? static_cast<int16_t>(u) : static_cast<int16_t>(static_cast<int>(u) - 0x10000);
+    return u < 0x8000u ? static_cast<int16_t>(u)
+                       : static_cast<int16_t>(static_cast<int>(u) - 0x10000);
 }
 
 // A position in the definition pool: the byte offset from its start.

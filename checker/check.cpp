@@ -27,6 +27,7 @@
 #include "base/messages.h"
 #include "base/output.h"
 #include "base/params.h"
+#include "base/letter_case.h"
 #include "device/device.h"
 #include "commands/commands.h"
 #include "definitions/definitions.h"

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/letter_case.h"
 #include "base/limits.h"
-#include "base/text.h"
 
 namespace kc {
 

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "checker/check.h"
 #include "common/options.h"
+#include "driver/driver.h"
 #include "platform/platform.h"
 
 namespace {
@@ -147,11 +149,6 @@ bool take_option(int argc, char** argv, int* i, Options* o)
     return true;
 }
 
-bool is_mark(char c)
-{
-    return c == '&' || c == '+' || c == ')';
-}
-
 Options parse_options(int argc, char** argv)
 {
     Options o;
@@ -164,7 +161,7 @@ Options parse_options(int argc, char** argv)
         if (!take_option(argc, argv, &i, &o))
             break;
     }
-    for (; i < argc && !is_mark(argv[i][0]); ++i) {
+    for (; i < argc && !is_destination_mark(argv[i][0]); ++i) {
         if (std::string(argv[i]).compare(0, 2, "--") == 0)
             fail_usage("\"" + std::string(argv[i]) +
                        "\" is a long option of kelvo, which a check does not take");

@@ -8,10 +8,10 @@
 
 #include <utf8proc.h>
 
+#include "base/letter_case.h"
 #include "base/limits.h"
 #include "base/messages.h"
 #include "base/params.h"
-#include "base/text.h"
 #include "definitions/definitions.h"
 #include "device/device.h"
 #include "input/input.h"

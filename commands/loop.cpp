@@ -1,8 +1,8 @@
 // The reading loop, command recognition, the argument reader and dispatch.
 #include "commands/commands.h"
 
+#include "base/letter_case.h"
 #include "base/messages.h"
-#include "base/text.h"
 #include "base/wrap.h"
 #include "definitions/definitions.h"
 #include "format/format.h"

@@ -42,7 +42,8 @@ static void cmd_in(char*, int16_t v, int sign)
 
 static void cmd_rm(char*, int16_t v, int sign)
 {
-    set_stacked(P_RM, v, sign, param_rules[P_RM].dflt, w16(params.next_indent + 1), params.title_width.s[0]);
+    set_stacked(P_RM, v, sign, param_rules[P_RM].dflt, w16(params.next_indent + 1),
+                params.title_width.s[0]);
 }
 
 static void cmd_ls(char*, int16_t v, int sign) { set_stacked_by_rule(P_LS, v, sign); }
@@ -53,7 +54,8 @@ static void cmd_ts(char*, int16_t v, int) { set_stacked_by_rule(P_TS, v, ABSOLUT
 static void cmd_pl(char*, int16_t v, int sign)
 {
     bool between = between_pages();
-    int16_t margins = w16(static_cast<long>(params.M1.s[0]) + params.M2.s[0] + params.M3.s[0] + params.M4.s[0] + 1);
+    int16_t margins = w16(static_cast<long>(params.M1.s[0]) + params.M2.s[0] + params.M3.s[0] +
+                          params.M4.s[0] + 1);
     const ParamRule& r = param_rules[P_PL];
     set_stacked(P_PL, v, sign, r.dflt, margins, r.max);
     page_length_changed(between);

@@ -61,7 +61,8 @@ void list_diversions()
         msg(MSG_LIST_DIVERSION_NAME, entry_name(e));
         msg(MSG_LIST_DIVERSION_COUNTS, pool_get16(static_cast<pos_t>(v + 2)),
             pool_get16(static_cast<pos_t>(v + 4)));
-        msg(MSG_LIST_DIVERSION_STATE, pool_get_pos(static_cast<pos_t>(v + 6)) != NULLPOS ? MSG_LIST_OPEN : MSG_LIST_CLOSED);
+        msg(MSG_LIST_DIVERSION_STATE,
+            pool_get_pos(static_cast<pos_t>(v + 6)) != NULLPOS ? MSG_LIST_OPEN : MSG_LIST_CLOSED);
     }
     list_separator();
 }

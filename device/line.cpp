@@ -214,7 +214,8 @@ static int16_t print_levels(int16_t vl, int16_t first)
     find_levels(dev.devbuf, &top, &bottom);
     if (top > first) first = top;
     padv(vl, w16(paper.VLF + first));
-    for (int level = first; level <= bottom; level++) print_passes(static_cast<int16_t>(level), bottom, print_level);
+    for (int level = first; level <= bottom; level++)
+        print_passes(static_cast<int16_t>(level), bottom, print_level);
     return bottom;
 }
 

@@ -216,7 +216,8 @@ static void print_stretch(unsigned char* p, const Stretch& s)
 static void mark_stretch(const unsigned char* p, const Stretch& s)
 {
     for (int i = 0; i <= s.last; i++)
-        if (p[i] != ' ') restrike_and_mark(static_cast<int>(p + i - dev.devbuf), static_cast<int16_t>(tcol + i));
+        if (p[i] != ' ')
+            restrike_and_mark(static_cast<int>(p + i - dev.devbuf), static_cast<int16_t>(tcol + i));
 }
 
 static void sweep_printables()

@@ -20,7 +20,8 @@ static void replace_bytes(unsigned char* p, size_t n, int from, int to)
 {
     if (from == to) return;
     unsigned char* end = p + n;
-    while ((p = static_cast<unsigned char*>(memchr(p, from, static_cast<size_t>(end - p)))) != nullptr)
+    while ((p = static_cast<unsigned char*>(
+                memchr(p, from, static_cast<size_t>(end - p)))) != nullptr)
         *p++ = static_cast<unsigned char>(to);
 }
 

@@ -2,6 +2,10 @@
 #pragma once
 
 // Command line.
+// Whether c, the first character of an argument, makes it the destinations:
+// + the console, ) the printer, & a file. The run reads no argument after
+// it; kelvo-check and kelvo-view use the same test.
+bool is_destination_mark(int c);
 void scan_destinations(int* argc, char** argv);
 void set_page_range(const char* text);
 

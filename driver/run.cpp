@@ -3,10 +3,10 @@
 
 #include <cstring>
 
+#include "base/letter_case.h"
 #include "base/messages.h"
 #include "base/output.h"
 #include "base/params.h"
-#include "base/text.h"
 #include "commands/commands.h"
 #include "definitions/definitions.h"
 #include "device/device.h"
@@ -96,7 +96,7 @@ static void read_marks(const char* arg)
     }
 }
 
-static bool is_mark(int c)
+bool is_destination_mark(int c)
 {
     return c == '&' || c == '+' || c == ')';
 }
@@ -110,7 +110,7 @@ void scan_destinations(int* argc, char** argv)
 {
     clear_destinations();
     int kept = *argc < 1 ? *argc : 1;
-    while (kept < *argc && !is_mark(argv[kept][0]))
+    while (kept < *argc && !is_destination_mark(argv[kept][0]))
         kept++;
     source_args = argv;
     source_count = kept;
@@ -327,7 +327,7 @@ static void long_options(int* argc, char** argv)
     set_run_mode(MODE_DEFAULT);
     encoding_given = charset_given = mode_given = false;
     int kept = 1, i = 1;
-    for (; i < *argc && !is_mark(argv[i][0]); i++) {
+    for (; i < *argc && !is_destination_mark(argv[i][0]); i++) {
         if (is_long_option(argv[i]))
             long_option(argv[i]);
         else
@@ -372,7 +372,7 @@ static void sign_on()
 static void run_folders(int argc, char** argv)
 {
     begin_run_folders();
-    for (int i = 1; i < argc && !is_mark(argv[i][0]); i++) {
+    for (int i = 1; i < argc && !is_destination_mark(argv[i][0]); i++) {
         if (argv[i][0] != '-')
             add_source_folder(argv[i]);
     }

@@ -112,7 +112,8 @@ static void fill_words(const char* line)
     char word[LINE_SIZE];
     int at = 0, start, len;
     bool plain;
-    while ((len = fits ? find_word_padded(text, &at, &start, &plain) : find_word(text, &at, &start, &plain)) > 0) {
+    while ((len = fits ? find_word_padded(text, &at, &start, &plain)
+                       : find_word(text, &at, &start, &plain)) > 0) {
         size_t n = static_cast<size_t>(len);
         if (plain) {
             add_word_of(text + start, n, size - static_cast<size_t>(start), true);

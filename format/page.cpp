@@ -98,7 +98,8 @@ void page_top()
     state.current_page = state.next_page;
     state.next_page = w16(state.next_page + 1);
     reset_print_modes();
-    suppress_output(state.current_page < params.first_page || state.current_page > params.last_page);
+    suppress_output(state.current_page < params.first_page ||
+                    state.current_page > params.last_page);
     if (params.pause_flag != 0) pause_for_key();
     paper_top_of_sheet();
     if (params.M1.s[0] > 0) {
@@ -140,7 +141,8 @@ bool between_pages()
 
 void recompute_text_bottom()
 {
-    state.text_bottom = w16(static_cast<long>(params.page_length.s[0]) - params.M3.s[0] - params.M4.s[0]);
+    state.text_bottom = w16(static_cast<long>(params.page_length.s[0]) - params.M3.s[0] -
+                            params.M4.s[0]);
 }
 
 void page_length_changed(bool between)

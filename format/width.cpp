@@ -158,7 +158,8 @@ int16_t line_width(const char* s, int16_t number)
 void center_line(const char* line)
 {
     int16_t w = STRLN3(line, 0, 1);
-    int16_t ind = static_cast<int16_t>(w16(static_cast<long>(params.right_margin.s[0]) + params.next_indent - w) / 2);
+    int16_t ind = static_cast<int16_t>(
+        w16(static_cast<long>(params.right_margin.s[0]) + params.next_indent - w) / 2);
     put_param(P_TI, ind > 0 ? ind : 0);
     pending.top = line_top;
 }

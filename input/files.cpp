@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "base/letter_case.h"
 #include "base/messages.h"
 #include "base/output.h"
-#include "base/text.h"
 #include "input/names_tap.h"
 #include "input/seam.h"
 #include "input/words.h"

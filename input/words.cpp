@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "base/text.h"
+#include "base/letter_case.h"
 #include "base/wrap.h"
 #include "text/scan.h"
 

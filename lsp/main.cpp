@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/version.h"
 #include "platform/platform.h"
 
 #include "lsp/server.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "base/text.h"
+#include "base/letter_case.h"
 #include "translate/translate.h"
 #include "common/paths.h"
 #include "lsp/uri.h"

@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "base/version.h"
 #include "lsp/diagnostics.h"
 #include "lsp/features.h"
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/paths.h"
+#include "base/letter_case.h"
 
 namespace klsp {
 

@@ -2,6 +2,9 @@
 #include "lsp/vocabulary.h"
 
 #include "base/params.h"
+#include <cstring>
+
+#include "base/letter_case.h"
 
 namespace klsp {
 

@@ -9,8 +9,8 @@
 
 #include <cstring>
 
+#include "base/letter_case.h"
 #include "base/limits.h"
-#include "base/text.h"
 
 // How the case of names is ignored beyond ASCII letters, when the run reads
 // characters: set by the character layer, null at seven bits.

@@ -15,7 +15,7 @@
 
 #include "base/limits.h"
 #include "base/messages.h"
-#include "base/text.h"
+#include "base/letter_case.h"
 #include "platform/platform.h"
 #include "platform/taps.h"
 

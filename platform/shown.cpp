@@ -1,4 +1,4 @@
-// How the message stream shows the internal bytes of characters beyond ASCII: the bytes of each in UTF-8.
+// How the message stream shows the internal bytes of characters beyond ASCII: each in UTF-8.
 #include "platform/platform.h"
 
 #include <cstdio>

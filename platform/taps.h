@@ -1,5 +1,6 @@
-// Taps through which a program around the formatter (kelvo-check) takes a
-// run's messages, its end and its files. All off by default: kelvo's own run
+// Taps through which a program around the formatter (kelvo-check, and
+// kelvo-view for the run's end and its files) takes a run's messages, its
+// end and its files. All off by default: kelvo's own run
 // never sets them. Each is set through its function and kept by the file
 // named beside it; no reset turns them off (the program that set one ends it).
 #pragma once

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "common/paths.h"
+#include "base/letter_case.h"
 #include "platform/platform.h"
 #include "platform/taps.h"
 

@@ -7,7 +7,7 @@
 
 #include "base/limits.h"
 #include "base/output.h"
-#include "base/text.h"
+#include "base/letter_case.h"
 #include "platform/platform.h"
 #include "text/codeset.h"
 #include "text/encoding.h"

@@ -1,4 +1,4 @@
-// The characters beyond ASCII of a run: each one stands inside the formatter as one byte from 128 to 255.
+// The characters beyond ASCII of a run: each stands inside the formatter as a byte from 128 to 255.
 //
 // The formatter works on bytes: a character of a decoded source that is not
 // ASCII is given an internal byte (a slot) the first time it is read, and

@@ -1,4 +1,4 @@
-// What a character is: the class table and its tests, the columns, the encoding and the fold.
+// What a character is: the class table and its tests, the columns and the fold of file bytes.
 //
 // Every area asks here: the lexer (word ends, plain characters), the filler
 // and the width measure (blanks, "#", the pairs), the device (the class of a

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iconv.h>
 
-#include "base/text.h"
+#include "base/letter_case.h"
 
 // Whether a and b are the same name, ignoring the case of letters.
 static bool same_name(const char* a, const char* b)
@@ -51,6 +51,13 @@ static bool read_page(const char* name, CodeSet* set)
     }
     iconv_close(cd);
     return ok;
+}
+
+const char* const* codeset_names()
+{
+    static const char* const names[] = {"7bit",       "utf-8",       "cp437",        "cp850",
+                                        "iso-8859-1", "iso-8859-15", "windows-1252", nullptr};
+    return names;
 }
 
 bool find_codeset(const char* name, bool seven_bit, CodeSet* set)

@@ -1,4 +1,4 @@
-// The character sets that sources are read in and output is sent in: seven bits, UTF-8 and the 8-bit code pages of iconv.
+// The character sets of sources and output: seven bits, UTF-8 and the 8-bit code pages of iconv.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,11 @@ struct CodeSet {
 // knows, read in one byte per character with ASCII in its low half. False
 // when name is none of them.
 bool find_codeset(const char* name, bool seven_bit, CodeSet* set);
+
+// The names of the sets that the messages, the manual and the completion
+// offer, in their order and ending in a null pointer: 7bit, utf-8 and a few
+// common code pages (iconv knows many more).
+const char* const* codeset_names();
 
 // The bytes of character cp in set, at most 4, into out; their count, 0
 // when the set has no such character.

@@ -1,4 +1,4 @@
-// The run's character sets: the one sources are read in (unless a file declares its own) and the one output is sent in.
+// The run's character sets: the one sources are read in (unless a file says its own), the output's.
 #pragma once
 
 #include "text/codeset.h"

@@ -77,7 +77,8 @@ inline SetVectors<N> set_vectors(const ByteSet<N>& s)
 {
     int fill = s.up_to >= 0 ? 0 : s.bytes[0];
     SetVectors<N> v;
-    for (int i = 0; i < N; i++) v.bytes[i] = _mm_set1_epi8(static_cast<char>(s.bytes[i] >= 0 ? s.bytes[i] : fill));
+    for (int i = 0; i < N; i++)
+        v.bytes[i] = _mm_set1_epi8(static_cast<char>(s.bytes[i] >= 0 ? s.bytes[i] : fill));
     v.up_to = _mm_set1_epi8(static_cast<char>(s.up_to));
     v.range = s.up_to >= 0;
     return v;
@@ -117,7 +118,8 @@ inline int word_scan_bytes(const char* p, bool* plain)
     const uint16_t* bits = char_bits();
     uint16_t seen = 0;
     int k = 0;
-    for (uint16_t b; ((b = bits[static_cast<unsigned char>(p[k])]) & CH_WORD_END) == 0; k++) seen |= b;
+    for (uint16_t b; ((b = bits[static_cast<unsigned char>(p[k])]) & CH_WORD_END) == 0; k++)
+        seen |= b;
     *plain = (seen & CH_NOT_PLAIN) == 0;
     return k;
 }
@@ -254,7 +256,8 @@ inline int run_blocks(const unsigned char* bytes, char* buf, int n, int stop, bo
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
         __m128i c = fold_fresh16(v);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + k), c);
-        unsigned ends = mask16(_mm_or_si128(in_set16(stops, c), _mm_cmpeq_epi8(v, eof))) | (mask16(v) & high);
+        unsigned ends = mask16(_mm_or_si128(in_set16(stops, c), _mm_cmpeq_epi8(v, eof))) |
+            (mask16(v) & high);
         if (ends != 0) return k + __builtin_ctz(ends);
     }
     return k;

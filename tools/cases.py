@@ -4,7 +4,7 @@
                            as its runner sets it up (the expected results of
                            the folder are not looked at)
   corpus/<name>            every fuzz input of fuzz/corpus and of each further
-                           folder, run as fuzz/replay.py runs it
+                           folder, run as fuzz/replay.py runs it (tools/fuzz_input.py)
   example/<doc>/<options>  each document of examples/ with several option sets
                            (the files git tracks there)
   bench/<kind>-<MB>/<dest> the benchmark documents (bench/gen.py) to a file and
@@ -23,11 +23,11 @@ import subprocess
 import sys
 import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-sys.path.insert(0, os.path.join(ROOT, "fuzz"))
-import run_case  # noqa: E402
-import replay  # noqa: E402
+import byte_diff
+import case_folder
+import fuzz_input
+
+ROOT = case_folder.ROOT
 
 # Seconds that one run of a case may take; a build with sanitizers, several
 # times slower, is given more through CASES_TIMEOUT.
@@ -42,6 +42,8 @@ EXAMPLE_OPTIONS = (
     ["+&out.lst"],
     ["-F", "-O-1"],
 )
+# The first characters of kelvo's destinations (the driver's
+# is_destination_mark; tests/golden/marks_test.py holds the two together).
 MARKS = ("+", ")", "&")
 
 
@@ -67,7 +69,7 @@ class Result:
 
 def clean_env(work, extra=None):
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": work, "LANG": "C"}
-    for name in run_case.PASS_THROUGH:
+    for name in case_folder.PASS_THROUGH:
         if name in os.environ:
             env[name] = os.environ[name]
     env.update(extra or {})
@@ -105,7 +107,7 @@ def kept(path, keep):
 
 
 def digests(root):
-    return {rel: file_digest(path) for rel, path in run_case.regular_files(root)}
+    return {rel: file_digest(path) for rel, path in case_folder.regular_files(root)}
 
 
 def run_one(argv, case, keep=LARGE):
@@ -128,7 +130,7 @@ def run_one(argv, case, keep=LARGE):
         finally:
             for path in outs:
                 os.remove(path)
-        files = {rel: kept(path, keep) for rel, path in run_case.regular_files(work)
+        files = {rel: kept(path, keep) for rel, path in case_folder.regular_files(work)
                  if before.get(rel) != file_digest(path)}
         return Result(stdout, stderr, status, files)
 
@@ -143,16 +145,16 @@ def show_diff(label, expected, actual):
     """Prints the difference of two results, with the first differing line;
     large ones are cut to a window around it first."""
     if max(len(expected), len(actual)) <= LARGE:
-        run_case.show_diff(label, expected, actual)
+        byte_diff.show_diff(label, expected, actual)
         return
-    start = run_case.first_difference(expected, actual)
+    start = byte_diff.first_difference(expected, actual)
     for _ in range(3):
         start = max(0, expected.rfind(b"\n", 0, start))
     start = start + 1 if start else 0
-    line, _ = run_case.describe_offset(expected, start)
+    line, _ = byte_diff.describe_offset(expected, start)
     print("=== %s: %d bytes expected, %d got; shown from line %d"
           % (label, len(expected), len(actual), line))
-    run_case.show_diff(label, expected[start:start + 65536], actual[start:start + 65536])
+    byte_diff.show_diff(label, expected[start:start + 65536], actual[start:start + 65536])
 
 
 # ---- the cases -----------------------------------------------------------------
@@ -170,11 +172,11 @@ def fixture_cases():
 
 def fixture_case(folder, rel):
     def setup(work):
-        run_case.prepare_case(folder, work)
+        case_folder.prepare_case(folder, work)
 
-    stdin = run_case.input_bytes(os.path.join(folder, "stdin"))
-    return Case("fixture/" + rel, setup, run_case.read_args(folder),
-                env=lambda work: run_case.read_env(folder, work), stdin=stdin)
+    stdin = case_folder.input_bytes(os.path.join(folder, "stdin"))
+    return Case("fixture/" + rel, setup, case_folder.read_args(folder),
+                env=lambda work: case_folder.read_env(folder, work), stdin=stdin)
 
 
 def corpus_cases(folders):
@@ -194,13 +196,13 @@ def corpus_cases(folders):
 
 
 def corpus_case(name, data):
-    doc = replay.document(data)
+    doc = fuzz_input.document(data)
 
     def setup(work):
         with open(os.path.join(work, "doc.txt"), "wb") as f:
             f.write(doc)
 
-    return Case("corpus/" + name, setup, replay.arguments(data[0], data[1], data[2]))
+    return Case("corpus/" + name, setup, fuzz_input.arguments(data[0], data[1], data[2]))
 
 
 def example_files(folder):

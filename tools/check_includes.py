@@ -3,8 +3,9 @@
 
 The core folders stand in layers, ground to roof; a folder may include its
 own headers and those of the folders below it. Four headers of base/ include
-nothing and are open to every folder, platform/ too: limits.h, wrap.h,
-messages.h and text.h. The headers of a folder's own state (device/line_state.h,
+nothing but the version and are open to every folder, platform/ too:
+limits.h, wrap.h, messages.h, letter_case.h and version.h (written by CMake from
+base/version.h.in). The headers of a folder's own state (device/line_state.h,
 format/line_state.h) are for that folder alone.
 The one place where a lower area calls a higher one is input/seam.h, which
 input/ declares and definitions/ and format/ fill in.
@@ -25,7 +26,8 @@ LAYERS = ["platform", "base", "text", "input", "definitions", "translate", "devi
 # Libraries around the core that more than one program links: checked too.
 AROUND = ["sandbox", "common"]
 # Headers that include nothing and that every folder may include.
-OPEN_HEADERS = {"base/limits.h", "base/wrap.h", "base/messages.h", "base/text.h"}
+OPEN_HEADERS = {"base/limits.h", "base/wrap.h", "base/messages.h", "base/letter_case.h",
+                "base/version.h"}
 # Headers of a folder's own state, for that folder alone (and its tests).
 PRIVATE_HEADERS = {"device/line_state.h", "format/line_state.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/([^"]+)"')

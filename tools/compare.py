@@ -20,7 +20,6 @@ import os
 import sys
 
 import cases
-from cases import Case, clean_env, corpus_cases, fixture_cases  # noqa: F401 (the shim test's)
 
 
 def run_one(binary, case):

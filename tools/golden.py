@@ -28,14 +28,13 @@ record (or it was written), 1 when some differ, 2 for bad usage.
 
 import argparse
 import concurrent.futures
-import fcntl
 import os
-import shutil
 import subprocess
 import sys
 import urllib.parse
 import zlib
 
+import build_commit
 import cases
 
 RECORD = os.path.join(cases.ROOT, "tests", "golden")
@@ -228,30 +227,6 @@ def git(*args):
     return p.stdout.decode().strip() if p.returncode == 0 else ""
 
 
-def build_commit(sha, targets, jobs):
-    """Builds the targets of commit sha in build-compare/<sha>/build (kept for
-    the next time); returns that folder, or None when the build fails."""
-    top = os.path.join(cases.ROOT, "build-compare", sha)
-    os.makedirs(top, exist_ok=True)
-    with open(os.path.join(top, "lock"), "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        src, build = os.path.join(top, "src"), os.path.join(top, "build")
-        steps = [["cmake", "-S", src, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
-                  "-DKELVO_TESTS=OFF", "-DKELVO_VIEWER=ON"],
-                 ["cmake", "--build", build, "-j%d" % jobs, "--target"] + targets]
-        if not os.path.isdir(src):
-            shutil.rmtree(src + ".part", ignore_errors=True)
-            os.makedirs(src + ".part")
-            steps[:0] = [["sh", "-c", 'git -C "$1" archive "$2" | tar -x -C "$3"', "sh",
-                          cases.ROOT, sha, src + ".part"], ["mv", src + ".part", src]]
-        for step in steps:
-            p = subprocess.run(step, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-            if p.returncode != 0:
-                sys.stdout.write(p.stdout.decode(errors="replace")[-3000:])
-                return None
-    return build
-
-
 def reference_programs(programs, jobs):
     """The programs as built from the commit that last wrote the record."""
     files = [os.path.relpath(os.path.join(RECORD, p.record), cases.ROOT) for p in programs]
@@ -264,7 +239,7 @@ def reference_programs(programs, jobs):
     sys.stdout.flush()
     base = os.path.dirname(programs[0].binary)
     rel = [os.path.relpath(p.binary, base) for p in programs]
-    build = build_commit(sha, [os.path.basename(r) for r in rel], jobs)
+    build = build_commit.build(sha, [os.path.basename(r) for r in rel], jobs)
     if build is None:
         print("golden: the build of %s failed; the expected bytes are not at hand" % sha[:12])
         return []

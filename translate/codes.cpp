@@ -1,8 +1,8 @@
 // Code sequences: reading them from the input into the pool.
 #include "translate/translate.h"
 
+#include "base/letter_case.h"
 #include "base/messages.h"
-#include "base/text.h"
 #include "definitions/definitions.h"
 #include "input/input.h"
 #include "input/words.h"

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "common/options.h"
+#include "base/version.h"
+#include "driver/driver.h"
 #include "driver/sizes.h"
 
 namespace kv {
@@ -175,7 +177,7 @@ bool parse_option(Options& o, const std::string& arg, int argc, char** argv, int
 void check_formatter_args(Options& o)
 {
     for (const std::string& a : o.args) {
-        if (!a.empty() && (a[0] == '&' || a[0] == '+' || a[0] == ')'))
+        if (!a.empty() && is_destination_mark(a[0]))
             fail_usage("\"" + a + "\" is a destination mark; kelvo-view sends the pages to "
                        "no destination (use --out FILE)");
         if (a.compare(0, 2, "--") == 0)

@@ -17,7 +17,7 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "shim"))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
-import compare  # noqa: E402
+import cases  # noqa: E402
 from shim_test import check, failures, run, shim_env, slow_nonblocking_pipe  # noqa: E402
 
 
@@ -42,7 +42,7 @@ def main(argv):
               % (got.returncode, len(got.stdout), len(want.stdout)))
         for doc in ("clean.txt", "doc.txt"):
             with open("/dev/full", "wb") as full:
-                p = subprocess.run([checker, doc], cwd=work, env=compare.clean_env(work),
+                p = subprocess.run([checker, doc], cwd=work, env=cases.clean_env(work),
                                    stdin=subprocess.DEVNULL, stdout=full,
                                    stderr=subprocess.PIPE, timeout=60)
             check(p.returncode == 2 and p.stderr ==

@@ -23,7 +23,8 @@ _kelvo_check_options=(
   "--encoding:how the sources are read" "--charset:the character set to check against"
   "--help:show the usage" "--version:show the version" "--:the formatter's arguments follow"
 )
-# The encodings that kelvo's messages name; iconv knows many more code pages.
+# The encodings that kelvo's messages name, the table of text/codeset.cpp (a
+# unit test holds this list to it); iconv knows many more code pages.
 # A charset is any of them but 7bit.
 _kelvo_encodings="7bit utf-8 cp437 cp850 iso-8859-1 iso-8859-15 windows-1252"
 _kelvo_charsets=${_kelvo_encodings#7bit }

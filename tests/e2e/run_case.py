@@ -29,57 +29,31 @@ Exit status: 0 pass, 1 fail (a bad case folder fails too), 2 bad usage.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import difflib
 
 TIMEOUT = 10
 REPO_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-MAX_DIFF_LINES = 60
-PASS_THROUGH = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "MSAN_OPTIONS")
-PROLOGUES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "prologues")
-PROLOGUE_MARK = b"@prologue "
+sys.path.insert(0, os.path.join(REPO_ROOT, "tools"))
+from byte_diff import show_diff, visible  # noqa: E402
+from case_folder import (CaseError, input_bytes, prepare_case, read_args,  # noqa: E402
+                         read_bytes, read_env, regular_files)
+
+
+def project_version():
+    """The version that project(VERSION) of CMakeLists.txt says."""
+    with open(os.path.join(REPO_ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
+        return re.search(r"^project\(kelvo VERSION ([0-9.]+)", f.read(), re.M).group(1)
+
+
 SIGN_ON_MARK = b"@sign-on\n"
-SIGN_ON = (b"KELVO batch text formatter 1.0\n"
+SIGN_ON = (b"KELVO batch text formatter " + project_version().encode() + b"\n"
            b"Fills, justifies and pages dot-command source files for a character printer.\n"
            b"Output: + console, ) printer, &name file; listings -M -D -I -R; glossary -G; "
            b"-F -S -O<range>.\n")
-
-
-class CaseError(Exception):
-    pass
-
-
-def read_bytes(path, default=b""):
-    if not os.path.exists(path):
-        return default
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def text_lines(data):
-    """Lines of a small text file; the newline at the very end ends the last line."""
-    text = data.decode("utf-8")
-    if text.endswith("\n"):
-        text = text[:-1]
-    return [] if text == "" else text.split("\n")
-
-
-def input_bytes(path):
-    """Bytes of an input file; a first line "@prologue NAME" becomes prologues/NAME."""
-    data = read_bytes(path)
-    if not data.startswith(PROLOGUE_MARK):
-        return data
-    end = data.find(b"\n")
-    if end < 0:
-        raise CaseError("a prologue line must end with a line feed: " + path)
-    name = data[len(PROLOGUE_MARK):end].decode("utf-8")
-    prologue = os.path.join(PROLOGUES, name)
-    if "/" in name or name.startswith(".") or not os.path.isfile(prologue):
-        raise CaseError("no prologue named %r (in %s)" % (name, path))
-    return read_bytes(prologue) + data[end + 1:]
 
 
 def expected_output(case, name):
@@ -88,28 +62,6 @@ def expected_output(case, name):
     if data.startswith(SIGN_ON_MARK):
         return SIGN_ON + data[len(SIGN_ON_MARK):]
     return data
-
-
-def read_args(case):
-    path = os.path.join(case, "cmd")
-    if not os.path.isfile(path):
-        raise CaseError("no cmd file in " + case)
-    return text_lines(read_bytes(path))
-
-
-def read_env(case, work):
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": work, "LANG": "C"}
-    for name in PASS_THROUGH:
-        if name in os.environ:
-            env[name] = os.environ[name]
-    for line in text_lines(read_bytes(os.path.join(case, "env"))):
-        if line.strip() == "":
-            continue
-        if "=" not in line:
-            raise CaseError("env line without '=': " + line)
-        name, value = line.split("=", 1)
-        env[name] = value
-    return env
 
 
 def read_status(case):
@@ -128,51 +80,6 @@ def copy_tree_into(src, dst):
             shutil.copytree(s, d)
         else:
             shutil.copyfile(s, d)
-
-
-def copy_inputs(src, dst):
-    """Copies the tree src into dst, each file with its prologue put in front."""
-    for entry in sorted(os.listdir(src)):
-        s, d = os.path.join(src, entry), os.path.join(dst, entry)
-        if os.path.isdir(s):
-            os.mkdir(d)
-            copy_inputs(s, d)
-        else:
-            with open(d, "wb") as f:
-                f.write(input_bytes(s))
-
-
-def copy_files_from(case, work):
-    for line in text_lines(read_bytes(os.path.join(case, "files_from"))):
-        rel = line.strip()
-        if rel == "" or rel.startswith("#"):
-            continue
-        src = os.path.normpath(os.path.join(REPO_ROOT, rel))
-        if not os.path.exists(src):
-            raise CaseError("files_from names a missing path: " + rel)
-        dst = os.path.join(work, os.path.basename(src))
-        if os.path.isdir(src):
-            shutil.copytree(src, dst)
-        else:
-            shutil.copyfile(src, dst)
-
-
-def prepare_case(case, work):
-    """Fills the empty working folder: in/ with its prologues, then files_from."""
-    in_dir = os.path.join(case, "in")
-    if os.path.isdir(in_dir):
-        copy_inputs(in_dir, work)
-    copy_files_from(case, work)
-
-
-def regular_files(root):
-    """(relative path, path) of every regular file under root, in order."""
-    for folder, dirs, names in os.walk(root):
-        dirs.sort()
-        for name in sorted(names):
-            path = os.path.join(folder, name)
-            if os.path.isfile(path) and not os.path.islink(path):
-                yield os.path.relpath(path, root), path
 
 
 def snapshot(root):
@@ -199,76 +106,6 @@ def run_kelvo(binary, case, work):
 
 def changed_files(before, after):
     return {p: d for p, d in after.items() if before.get(p) != d}
-
-
-# ---- showing differences ----------------------------------------------------
-
-NAMED = {9: "\\t", 10: "\\n", 13: "\\r", 8: "\\b", 12: "\\f", 26: "^Z", 92: "\\\\"}
-
-
-def visible(chunk):
-    out = []
-    for b in chunk:
-        if b in NAMED:
-            out.append(NAMED[b])
-        elif 32 <= b < 127:
-            out.append(chr(b))
-        else:
-            out.append("<%02x>" % b)
-    return "".join(out)
-
-
-def split_keep(data):
-    """Byte lines, each with its line feed; the last may lack one."""
-    lines, start = [], 0
-    for i, b in enumerate(data):
-        if b == 10:
-            lines.append(data[start:i + 1])
-            start = i + 1
-    if start < len(data):
-        lines.append(data[start:])
-    return lines
-
-
-def first_difference(a, b):
-    n = min(len(a), len(b))
-    for i in range(n):
-        if a[i] != b[i]:
-            return i
-    return n
-
-
-def describe_offset(data, offset):
-    line = data.count(b"\n", 0, offset) + 1
-    column = offset - (data.rfind(b"\n", 0, offset) + 1)
-    return line, column
-
-
-def show_diff(label, expected, actual):
-    off = first_difference(expected, actual)
-    line, col = describe_offset(expected, off)
-    print("=== %s differs: expected %d bytes, got %d bytes; first difference at byte "
-          "offset %d (line %d, byte %d of that line)" % (label, len(expected), len(actual),
-                                                        off, line, col))
-    exp_lines = split_keep(expected)
-    act_lines = split_keep(actual)
-    shown = 0
-    for d in difflib.unified_diff([visible(x) for x in exp_lines],
-                                  [visible(x) for x in act_lines],
-                                  "expected", "actual", lineterm="", n=2):
-        print(d)
-        shown += 1
-        if shown >= MAX_DIFF_LINES:
-            print("... (diff cut)")
-            break
-    exp_line = exp_lines[line - 1] if line - 1 < len(exp_lines) else b""
-    act_line = act_lines[line - 1] if line - 1 < len(act_lines) else b""
-    e, a = visible(exp_line[:col]), visible(act_line[:col])
-    if e == a:
-        print("first differing line %d:" % line)
-        print("  expected: " + visible(exp_line))
-        print("  actual:   " + visible(act_line))
-        print("            " + " " * len(e) + "^")
 
 
 def compare(case, stdout, stderr, status, before, after):

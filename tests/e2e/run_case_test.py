@@ -76,7 +76,8 @@ def main():
 
         # Each entry: name, a change to the good case, a text the report must show.
         broken = [
-            ("stdout", {"expect/stdout": b"a b|write\ntypeD\n"}, "first difference at byte offset 14"),
+            ("stdout", {"expect/stdout": b"a b|write\ntypeD\n"},
+             "first difference at byte offset 14"),
             ("status", {"env": b"X=1\nSTATUS=3\n"}, "expected 0, got 3"),
             ("file bytes", {"expect/files/out.lst": b"ab\n\x1b\x07\x1a"}, "actual:   ab\\r\\n"),
             ("missing file", {"cmd": b"a b\n", "expect/stdout": b"a b\ntyped\n"},

@@ -87,8 +87,9 @@ def main(argv):
                 told = [l for l in err.split("\n") if l.startswith("No character")]
                 if status != 0 or line != want or told != messages:
                     failures += 1
-                    print("FAIL %s, %s, %s: status %d\n  printed  %r\n  expected %r\n  told     %r\n"
-                          "  expected %r" % (what, charset, dest, status, line, want, told, messages))
+                    print("FAIL %s, %s, %s: status %d\n  printed  %r\n  expected %r\n"
+                          "  told     %r\n  expected %r"
+                          % (what, charset, dest, status, line, want, told, messages))
     count = len(CASES) * len(CHARSETS) * len(DESTINATIONS)
     print("charsets: %d of %d runs as expected" % (count - failures, count))
     return 1 if failures else 0

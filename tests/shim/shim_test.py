@@ -37,6 +37,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
+import cases  # noqa: E402
 import compare  # noqa: E402
 
 failures = []
@@ -61,17 +62,17 @@ def with_env(case, extra):
     base = case.env
 
     def env(work):
-        e = base(work) if base else compare.clean_env(work)
+        e = base(work) if base else cases.clean_env(work)
         e.update(extra)
         return e
 
-    return compare.Case(case.name, case.setup, case.args, env=env, stdin=case.stdin)
+    return cases.Case(case.name, case.setup, case.args, env=env, stdin=case.stdin)
 
 
 def short_reads(kelvo, shim):
     corpora = [os.path.join(ROOT, "fuzz", "corpus"), os.path.join(ROOT, "build-fuzz", "corpus"),
                os.path.join(ROOT, "build-fuzz", "corpus-large")]
-    cases = compare.fixture_cases() + compare.corpus_cases(corpora)
+    todo = cases.fixture_cases() + cases.corpus_cases(corpora)
     extra = shim_env(shim, {"KELVO_SHIM_READ_MAX": "7"})
 
     def one(case):
@@ -80,14 +81,14 @@ def short_reads(kelvo, shim):
         return case, compare.differences(whole, short)
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
-        for case, diffs in pool.map(one, cases):
+        for case, diffs in pool.map(one, todo):
             check(not diffs, "%s differs with short reads: %s"
                   % (case.name, ", ".join(d[0] for d in diffs)))
-    print("short reads: %d cases" % len(cases))
+    print("short reads: %d cases" % len(todo))
 
 
 def run(kelvo, args, work, env=None, stdout=subprocess.PIPE):
-    e = compare.clean_env(work, env)
+    e = cases.clean_env(work, env)
     return subprocess.run([kelvo] + args, cwd=work, env=e, stdin=subprocess.DEVNULL,
                           stdout=stdout, stderr=subprocess.PIPE, timeout=60)
 
@@ -116,13 +117,16 @@ def read_error(kelvo, shim):
         got = run(kelvo, ["big.txt", "after.txt"], work, env)
         want = run(kelvo, ["head.txt", "after.txt"], work)
         check(got.returncode == 1, "read error: exit status %d, not 1" % got.returncode)
-        check(got.stdout == want.stdout, "read error: the bytes read are not formatted as a whole file")
+        check(got.stdout == want.stdout,
+              "read error: the bytes read are not formatted as a whole file")
+        done = message % b"big.txt" + b"Done processing <big.txt>"
         check(got.stderr == want.stderr.replace(b"<head.txt>\n", b"<big.txt>\n", 1)
-              .replace(b"Done processing <head.txt>", message % b"big.txt" + b"Done processing <big.txt>"),
+              .replace(b"Done processing <head.txt>", done),
               "read error: messages %r" % got.stderr[-300:])
 
         got = run(kelvo, ["incl.txt"], work, env)
-        check(got.returncode == 1, "read error in an included file: exit status %d" % got.returncode)
+        check(got.returncode == 1,
+              "read error in an included file: exit status %d" % got.returncode)
         check((message % b"BIG.TXT") in got.stderr and b"After the included" in got.stdout,
               "read error in an included file: %r" % got.stderr[-300:])
 
@@ -145,7 +149,7 @@ def run_closing(kelvo, args, work, fds, stdin=b""):
     """Runs kelvo with the descriptors fds closed; returns (stdout, files)."""
     out_path = os.path.join(work, "stdout.bin")
     with open(out_path, "wb") as out:
-        p = subprocess.Popen([kelvo] + args, cwd=work, env=compare.clean_env(work),
+        p = subprocess.Popen([kelvo] + args, cwd=work, env=cases.clean_env(work),
                              stdin=subprocess.PIPE, stdout=out, stderr=subprocess.DEVNULL,
                              preexec_fn=lambda: [os.close(fd) for fd in fds])
         p.communicate(stdin, timeout=60)
@@ -167,7 +171,8 @@ def closed_fds(kelvo, _shim):
         got = run_closing(kelvo, ["doc.txt", "+&out.lst"], work, [1])
         check(got[0] == 1 and got[2]["out.lst"] != base[2]["out.lst"] * 2
               and base[2]["out.lst"].startswith(got[2]["out.lst"][:-1]),
-              "standard output closed: status %d, out.lst %d bytes" % (got[0], len(got[2]["out.lst"])))
+              "standard output closed: status %d, out.lst %d bytes"
+              % (got[0], len(got[2]["out.lst"])))
         for args in (["-S", "doc.txt"], ["ask.txt"]):
             base = run_closing(kelvo, args, work, [])
             got = run_closing(kelvo, args, work, [0])
@@ -175,16 +180,16 @@ def closed_fds(kelvo, _shim):
 
 
 def write_errors(kelvo, work):
-    cases = (
+    runs = (
         (["doc.txt"], {}, "full", b"Console output error: No space left on device\n"),
         (["doc.txt"], {}, "closed", b"Console output error: Bad file descriptor\n"),
         (["doc.txt", ")"], {"KELVO_PRINTER": "/dev/full"}, "null",
          b"Printer output error </dev/full>: No space left on device\n"),
     )
-    for args, env, stdout, message in cases:
+    for args, env, stdout, message in runs:
         out = {"full": open("/dev/full", "wb"), "null": subprocess.DEVNULL}.get(stdout)
         close = (lambda: os.close(1)) if stdout == "closed" else None
-        p = subprocess.run([kelvo] + args, cwd=work, env=compare.clean_env(work, env),
+        p = subprocess.run([kelvo] + args, cwd=work, env=cases.clean_env(work, env),
                            stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.PIPE,
                            preexec_fn=close, timeout=60)
         check(p.returncode == 1 and p.stderr.endswith(message),
@@ -196,7 +201,7 @@ def slow_nonblocking_pipe(kelvo, work):
     r, w = os.pipe()
     flags = fcntl.fcntl(w, fcntl.F_GETFL)
     fcntl.fcntl(w, fcntl.F_SETFL, flags | os.O_NONBLOCK)
-    p = subprocess.Popen([kelvo, "doc.txt"], cwd=work, env=compare.clean_env(work),
+    p = subprocess.Popen([kelvo, "doc.txt"], cwd=work, env=cases.clean_env(work),
                          stdin=subprocess.DEVNULL, stdout=w, stderr=subprocess.DEVNULL)
     os.close(w)
     chunks = []
@@ -273,20 +278,22 @@ def signal_case(kelvo, work, case, sig):
         with open(os.path.join(work, n), "wb") as f:
             f.write(data)
     master, slave = pty.openpty() if wait == "pause" else os.pipe()[::-1]
-    p = subprocess.Popen([kelvo] + args, cwd=work, env=compare.clean_env(work, env), stdin=slave,
+    p = subprocess.Popen([kelvo] + args, cwd=work, env=cases.clean_env(work, env), stdin=slave,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     waiting = read_until(p.stdout.fileno(), b"\a") if wait == "pause" else \
         read_until(p.stderr.fileno(), b"Please define <who>:")
     p.send_signal(sig)
     p.wait(timeout=20)
     what = "%s, %s" % (name, signal.Signals(sig).name)
-    check(waiting and p.returncode == -sig, "%s: waited %s, status %s" % (what, waiting, p.returncode))
+    check(waiting and p.returncode == -sig,
+          "%s: waited %s, status %s" % (what, waiting, p.returncode))
     left = {n: open(os.path.join(work, n), "rb").read() for n in os.listdir(work)}
     changed = sorted(n for n in left if left[n] != files.get(n))
     check(left == files, "%s: changed or left behind: %s" % (what, changed))
     if wait == "pause":
         lflag = termios.tcgetattr(slave)[3]
-        check(lflag & termios.ICANON and lflag & termios.ECHO, what + ": the terminal is not restored")
+        check(lflag & termios.ICANON and lflag & termios.ECHO,
+              what + ": the terminal is not restored")
     p.stdout.close()
     p.stderr.close()
     for fd in (master, slave):

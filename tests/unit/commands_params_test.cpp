@@ -46,19 +46,22 @@ protected:
 
 TEST_F(Commands, StacksPushAndPop)
 {
-    EXPECT_EQ(after_each({".IN 5\n", ".IN 3\n", ".IN\n", ".IN\n", ".IN\n"}, &params_for_tests().indent.s[0]),
+    EXPECT_EQ(after_each({".IN 5\n", ".IN 3\n", ".IN\n", ".IN\n", ".IN\n"},
+                         &params_for_tests().indent.s[0]),
               (std::vector<int>{5, 3, 5, 10, 10}));
     EXPECT_EQ(params_for_tests().next_indent, 10);   // .IN sets the next-line indent too
     EXPECT_EQ(after_each({".LS 2\n", ".LS 3\n", ".LS 4\n", ".LS 5\n", ".LS 6\n", ".LS\n", ".LS\n",
                           ".LS\n", ".LS\n"},
                          &params_for_tests().line_spacing.s[0]),
               (std::vector<int>{2, 3, 4, 5, 6, 5, 4, 3, 1}));
-    EXPECT_EQ(after_each({".IN +5\n", ".IN\n"}, &params_for_tests().indent.s[0]), (std::vector<int>{15, 10}));
+    EXPECT_EQ(after_each({".IN +5\n", ".IN\n"}, &params_for_tests().indent.s[0]),
+              (std::vector<int>{15, 10}));
 }
 
 TEST_F(Commands, BoundsNamedByOtherParameters)
 {
-    EXPECT_EQ(after_each({".TI -3\n", ".TI -30\n"}, &params_for_tests().next_indent), (std::vector<int>{7, 0}));
+    EXPECT_EQ(after_each({".TI -3\n", ".TI -30\n"}, &params_for_tests().next_indent),
+              (std::vector<int>{7, 0}));
     run(".RM +100\n");
     EXPECT_EQ(params_for_tests().right_margin.s[0], 80);   // held at the title width
     run(".RM 60\n");
@@ -69,8 +72,10 @@ TEST_F(Commands, BoundsNamedByOtherParameters)
     run(".RM 80\n");
     run(".TI 80\n");
     run(".RM 50\n");
-    EXPECT_EQ(params_for_tests().right_margin.s[0], 80);   // minimum 81, maximum 80: the maximum wins
-    EXPECT_EQ(after_each({".TI +5\n", ".TI\n"}, &params_for_tests().next_indent), (std::vector<int>{80, 0}));
+    // minimum 81, maximum 80: the maximum wins
+    EXPECT_EQ(params_for_tests().right_margin.s[0], 80);
+    EXPECT_EQ(after_each({".TI +5\n", ".TI\n"}, &params_for_tests().next_indent),
+              (std::vector<int>{80, 0}));
 }
 
 TEST_F(Commands, PageLengthAgainstTheMargins)
@@ -92,25 +97,31 @@ TEST_F(Commands, AbsoluteAndCharacterArguments)
     EXPECT_EQ(params_for_tests().title_width.s[0], 70);   // 10, raised to the right margin
     run(".TS +4\n");
     EXPECT_EQ(params_for_tests().TS.s[0], 4);
-    EXPECT_EQ(after_each({".ST 5\n", ".ST 0\n", ".ST\n", ".ST -1\n"}, &params_for_tests().pause_flag),
-              (std::vector<int>{1, 0, 1, 1}));
-    EXPECT_EQ(after_each({".FF +1\n", ".FF 0\n", ".FF\n"}, &params_for_tests().ff_flag), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(
+        after_each({".ST 5\n", ".ST 0\n", ".ST\n", ".ST -1\n"}, &params_for_tests().pause_flag),
+        (std::vector<int>{1, 0, 1, 1}));
+    EXPECT_EQ(after_each({".FF +1\n", ".FF 0\n", ".FF\n"}, &params_for_tests().ff_flag),
+              (std::vector<int>{1, 0, 1}));
     EXPECT_EQ(after_each({".CE\n", ".CE 200\n", ".CE -150\n"}, &params_for_tests().centre_count),
               (std::vector<int>{1, 135, 0}));
     run(".TC 5\n");
     EXPECT_EQ(params_for_tests().TC.s[0], '5');   // the character, not the number
-    EXPECT_EQ(after_each({".SC _\n", ".SC\n"}, &params_for_tests().SC.s[0]), (std::vector<int>{'_', 32}));
-    EXPECT_EQ(after_each({".IC +\n", ".IC -\n", ".IC\n", ".IC\n"}, &params_for_tests().ref_char.s[0]),
-              (std::vector<int>{'+', '-', '+', 92}));
+    EXPECT_EQ(after_each({".SC _\n", ".SC\n"}, &params_for_tests().SC.s[0]),
+              (std::vector<int>{'_', 32}));
+    EXPECT_EQ(
+        after_each({".IC +\n", ".IC -\n", ".IC\n", ".IC\n"}, &params_for_tests().ref_char.s[0]),
+        (std::vector<int>{'+', '-', '+', 92}));
     run(".CF \x01\n");
     EXPECT_EQ(params_for_tests().CF.s[0], 33);   // below the minimum
 }
 
 TEST_F(Commands, SpaceCountsFromTheLatestSpacing)
 {
-    EXPECT_EQ(after_each({".SP +2\n", ".SP 3\n", ".SP +1\n", ".SP x\n", ".SP 3x\n"}, &params_for_tests().space_count),
+    EXPECT_EQ(after_each({".SP +2\n", ".SP 3\n", ".SP +1\n", ".SP x\n", ".SP 3x\n"},
+                         &params_for_tests().space_count),
               (std::vector<int>{2, 3, 4, 1, 3}));
-    EXPECT_EQ(page_for_tests().VL, 4 + 2 + 3 + 4 + 1 + 3);   // the first .SP starts page 1 at M1 + M2
+    // the first .SP starts page 1 at M1 + M2
+    EXPECT_EQ(page_for_tests().VL, 4 + 2 + 3 + 4 + 1 + 3);
 }
 
 TEST_F(Commands, MarginsRecomputeTheTextBottom)
@@ -175,11 +186,11 @@ TEST_F(Commands, BeginPage)
 TEST_F(Commands, WhichCommandsPrintThePendingLineFirst)
 {
     const char* breaking[] = {".FI\n", ".NF\n", ".BR\n", ".CE 1\n", ".TI 5\n", ".BP\n", ".SP\n"};
-    const char* keeping[] = {".JU\n",  ".NJ\n",   ".IN 5\n",  ".RM 60\n", ".LS 2\n",     ".TS 4\n",
-                             ".PL 60\n", ".M1 3\n",  ".M2 3\n",  ".M3 3\n",  ".M4 3\n",     ".FF 0\n",
-                             ".ST 0\n",  ".OW 70\n", ".HE /h//\n", ".FO /f//\n", ".SC _\n", ".TC +\n",
-                             ".CF +\n",  ".IC @\n",  ".SA x\n",  ".IG\n",    ".EM\n",       ".ED\n",
-                             ".NE 2\n"};
+    const char* keeping[] = {".JU\n",      ".NJ\n",    ".IN 5\n", ".RM 60\n", ".LS 2\n",
+                             ".TS 4\n",    ".PL 60\n", ".M1 3\n", ".M2 3\n",  ".M3 3\n",
+                             ".M4 3\n",    ".FF 0\n",  ".ST 0\n", ".OW 70\n", ".HE /h//\n",
+                             ".FO /f//\n", ".SC _\n",  ".TC +\n", ".CF +\n",  ".IC @\n",
+                             ".SA x\n",    ".IG\n",    ".EM\n",   ".ED\n",    ".NE 2\n"};
     for (const char* line : breaking) {
         SCOPED_TRACE(line);
         reset_formatter();
@@ -218,12 +229,14 @@ TEST_F(Commands, NeedLinesIgnoresTheSign)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         reset_formatter();
-        page_for_tests().VL = w16(page_for_tests().text_bottom - 3);   // three line positions left on page 1
+        // three line positions left on page 1
+        page_for_tests().VL = w16(page_for_tests().text_bottom - 3);
         page_for_tests().current_page = 1;
         page_for_tests().next_page = 2;
         run(c.line);
         EXPECT_EQ(page_for_tests().VL >= page_for_tests().text_bottom, c.ends_page);
-        EXPECT_EQ(page_for_tests().current_page, c.ends_page ? 2 : 1);   // .NE numbers the next page
+        // .NE numbers the next page
+        EXPECT_EQ(page_for_tests().current_page, c.ends_page ? 2 : 1);
     }
 }
 

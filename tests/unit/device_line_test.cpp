@@ -36,11 +36,36 @@ enum Paper {
 void place_paper(Paper p)
 {
     switch (p) {
-    case AT_LINE: page_for_tests().VL = 5; paper_for_tests().PL = 5; paper_for_tests().LASTBOT = 1; paper_for_tests().LASTVL = 4; break;
-    case ONE_ABOVE: page_for_tests().VL = 5; paper_for_tests().PL = 4; paper_for_tests().LASTBOT = 0; paper_for_tests().LASTVL = 4; break;
-    case FAR_ABOVE: page_for_tests().VL = 10; paper_for_tests().PL = 0; paper_for_tests().LASTBOT = 0; paper_for_tests().LASTVL = 9; break;
-    case SHEET_TOP: page_for_tests().VL = 0; paper_for_tests().PL = 0; paper_for_tests().LASTBOT = 0; paper_for_tests().LASTVL = -1; break;
-    case SAME_ROW: page_for_tests().VL = 5; paper_for_tests().PL = 5; paper_for_tests().LASTBOT = 0; paper_for_tests().LASTVL = 5; break;
+    case AT_LINE:
+        page_for_tests().VL = 5;
+        paper_for_tests().PL = 5;
+        paper_for_tests().LASTBOT = 1;
+        paper_for_tests().LASTVL = 4;
+        break;
+    case ONE_ABOVE:
+        page_for_tests().VL = 5;
+        paper_for_tests().PL = 4;
+        paper_for_tests().LASTBOT = 0;
+        paper_for_tests().LASTVL = 4;
+        break;
+    case FAR_ABOVE:
+        page_for_tests().VL = 10;
+        paper_for_tests().PL = 0;
+        paper_for_tests().LASTBOT = 0;
+        paper_for_tests().LASTVL = 9;
+        break;
+    case SHEET_TOP:
+        page_for_tests().VL = 0;
+        paper_for_tests().PL = 0;
+        paper_for_tests().LASTBOT = 0;
+        paper_for_tests().LASTVL = -1;
+        break;
+    case SAME_ROW:
+        page_for_tests().VL = 5;
+        paper_for_tests().PL = 5;
+        paper_for_tests().LASTBOT = 0;
+        paper_for_tests().LASTVL = 5;
+        break;
     }
     paper_for_tests().PLF = 0;
     paper_for_tests().VLF = 0;
@@ -68,8 +93,10 @@ void store_codes(const std::string& list)
         if (end == std::string::npos) end = list.size();
         std::string e = list.substr(i, end - i);
         i = end + 1;
-        if (e[0] == 'T') trtab_for_tests()[static_cast<unsigned char>(e[1]) - 32] = store_code(e.substr(3));
-        if (e[0] == 'P') pctab_for_tests()[static_cast<unsigned char>(e[1]) - 32] = store_code(e.substr(3));
+        if (e[0] == 'T')
+            trtab_for_tests()[static_cast<unsigned char>(e[1]) - 32] = store_code(e.substr(3));
+        if (e[0] == 'P')
+            pctab_for_tests()[static_cast<unsigned char>(e[1]) - 32] = store_code(e.substr(3));
         if (e[0] == 'F') paper_for_tests().FRCODE = store_code(e.substr(2));
         if (e[0] == 'W') paper_for_tests().WHCODE = store_code(e.substr(2));
     }
@@ -462,14 +489,17 @@ TEST(DeviceLevels, CountInTheDeviceLineAndElsewhere)
 {
     fresh_device();
     const std::string head = "0123456789abcdefghijklmn";   // one block and a half
-    const char* tails[] = {"", " x", "^Ux^u", "~a~ b", "^-x^+y", "\t\x01z", "\x80\xff ", "a\rb", "^"};
+    const char* tails[] = {"",        " x",        "^Ux^u", "~a~ b", "^-x^+y",
+                           "\t\x01z", "\x80\xff ", "a\rb",  "^"};
     for (const char* tail : tails) {
         for (size_t cut = 0; cut <= head.size(); cut += 5) {
             std::string line = head.substr(0, cut) + tail + head;
             for (int16_t level = -1; level <= 1; level++) {
                 put_line_text(line);
                 int16_t own = count_printable(level, dev.devbuf);
-                EXPECT_EQ(count_printable(level, reinterpret_cast<const unsigned char*>(line.c_str())), own)
+                EXPECT_EQ(
+                    count_printable(level, reinterpret_cast<const unsigned char*>(line.c_str())),
+                    own)
                     << line << " level " << level;
             }
         }

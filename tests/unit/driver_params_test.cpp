@@ -122,10 +122,20 @@ TEST(InitFormatter, EveryParameterStartsAtItsInitialValue)
         int16_t v;
         const char* name;
     } stacks[] = {
-        {&params_for_tests().fill_mode, 1, "fill mode"}, {&params_for_tests().line_spacing, 1, "line spacing"}, {&params_for_tests().indent, 10, "indent"},
-        {&params_for_tests().right_margin, 70, "right margin"}, {&params_for_tests().page_length, 66, "page length"}, {&params_for_tests().M1, 2, "M1"},
-        {&params_for_tests().M2, 2, "M2"}, {&params_for_tests().M3, 2, "M3"}, {&params_for_tests().M4, 2, "M4"}, {&params_for_tests().SC, 32, "SC"},
-        {&params_for_tests().title_width, 80, "title width"}, {&params_for_tests().TS, 8, "TS"}, {&params_for_tests().TC, 126, "TC"}, {&params_for_tests().CF, 94, "CF"},
+        {&params_for_tests().fill_mode, 1, "fill mode"},
+        {&params_for_tests().line_spacing, 1, "line spacing"},
+        {&params_for_tests().indent, 10, "indent"},
+        {&params_for_tests().right_margin, 70, "right margin"},
+        {&params_for_tests().page_length, 66, "page length"},
+        {&params_for_tests().M1, 2, "M1"},
+        {&params_for_tests().M2, 2, "M2"},
+        {&params_for_tests().M3, 2, "M3"},
+        {&params_for_tests().M4, 2, "M4"},
+        {&params_for_tests().SC, 32, "SC"},
+        {&params_for_tests().title_width, 80, "title width"},
+        {&params_for_tests().TS, 8, "TS"},
+        {&params_for_tests().TC, 126, "TC"},
+        {&params_for_tests().CF, 94, "CF"},
         {&params_for_tests().ref_char, 92, "reference character"},
     };
     for (const auto& s : stacks)
@@ -137,7 +147,8 @@ TEST(InitFormatter, EveryParameterStartsAtItsInitialValue)
     EXPECT_EQ(params_for_tests().justify_flag, 1);
     EXPECT_EQ(params_for_tests().first_page, 1);
     EXPECT_EQ(params_for_tests().last_page, 30000);
-    EXPECT_EQ(page_for_tests().text_bottom, 62) << "computed from the page length and margins set before it";
+    EXPECT_EQ(page_for_tests().text_bottom, 62)
+        << "computed from the page length and margins set before it";
     EXPECT_EQ(page_for_tests().VL, -1);
     EXPECT_EQ(page_for_tests().current_page, 0);
     EXPECT_EQ(page_for_tests().next_page, 1);

@@ -66,7 +66,10 @@ protected:
 struct Taken {
     std::string word;
     int sentence_end;
-    bool operator==(const Taken& o) const { return word == o.word && sentence_end == o.sentence_end; }
+    bool operator==(const Taken& o) const
+    {
+        return word == o.word && sentence_end == o.sentence_end;
+    }
 };
 
 std::ostream& operator<<(std::ostream& os, const Taken& t)
@@ -170,7 +173,8 @@ TEST_F(FormatFill, SpreadLine)
         {"aa bb ", -1, 2, 1, "aa bb ", 1},
         {"aaaa ", 5, 1, 0, "aaaa ", 0},                 // one word cannot be spread
         {a + " " + b + " " + c + "  ", 10, 3, 0, a + "   " + b + "   " + c, 1},   // held at 254
-        {a + " " + b + " " + c + "cccc", 10, 3, 0, a + " " + b + " " + c + "cccc", 1},   // full already
+        // full already
+        {a + " " + b + " " + c + "cccc", 10, 3, 0, a + " " + b + " " + c + "cccc", 1},
     };
     for (const SpreadCase& sc : cases) {
         char buf[LINE_SIZE];
@@ -209,7 +213,8 @@ TEST_F(FormatFill, RaggedLinesEndShortOfTheMargin)
 TEST_F(FormatFill, SentenceEndsInFilledText)
 {
     text({"One. Two.  Three? Mr. X end.\n", "Next (so.) on\n"});
-    EXPECT_EQ(first_rows(1), (std::vector<std::string>{"One. Two.  Three?  Mr. X end.  Next (so.) on"}));
+    EXPECT_EQ(first_rows(1),
+              (std::vector<std::string>{"One. Two.  Three?  Mr. X end.  Next (so.) on"}));
 }
 
 TEST_F(FormatFill, LongWordStandsAlone)
@@ -234,7 +239,8 @@ TEST_F(FormatFill, EmptyLinesSpaceByTheLineSpacing)
     reset_formatter();
     fill_stack(&params_for_tests().line_spacing, 2);
     text({"aa\n", "\n", "bb\n"});
-    EXPECT_EQ(first_rows(8), (std::vector<std::string>{"", "", "", "", "          aa", "", "", ""}));
+    EXPECT_EQ(first_rows(8),
+              (std::vector<std::string>{"", "", "", "", "          aa", "", "", ""}));
     EXPECT_EQ(rows()[8], "          bb");
 }
 
@@ -260,7 +266,8 @@ TEST_F(FormatFill, JustifyAndBreak)
     char line[LINE_SIZE] = "aaa bbb.\n";
     process_text_line(line);
     justify_and_break();
-    EXPECT_EQ(first_rows(1), (std::vector<std::string>{"aaa" + std::string(13, ' ') + "bbb."}));   // ends on column 20
+    // ends on column 20
+    EXPECT_EQ(first_rows(1), (std::vector<std::string>{"aaa" + std::string(13, ' ') + "bbb."}));
 
     std::strcpy(line, "one two\n");
     process_text_line(line);

@@ -91,7 +91,8 @@ TEST_F(FormatPage, FormatNumber)
     for (auto& c : cases) {
         char buf[16];
         std::memset(buf, 'z', sizeof buf);
-        EXPECT_EQ(format_number(c.n, buf, c.limit), static_cast<int16_t>(std::strlen(c.text))) << c.n;
+        EXPECT_EQ(format_number(c.n, buf, c.limit), static_cast<int16_t>(std::strlen(c.text)))
+            << c.n;
         EXPECT_STREQ(buf, c.text) << c.n;
     }
 }
@@ -146,7 +147,8 @@ TEST_F(FormatPage, TitleGapsAndPartsThatDoNotFit)
         int16_t width, page;
         std::string row;
     } cases[] = {
-        {".HE /L/CCCCC/RRRRRR/\n", 80, 1, "L" + std::string(34, ' ') + "CCCCC" + std::string(34, ' ') + "RRRRRR"},
+        {".HE /L/CCCCC/RRRRRR/\n", 80, 1,
+         "L" + std::string(34, ' ') + "CCCCC" + std::string(34, ' ') + "RRRRRR"},
         {".HE /x/#/y/\n", 11, 12, "x   12    y"},     // the odd column goes to the right gap
         {".HE /x/#/y/\n", 11, 7, "x    7    y"},
         {".HE /abc/m//\n", 11, 1, "abc   m"},          // centred between the left and right parts
@@ -265,7 +267,8 @@ TEST_F(FormatPage, PushedLineStaysAboveTheFoot)
 {
     all_titles(".HE /h^-^-^-^-^-^-^-^-^-^-^-^-^-^-x^+^+^+^+^+^+^+^+^+^+^+^+^+^+//\n", ".FO ///\n");
     ten_line_page();
-    page_for_tests().next_page = 2;   // the first page is even, with a plain header; the next one is odd
+    // the first page is even, with a plain header; the next one is odd
+    page_for_tests().next_page = 2;
     title(EVEN_HEADER, ".EH ///\n");
     for (const char* t : {"a\n", "b\n", "c\n", "d\n", "x^-^-2^+^+\n", "y^+3^-\n"}) filled(t);
     EXPECT_EQ(row_of_y, 7);   // text_bottom - 1, not in the bottom margin

@@ -71,7 +71,9 @@ TEST_F(FormatWidth, MeasuresColumnsAndLevels)
         int16_t w = STRLN3(c.text, c.mode, c.number);
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(w, c.width) << c.text;
-        std::string expected = c.ill_formed ? "STRLN3:<" + std::string(c.text) + "> is illegally formed\n" : "";
+        std::string expected = c.ill_formed
+            ? "STRLN3:<" + std::string(c.text) + "> is illegally formed\n"
+            : "";
         EXPECT_EQ(err, expected) << c.text;
         if (!c.ill_formed) {
             EXPECT_EQ(c.mode == 1 ? word_top : line_top, c.top) << c.text;

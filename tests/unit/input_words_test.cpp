@@ -20,7 +20,8 @@ struct Word {
 Word next(bool padded, const char* line, int* at)
 {
     Word w{};
-    w.len = padded ? find_word_padded(line, at, &w.start, &w.plain) : find_word(line, at, &w.start, &w.plain);
+    w.len = padded ? find_word_padded(line, at, &w.start, &w.plain)
+                   : find_word(line, at, &w.start, &w.plain);
     w.at = *at;
     w.sentence_end = word_ends_sentence();
     return w;
@@ -32,8 +33,10 @@ TEST(WordScan, SixteenAtATimeFindsWhatOneAtATimeFinds)
     const std::string lines[] = {
         "ab cd.  ef\n",
         long_word + " x. " + long_word + "\n",
-        "\t\t                    lead " + long_word.substr(0, 15) + " " + long_word.substr(0, 16) + "!",
-        long_word.substr(0, 17) + "#x " + long_word.substr(0, 20) + "^Ux^u " + long_word.substr(0, 30) + "~a",
+        "\t\t                    lead " + long_word.substr(0, 15) + " " + long_word.substr(0, 16) +
+            "!",
+        long_word.substr(0, 17) + "#x " + long_word.substr(0, 20) + "^Ux^u " +
+            long_word.substr(0, 30) + "~a",
         "abcdefghijklmnopq\x01rs \x80\xff\xfe" + long_word + "?\tend.",
         std::string(LINE_BUDGET - 1, 'z') + ".",
         "",
@@ -44,7 +47,8 @@ TEST(WordScan, SixteenAtATimeFindsWhatOneAtATimeFinds)
         fill_stack(&params_for_tests().CF, '^');
         for (const std::string& line : lines) {
             char padded[LINE_SIZE + LINE_PAD];
-            std::memset(padded, 'q', sizeof padded);   // what lies behind the zero byte does not matter
+            // what lies behind the zero byte does not matter
+            std::memset(padded, 'q', sizeof padded);
             std::memcpy(padded, line.c_str(), line.size() + 1);
             int at_one = 0, at_block = 0;
             for (int n = 0; n < LINE_SIZE; n++) {

@@ -1,4 +1,4 @@
-// The decoders: the pieces that UTF-8, the code pages and seven bits make of a file's bytes, and the slots of the characters.
+// The decoders: what UTF-8, the code pages and seven bits make of a file's bytes; the slots.
 #include <gtest/gtest.h>
 
 #include <string>

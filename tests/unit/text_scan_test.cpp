@@ -22,8 +22,8 @@ struct Bytes {
 
     unsigned char one()
     {
-        static const unsigned char named[] = {' ', '\t', '\n', '\r', 0, '#', '~', '^', '!', 1, 31, 32, 33,
-                                              26, 127, 'a', 'Z', '\\', '+', '-'};
+        static const unsigned char named[] = {' ', '\t', '\n', '\r', 0,   '#', '~', '^',  '!', 1,
+                                              31,  32,   33,   26,   127, 'a', 'Z', '\\', '+', '-'};
         int r = pick(10);
         if (r < 6) return named[pick(sizeof named)];
         unsigned char c = static_cast<unsigned char>(r < 8 ? 'a' + pick(26) : pick(256));
@@ -119,7 +119,8 @@ TEST(TextScan, StretchesAsTheTableHasThem)
         b.pair_characters();
         std::vector<unsigned char> line = b.some(1 + b.pick(90));
         if (b.pick(2) == 0)   // long stretches of letters and blanks as well
-            for (auto& c : line) c = b.pick(5) == 0 ? ' ' : static_cast<unsigned char>('a' + b.pick(26));
+            for (auto& c : line)
+                c = b.pick(5) == 0 ? ' ' : static_cast<unsigned char>('a' + b.pick(26));
         line[static_cast<size_t>(b.pick(static_cast<int>(line.size())))] = b.one();
         int room = b.pick(static_cast<int>(line.size()) + 1);
         Stretch want = stretch_by_table(line.data(), room);
@@ -140,7 +141,8 @@ std::string run_by_table(const std::vector<unsigned char>& bytes, int stop, bool
     std::string run;
     for (unsigned char raw : bytes) {
         int c = fold_fresh_byte(raw);
-        if (raw == FILE_END_BYTE || c == 0 || c == '\r' || c == stop || (ascii && raw >= 128)) break;
+        if (raw == FILE_END_BYTE || c == 0 || c == '\r' || c == stop || (ascii && raw >= 128))
+            break;
         run += static_cast<char>(c);
         if (c == '\n') break;
     }
@@ -154,7 +156,8 @@ TEST(TextScan, RunsOfFileBytesAsTheFoldMakesThem)
     for (int round = 0; round < ROUNDS; round++) {
         std::vector<unsigned char> bytes = b.some(b.pick(80));
         if (b.pick(2) == 0)
-            for (auto& c : bytes) c = b.pick(8) == 0 ? b.one() : static_cast<unsigned char>('a' + b.pick(26));
+            for (auto& c : bytes)
+                c = b.pick(8) == 0 ? b.one() : static_cast<unsigned char>('a' + b.pick(26));
         int stop = stops[b.pick(sizeof stops / sizeof stops[0])];
         bool ascii = b.pick(2) == 0;
         int n = static_cast<int>(bytes.size());
