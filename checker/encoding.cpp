@@ -1,6 +1,8 @@
 // kelvo-check's encoding checks, each with its place in characters: what the decoders made of each piece, and what the charset lacks.
 #include "checker/encoding.h"
 
+#include "checker/engine.h"
+
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -14,16 +16,6 @@
 namespace kc {
 
 namespace {
-
-// A character that the charset lacks: where it first stands, how often.
-struct Missing {
-    Place first;
-    int count = 0;
-    int slot = 0;
-};
-std::map<int32_t, Missing> missing;
-std::vector<int32_t> missing_order;   // in the order first met
-bool limit_told = false;
 
 std::string hex(int v, int digits)
 {
@@ -57,43 +49,44 @@ std::string named(int32_t cp)
 }
 
 // A wide or unprintable character: what a terminal makes of it.
-void check_width(int32_t cp, const Place& at)
+void check_width(Checker& ck, int32_t cp, const Place& at)
 {
     if (!printable(cp)) {
-        report(at, "char-width", "character " + named(cp) + " is not printable; kelvo counts it as one column");
+        report(ck, at, "char-width",
+               "character " + named(cp) + " is not printable; kelvo counts it as one column");
         return;
     }
     int w = utf8proc_charwidth(cp);
     if (w == 2)
-        report(at, "char-width", "character " + named(cp) +
+        report(ck, at, "char-width", "character " + named(cp) +
                                      " takes two columns on a terminal; kelvo counts it as one");
     else if (w == 0)
-        report(at, "char-width", "character " + named(cp) +
+        report(ck, at, "char-width", "character " + named(cp) +
                                      " takes no column on a terminal; kelvo counts it as one");
 }
 
-void check_char(const Piece& p, const Place& at)
+void check_char(Checker& ck, const Piece& p, const Place& at)
 {
     if (p.cp < 0x80)
         return;
-    check_width(p.cp, at);
+    check_width(ck, p.cp, at);
     unsigned char out[4];
     if (encode_char(run_charset, p.cp, out) > 0)
         return;
-    Missing& m = missing[p.cp];
+    Missing& m = ck.encoding.missing[p.cp];
     if (m.count++ == 0) {
         m.first = at;
         m.slot = p.ch;
-        missing_order.push_back(p.cp);
+        ck.encoding.missing_order.push_back(p.cp);
     }
 }
 
-void check_malformed(const Piece& p, const Place& at, const CodeSet& set)
+void check_malformed(Checker& ck, const Piece& p, const Place& at, const CodeSet& set)
 {
     std::string byte = "byte 0x" + hex(p.raw[0], 2);
     std::string why = set.kind == CODE_UTF8 ? " is not part of a well-formed UTF-8 character"
                                             : std::string(" has no character in ") + set.name;
-    report(at, "malformed", byte + why + "; it is read as U+FFFD", Level::Error);
+    report(ck, at, "malformed", byte + why + "; it is read as U+FFFD", Level::Error);
 }
 
 bool valid_utf8(const std::string& raw)
@@ -128,14 +121,12 @@ std::string kept_whole(const LineCoding& line)
 
 }   // namespace
 
-void start_encoding_checks()
+void start_encoding_checks(Checker& ck)
 {
-    missing.clear();
-    missing_order.clear();
-    limit_told = false;
+    ck.encoding = EncodingChecks{};
 }
 
-void check_piece(const Piece& p, const Place& at, const CodeSet& set, LineCoding* line)
+void check_piece(Checker& ck, const Piece& p, const Place& at, const CodeSet& set, LineCoding* line)
 {
     if (p.note == PIECE_HIGH) {
         check_plain_byte(p.raw[0], at, line);   // which keeps the byte
@@ -146,19 +137,19 @@ void check_piece(const Piece& p, const Place& at, const CodeSet& set, LineCoding
     else
         line->raw_cut = true;
     switch (p.note) {
-    case PIECE_CHAR: check_char(p, at); break;
-    case PIECE_MALFORMED: check_malformed(p, at, set); break;
+    case PIECE_CHAR: check_char(ck, p, at); break;
+    case PIECE_MALFORMED: check_malformed(ck, p, at, set); break;
     case PIECE_ZERO:
-        report(at, "zero-byte", "byte " + std::to_string(p.raw[0]) +
+        report(ck, at, "zero-byte", "byte " + std::to_string(p.raw[0]) +
                                     " reads as zero and is dropped; the rest of the line stays");
         break;
     case PIECE_LIMIT:
-        if (!limit_told)
-            report(at, "char-limit", "character " + named(p.cp) +
+        if (!ck.encoding.limit_told)
+            report(ck, at, "char-limit", "character " + named(p.cp) +
                                          " is one more than the " + std::to_string(CHAR_SLOTS) +
                                          " different characters beyond ASCII that a run holds: "
                                          "it and every later new one are read as ?");
-        limit_told = true;
+        ck.encoding.limit_told = true;
         break;
     case PIECE_HIGH: break;
     case PIECE_BOM: break;
@@ -177,7 +168,7 @@ void check_plain_byte(unsigned char b, const Place& at, LineCoding* line)
 
 // The first byte above 127 of a line read at seven bits, said once the line
 // is whole: a UTF-8 line is named as such, with the cure.
-void end_coding_line(LineCoding* line)
+void end_coding_line(Checker& ck, LineCoding* line)
 {
     if (line->high_seen) {
         int b = line->high_byte;
@@ -188,33 +179,33 @@ void end_coding_line(LineCoding* line)
                                  "first line or give --encoding=utf-8"
                                : "; write such characters with a translation (.TR) or a printer "
                                  "code (.PC), or give the file's encoding with --encoding";
-        report(line->high_at, "high-byte",
+        report(ck, line->high_at, "high-byte",
                "byte " + std::to_string(b) + " is read as its low seven bits (" + what +
                    "), so a character beyond ASCII becomes wrong ones" + cure);
     }
     *line = LineCoding{};
 }
 
-void check_declaration(const std::string& text, const Place& at)
+void check_declaration(Checker& ck, const std::string& text, const Place& at)
 {
     char name[CODESET_NAME_SIZE];
     CodeSet set;
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     if (!declared_coding(p, static_cast<int>(text.size()), name) || find_codeset(name, true, &set))
         return;
-    report(at, "coding",
+    report(ck, at, "coding",
            std::string("coding ") + name + " is no encoding that kelvo knows (7bit, utf-8 or a code "
            "page of iconv): the file is read in the run's encoding, " + run_encoding.name);
 }
 
-void finish_encoding_checks()
+void finish_encoding_checks(Checker& ck)
 {
-    for (int32_t cp : missing_order) {
-        const Missing& m = missing[cp];
+    for (int32_t cp : ck.encoding.missing_order) {
+        const Missing& m = ck.encoding.missing[cp];
         if (table_entry(trtab, m.slot) != NULLPOS)
             continue;
         std::string times = m.count > 1 ? " (" + std::to_string(m.count) + " times)" : "";
-        report(m.first, "charset",
+        report(ck, m.first, "charset",
                "no character " + named(cp) + " in " + run_charset.name +
                    " and no translation (.TR): it is printed as ?" + times);
     }

@@ -128,14 +128,14 @@ static int take_read_slot(const char* name, int fd)
 {
     int h = take_slot(fd, false);
     if (h >= 0 && read_open_tap)
-        read_open_tap(name, h);
+        read_open_tap(tap_context(), name, h);
     return h;
 }
 
 int file_open_read(const char* name)
 {
     const int flags = O_RDONLY | O_CLOEXEC;
-    int taken = open_tap ? open_tap(name, false) : OPEN_NOT_TAKEN;
+    int taken = open_tap ? open_tap(tap_context(), name, false) : OPEN_NOT_TAKEN;
     if (taken != OPEN_NOT_TAKEN)
         return taken < 0 ? -1 : take_read_slot(name, taken);
     int fd = name[0] != 0 ? open(name, flags) : -1;
@@ -160,7 +160,7 @@ int file_open_read(const char* name)
 
 int file_open_write(const char* name)
 {
-    int taken = open_tap ? open_tap(name, true) : OPEN_NOT_TAKEN;
+    int taken = open_tap ? open_tap(tap_context(), name, true) : OPEN_NOT_TAKEN;
     int fd = taken != OPEN_NOT_TAKEN ? taken : open_write_fd(name);
     if (fd < 0)
         return -1;
@@ -318,7 +318,7 @@ static int take_beside_slot(int fd, int entry, bool keep)
 
 int file_open_write_beside(const char* name)
 {
-    int taken = open_tap ? open_tap(name, true) : OPEN_NOT_TAKEN;
+    int taken = open_tap ? open_tap(tap_context(), name, true) : OPEN_NOT_TAKEN;
     if (taken != OPEN_NOT_TAKEN)
         return taken < 0 ? -1 : take_slot(taken, true);
     static char path[PATH_BUF_SIZE];
@@ -329,7 +329,7 @@ int file_open_write_beside(const char* name)
 
 int file_open_output(const char* name)
 {
-    int taken = open_tap ? open_tap(name, true) : OPEN_NOT_TAKEN;
+    int taken = open_tap ? open_tap(tap_context(), name, true) : OPEN_NOT_TAKEN;
     if (taken != OPEN_NOT_TAKEN)
         return taken < 0 ? -1 : take_slot(taken, true);
     int entry;

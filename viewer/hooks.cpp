@@ -20,13 +20,21 @@ namespace kv {
 
 namespace {
 
-Printer* target = nullptr;
-sandbox::DiversionMemory* memory = nullptr;
-RunResult* result = nullptr;
-const ReadSeen* seen = nullptr;
-bool opened_in_memory = false;   // the latest open was of a diversion held in memory
+// What the taps of one run work on: the taps' context.
+struct Hooked {
+    Printer* target;
+    sandbox::DiversionMemory* memory;
+    RunResult* result;
+    const ReadSeen* seen;
+    bool opened_in_memory = false;   // the latest open was of a diversion held in memory
+};
 
-void tell_page()
+Hooked& hooked(void* context)
+{
+    return *static_cast<Hooked*>(context);
+}
+
+void tell_page(Printer* target)
 {
     target->set_page_length(params.page_length.s[0]);
     target->set_page_number(page.current_page);
@@ -34,7 +42,7 @@ void tell_page()
 
 // Once the run has characters beyond ASCII, the text's bytes above 127 are
 // read in the run's charset, in which the output sink sends them.
-void tell_charset()
+void tell_charset(Printer* target)
 {
     StreamCharset charset;
     if (run_charset.kind == CODE_UTF8)
@@ -46,9 +54,10 @@ void tell_charset()
 
 void tap_byte(unsigned char b)
 {
-    tell_page();
+    Printer* target = hooked(tap_context()).target;
+    tell_page(target);
     if (b >= 128 && !target->reads_text_charset() && slots_in_use())
-        tell_charset();
+        tell_charset(target);
     target->put(b);
 }
 
@@ -57,18 +66,20 @@ void tap_byte(unsigned char b)
 // empty sequence, which does nothing.
 void tap_code(int begin, pos_t code)
 {
+    Printer* target = hooked(tap_context()).target;
     if (!begin) {
         target->code_end();
         return;
     }
-    tell_page();
+    tell_page(target);
     target->code_begin(classify_code(code));
 }
 
-int tap_open(const char* name, bool writing)
+int tap_open(void* context, const char* name, bool writing)
 {
-    int fd = memory->open(name, writing);
-    opened_in_memory = !writing && fd != OPEN_NOT_TAKEN;
+    Hooked& h = hooked(context);
+    int fd = h.memory->open(name, writing);
+    h.opened_in_memory = !writing && fd != OPEN_NOT_TAKEN;
     return fd;
 }
 
@@ -84,26 +95,28 @@ std::string found_path(const char* name)
     return name;
 }
 
-void tap_read_open(const char* name, int)
+void tap_read_open(void* context, const char* name, int)
 {
+    Hooked& h = hooked(context);
     FileId id;
-    bool in_memory = opened_in_memory;
-    opened_in_memory = false;
+    bool in_memory = h.opened_in_memory;
+    h.opened_in_memory = false;
     if (in_memory || !read_name_id(name, &id)) return;
-    for (const ReadFile& f : result->read) {
+    for (const ReadFile& f : h.result->read) {
         if (f.dev == id.dev && f.ino == id.ino) return;
     }
-    result->read.push_back(ReadFile{found_path(name), id.dev, id.ino});
-    if (*seen) (*seen)(result->read.back());
+    h.result->read.push_back(ReadFile{found_path(name), id.dev, id.ino});
+    if (*h.seen) (*h.seen)(h.result->read.back());
 }
 
-void tap_exit(int status)
+void tap_exit(void* context, int status)
 {
-    if (status != 0) result->fatal = true;
+    if (status != 0) hooked(context).result->fatal = true;
 }
 
-void set_taps(bool on)
+void set_taps(Hooked* on)
 {
+    set_tap_context(on);
     set_output_tap(on ? tap_byte : nullptr);
     set_code_tap(on ? tap_code : nullptr);
     set_open_taps(on ? tap_open : nullptr, on ? tap_read_open : nullptr);
@@ -155,11 +168,10 @@ RunResult run_formatter(Printer& printer, const std::vector<std::string>& args,
     argv.push_back(nullptr);
     sandbox::DiversionMemory held;
     RunResult run;
-    target = &printer, memory = &held, result = &run, seen = &on_read;
-    set_taps(true);
+    Hooked hooks{&printer, &held, &run, &on_read};
+    set_taps(&hooks);
     run.status = kelvo_run(static_cast<int>(copy.size()), argv.data());
-    set_taps(false);
-    target = nullptr, memory = nullptr, result = nullptr, seen = nullptr;
+    set_taps(nullptr);
     printer.finish();
     return run;
 }
