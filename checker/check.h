@@ -45,12 +45,50 @@ struct Diagnostic {
     std::vector<Fix> fixes;          // the edits that would mend it, if any
 };
 
-// The checks of kelvo-check's own, as -W no-NAME takes them, with what each finds.
+// The checks of kelvo-check's own, in the order of their table
+// (checker/checks.cpp); FORMATTER, after them, stands for the formatter's
+// own messages, which no -W turns off.
+enum class Check {
+    UNDEFINED_STRING,
+    UNCLOSED,
+    LONG_LINE,
+    LONG_WORD,
+    PAST_MARGIN,
+    OPEN_MODE,
+    CODE_LEFT_ON,
+    UNKNOWN_PAIR,
+    ILL_FORMED_WORD,
+    UNDEFINED_TRANSLATION,
+    MISSING_FILE,
+    HIGH_BYTE,
+    ZERO_BYTE,
+    MALFORMED,
+    CHARSET,
+    CHARACTER_WIDTH,
+    CHARACTER_LIMIT,
+    CODING,
+    NEAR_LIMIT,
+    POOL_FULL,
+    NESTED_DEFINITION,
+    CODE_TOO_LONG,
+    BAD_CODE,
+    INCLUDE_DEPTH,
+    PAPER_POSITION,
+    FORMATTER,
+};
+constexpr int CHECK_COUNT = static_cast<int>(Check::FORMATTER);
+
+// A check as -W no-NAME takes it, with what it finds.
 struct CheckInfo {
-    std::string name;
-    std::string finds;
+    Check id;
+    const char* name;
+    const char* finds;
 };
 const std::vector<CheckInfo>& check_table();
+// The name of a check as diagnostics carry it ("formatter" for FORMATTER).
+const char* check_name(Check check);
+// The check of that name; false when none has it.
+bool find_check(const std::string& name, Check* check);
 bool is_check(const std::string& name);
 
 // What the formatter defined, resolved, opened and titled during the run,

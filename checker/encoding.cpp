@@ -52,16 +52,16 @@ std::string named(int32_t cp)
 void check_width(Checker& ck, int32_t cp, const Place& at)
 {
     if (!printable(cp)) {
-        report(ck, at, "char-width",
+        report(ck, at, Check::CHARACTER_WIDTH,
                "character " + named(cp) + " is not printable; kelvo counts it as one column");
         return;
     }
     int w = utf8proc_charwidth(cp);
     if (w == 2)
-        report(ck, at, "char-width", "character " + named(cp) +
+        report(ck, at, Check::CHARACTER_WIDTH, "character " + named(cp) +
                                      " takes two columns on a terminal; kelvo counts it as one");
     else if (w == 0)
-        report(ck, at, "char-width", "character " + named(cp) +
+        report(ck, at, Check::CHARACTER_WIDTH, "character " + named(cp) +
                                      " takes no column on a terminal; kelvo counts it as one");
 }
 
@@ -86,7 +86,7 @@ void check_malformed(Checker& ck, const Piece& p, const Place& at, const CodeSet
     std::string byte = "byte 0x" + hex(p.raw[0], 2);
     std::string why = set.kind == CODE_UTF8 ? " is not part of a well-formed UTF-8 character"
                                             : std::string(" has no character in ") + set.name;
-    report(ck, at, "malformed", byte + why + "; it is read as U+FFFD", Level::Error);
+    report(ck, at, Check::MALFORMED, byte + why + "; it is read as U+FFFD", Level::Error);
 }
 
 bool valid_utf8(const std::string& raw)
@@ -140,12 +140,12 @@ void check_piece(Checker& ck, const Piece& p, const Place& at, const CodeSet& se
     case PIECE_CHAR: check_char(ck, p, at); break;
     case PIECE_MALFORMED: check_malformed(ck, p, at, set); break;
     case PIECE_ZERO:
-        report(ck, at, "zero-byte", "byte " + std::to_string(p.raw[0]) +
+        report(ck, at, Check::ZERO_BYTE, "byte " + std::to_string(p.raw[0]) +
                                     " reads as zero and is dropped; the rest of the line stays");
         break;
     case PIECE_LIMIT:
         if (!ck.encoding.limit_told)
-            report(ck, at, "char-limit", "character " + named(p.cp) +
+            report(ck, at, Check::CHARACTER_LIMIT, "character " + named(p.cp) +
                                          " is one more than the " + std::to_string(CHAR_SLOTS) +
                                          " different characters beyond ASCII that a run holds: "
                                          "it and every later new one are read as ?");
@@ -179,7 +179,7 @@ void end_coding_line(Checker& ck, LineCoding* line)
                                  "first line or give --encoding=utf-8"
                                : "; write such characters with a translation (.TR) or a printer "
                                  "code (.PC), or give the file's encoding with --encoding";
-        report(ck, line->high_at, "high-byte",
+        report(ck, line->high_at, Check::HIGH_BYTE,
                "byte " + std::to_string(b) + " is read as its low seven bits (" + what +
                    "), so a character beyond ASCII becomes wrong ones" + cure);
     }
@@ -193,7 +193,7 @@ void check_declaration(Checker& ck, const std::string& text, const Place& at)
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     if (!declared_coding(p, static_cast<int>(text.size()), name) || find_codeset(name, true, &set))
         return;
-    report(ck, at, "coding",
+    report(ck, at, Check::CODING,
            std::string("coding ") + name + " is no encoding that kelvo knows (7bit, utf-8 or a code "
            "page of iconv): the file is read in the run's encoding, " + run_encoding.name);
 }
@@ -205,7 +205,7 @@ void finish_encoding_checks(Checker& ck)
         if (table_entry(trtab, m.slot) != NULLPOS)
             continue;
         std::string times = m.count > 1 ? " (" + std::to_string(m.count) + " times)" : "";
-        report(ck, m.first, "charset",
+        report(ck, m.first, Check::CHARSET,
                "no character " + named(cp) + " in " + run_charset.name +
                    " and no translation (.TR): it is printed as ?" + times);
     }

@@ -14,7 +14,7 @@ namespace kc {
 struct Checker;
 
 // Adds a diagnostic of one of the checks (defined in store.cpp).
-void report(Checker& ck, const Place& at, const std::string& check, const std::string& message,
+void report(Checker& ck, const Place& at, Check check, const std::string& message,
             Level level = Level::Warning);
 
 // A character that the charset lacks: where it first stands, how often.

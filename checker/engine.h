@@ -2,6 +2,7 @@
 // and the calls between those files.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <map>
@@ -14,6 +15,7 @@
 #include "base/limits.h"
 #include "checker/check.h"
 #include "checker/encoding.h"
+#include "checker/message_rules.h"
 #include "checker/scan.h"
 #include "sandbox/memory.h"
 
@@ -101,7 +103,7 @@ struct OpenDefinition {
 
 // The diagnostics and what tells a repeat or a finding past its limit (store.cpp).
 struct Store {
-    std::set<std::string> disabled;
+    std::array<bool, CHECK_COUNT> disabled{};   // the checks not reported
     Outcome out;
     bool last_repeated = false;                  // the latest diagnostic was one met before
     std::unordered_map<std::string, int> seen;   // place, check and text: the diagnostic
@@ -141,7 +143,7 @@ struct LineChecks {
     bool in_title = false;   // a page title is being printed
     Place title_place;       // the command of the title being printed
     std::string title_text;
-    std::map<std::string, std::pair<Place, std::string>> titles;   // by kind: EH, OH, EF, OF
+    std::map<int, std::pair<Place, std::string>> titles;   // by TitleKind: its command and line
     std::set<std::string> titles_told;   // the titles reported past their width
     std::deque<Code> codes;       // the control codes of the text lines read, not yet printed
     bool codes_lost = false;      // their order was lost: each is placed as it is reported
@@ -166,7 +168,7 @@ struct Names {
 struct Messages {
     int last_message = -1;     // the diagnostic made from the latest message
     bool joins_note = false;   // a message's second part goes to that diagnostic's last note
-    std::unordered_map<const char*, int> kinds;   // a message's kind, by its format
+    std::unordered_map<const char*, const MessageRule*> rules;   // a message's row, by its format
 };
 
 // The files the run opens: diversions in memory, overlays, refusals (run.cpp).
@@ -191,11 +193,11 @@ struct Checker {
 // store.cpp: a diagnostic with a note for each expansion of chain and one
 // for the diversion file's line via (when its line is not 0); add takes via
 // from the line read. Each returns its index, or -1 when the check is off.
-int add_noted(Checker& ck, const Place& at, const std::string& check, const std::string& message,
+int add_noted(Checker& ck, const Place& at, Check check, const std::string& message,
               const std::vector<Origin>& chain, const Place& via);
-int add(Checker& ck, const Place& at, const std::string& check, const std::string& message,
+int add(Checker& ck, const Place& at, Check check, const std::string& message,
         const std::vector<Origin>& chain);
-int add_plain(Checker& ck, const Place& at, const std::string& check, const std::string& message);
+int add_plain(Checker& ck, const Place& at, Check check, const std::string& message);
 
 // places.cpp
 std::string outside(const std::string& s);
@@ -219,7 +221,7 @@ void line_read(Checker& ck, const char* line);
 void input_ends(Checker& ck);
 void title_begins(Checker& ck, const char* kind);
 void title_ends(Checker& ck);
-void keep_title(Checker& ck, const std::string& command, const Place& at, const std::string& text);
+void keep_title(Checker& ck, long kinds, const Place& at, const std::string& text);
 void line_prints(Checker& ck, const char* text);
 
 // names.cpp

@@ -40,7 +40,7 @@ void tell_limits(Checker& ck)
 {
     if (!ck.lines.pool_told && trtbl_free * 10L > trtbl_size * 9L) {
         ck.lines.pool_told = true;
-        add_plain(ck, ck.reading.line_place, "near-limit",
+        add_plain(ck, ck.reading.line_place, Check::NEAR_LIMIT,
                   "the definition pool is " + std::to_string(trtbl_free * 100L / trtbl_size) +
                       " % full (" + std::to_string(trtbl_free) + " of " +
                       std::to_string(trtbl_size) + " bytes); KELVO_POOL=N enlarges it, up to " +
@@ -49,7 +49,7 @@ void tell_limits(Checker& ck)
     long held = pushback_count, room = pushback_slots - 1L;
     if (!ck.lines.pushback_told && held * 10 > room * 9) {
         ck.lines.pushback_told = true;
-        add(ck, ck.reading.line_place, "near-limit",
+        add(ck, ck.reading.line_place, Check::NEAR_LIMIT,
             "the push-back buffer is " + std::to_string(held * 100 / room) + " % full (" +
                 std::to_string(held) + " of " + std::to_string(room) +
                 " characters); KELVO_PUSHBACK=N enlarges it, up to " + std::to_string(PUSHBACK_MAX),
@@ -73,7 +73,7 @@ void check_words(Checker& ck, const char* line)
         int w = plain ? len
                       : word_width(std::string(line + start, static_cast<size_t>(len)).c_str());
         if (w > room)
-            add(ck, line_column(ck, start), "long-word",
+            add(ck, line_column(ck, start), Check::LONG_WORD,
                 "word of width " + std::to_string(w) + " is wider than the line (" +
                     std::to_string(room) + " columns): it runs past the right margin",
                 ck.reading.line_chain);
@@ -130,7 +130,7 @@ void take_translation(Checker& ck, const Mark& m)
         return;
     std::string tr = std::string(1, static_cast<char>(params.TC.s[0])) +
         static_cast<char>(m.letter);
-    add(ck, line_column(ck, m.index), "undefined-translation",
+    add(ck, line_column(ck, m.index), Check::UNDEFINED_TRANSLATION,
         "no .TR defines " + outside(tr) + ": it prints as \"" + outside(tr.substr(0, 1)) + "?\"",
         ck.reading.line_chain);
 }
@@ -158,7 +158,7 @@ void check_margin(Checker& ck, const char* line)
     long start = centred ? std::max(0L, (rm + ti - w) / 2) : ti;
     if (text.empty() || start + w <= rm)
         return;
-    add(ck, line_column(ck, 0), "past-margin",
+    add(ck, line_column(ck, 0), Check::PAST_MARGIN,
         std::string(centred ? "centred" : "no-fill") + " line of " + std::to_string(w) +
             " columns from column " + std::to_string(start + 1) + " ends at column " +
             std::to_string(start + w) + ", past the right margin at " + std::to_string(rm) +
@@ -248,7 +248,7 @@ void tell_mode(Checker& ck, Mode* m, const char* what, const std::string& file)
 {
     if (m->on)
         note_last_line(ck,
-                       add_plain(ck, m->since, "open-mode",
+                       add_plain(ck, m->since, Check::OPEN_MODE,
                                  std::string(what) + " is still on at the end of " + file),
                        file);
     m->on = false;
@@ -258,7 +258,7 @@ void tell_codes(Checker& ck, const std::string& file)
 {
     for (const auto& c : ck.lines.codes_on) {
         int small = c.first - 'A' + 'a';
-        add(ck, c.second.first, "code-left-on",
+        add(ck, c.second.first, Check::CODE_LEFT_ON,
             pair_name(c.first) + " (a code of .PC) is used here and " + pair_name(small) +
                 " never follows it by the end of " + file + ": what it turns on stays on",
             c.second.second);
@@ -280,7 +280,7 @@ void input_ends(Checker& ck)
     tell_mode(ck, &ck.lines.underline, "underlining (^U)", file);
     tell_mode(ck, &ck.lines.strike, "strike-through (^X)", file);
     if (ck.lines.level != 0)
-        add_plain(ck, ck.lines.level_since, "open-mode",
+        add_plain(ck, ck.lines.level_since, Check::OPEN_MODE,
                   std::string(ck.lines.level < 0 ? "raised" : "lowered") +
                       " text (^+ ^-) is not back on the line at the end of " + file);
     ck.lines.level = 0;
@@ -288,21 +288,27 @@ void input_ends(Checker& ck)
 
 namespace {
 
-// A title whose parts take more than the title width: a part is left out.
-void check_title_width(Checker& ck, const char* kind)
+// The kind of a title being printed, as the where tap names it.
+TitleKind title_kind(const char* name)
 {
     static const char* const kinds[TITLE_KINDS] = {"EH", "OH", "EF", "OF"};
     int k = 0;
-    while (k < TITLE_KINDS - 1 && std::strcmp(kinds[k], kind) != 0)
+    while (k < TITLE_KINDS - 1 && std::strcmp(kinds[k], name) != 0)
         k++;
-    const Title& t = title_of(static_cast<TitleKind>(k));
+    return static_cast<TitleKind>(k);
+}
+
+// A title whose parts take more than the title width: a part is left out.
+void check_title_width(Checker& ck, TitleKind kind)
+{
+    const Title& t = title_of(kind);
     int16_t number = page.current_page;
     long w = line_width(t.buf, number) + line_width(t.centre, number) + line_width(t.right, number);
     long ow = params.title_width.s[0];
     std::string key = ck.lines.title_place.file + ":" + std::to_string(ck.lines.title_place.line);
     if (w <= ow || !ck.lines.titles_told.insert(key).second)
         return;
-    add_plain(ck, ck.lines.title_place, "past-margin",
+    add_plain(ck, ck.lines.title_place, Check::PAST_MARGIN,
               "title of " + std::to_string(w) + " columns is wider than the title width (.OW " +
                   std::to_string(ow) + "): a part that does not fit is left out" +
                   past_carriage(w));
@@ -311,19 +317,16 @@ void check_title_width(Checker& ck, const char* kind)
 }   // namespace
 
 // A title's command: the kinds it sets keep its place and its line.
-void keep_title(Checker& ck, const std::string& command, const Place& at, const std::string& text)
+void keep_title(Checker& ck, long kinds, const Place& at, const std::string& text)
 {
-    std::pair<Place, std::string> title{at, text};
-    if (command == "HE" || command == "FO") {
-        ck.lines.titles[command == "HE" ? "EH" : "EF"] = title;
-        ck.lines.titles[command == "HE" ? "OH" : "OF"] = title;
-    } else {
-        ck.lines.titles[command] = title;
-    }
+    for (int k = 0; k < TITLE_KINDS; ++k)
+        if ((kinds & (1L << k)) != 0)
+            ck.lines.titles[k] = {at, text};
 }
 
-void title_begins(Checker& ck, const char* kind)
+void title_begins(Checker& ck, const char* name)
 {
+    TitleKind kind = title_kind(name);
     ck.lines.in_title = true;
     auto it = ck.lines.titles.find(kind);
     ck.lines.title_place = it != ck.lines.titles.end() ? it->second.first : ck.reading.line_place;

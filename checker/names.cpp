@@ -37,11 +37,11 @@ int tell_unclosed(Checker& ck)
     o.on = false;
     std::vector<Diagnostic>& all = ck.store.out.diagnostics;
     for (size_t i = o.first_diagnostic; i < all.size(); ++i)
-        if (all[i].check == "near-limit")
+        if (all[i].check == check_name(Check::NEAR_LIMIT))
             all[i].check.clear();   // taken out when the run ends
     std::string what = o.macro ? "macro " : "diversion ";
     std::string name = o.name.empty() ? "(without a name)" : outside(o.name);
-    int at = add_plain(ck, o.place, "unclosed",
+    int at = add_plain(ck, o.place, Check::UNCLOSED,
                        what + name + " opened at " + o.place.file + ":" +
                            std::to_string(o.place.line) + " has no " + (o.macro ? ".EM" : ".ED") +
                            ": " + swallowed(o));
@@ -212,7 +212,7 @@ void file_named(Checker& ck, const NameInfo& n)
 void title_set(Checker& ck, const NameInfo& n)
 {
     std::string text = without_newline(n.text);
-    keep_title(ck, n.name, command_place(ck), text);
+    keep_title(ck, n.number, command_place(ck), text);
     if (ck.names.record)
         ck.store.out.titles.push_back({n.name, text, command_place(ck)});
 }

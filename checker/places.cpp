@@ -111,7 +111,7 @@ namespace {
 void end_source_line(Checker& ck, Source& s)
 {
     if (s.length >= LINE_BUDGET)
-        add_plain(ck, source_place(ck, s, s.line, LINE_BUDGET + 1), "long-line",
+        add_plain(ck, source_place(ck, s, s.line, LINE_BUDGET + 1), Check::LONG_LINE,
                   "line of " + std::to_string(s.length) + " characters: the line reader takes " +
                       std::to_string(LINE_BUDGET) + " as one line and the rest, from column " +
                       std::to_string(LINE_BUDGET + 1) + " and its line end, as another");

@@ -240,7 +240,11 @@ Outcome run_check(const std::vector<std::string>& args, const std::set<std::stri
 Outcome run_check(const RunOptions& options)
 {
     Checker c;
-    c.store.disabled = options.disabled;
+    for (const std::string& name : options.disabled) {
+        Check off;
+        if (find_check(name, &off))
+            c.store.disabled[static_cast<size_t>(off)] = true;
+    }
     c.opening.overlays = &options.overlays;
     c.names.record = options.names;
     std::vector<std::string> copy{"kelvo-check"};

@@ -22,22 +22,22 @@ int overflow(Checker& ck, Findings& f, const Place& at, const std::string& what)
 
 // The keys of a diagnostic: its source line and check (for the count of
 // one check on one line), and its place, check and text (for a repeat).
-std::string line_key(const Place& at, const std::string& check)
+std::string line_key(const Place& at, Check check)
 {
-    return at.file + ":" + std::to_string(at.line) + ":" + check;
+    return at.file + ":" + std::to_string(at.line) + ":" + check_name(check);
 }
 
-std::string seen_key(const Place& at, const std::string& check, const std::string& message)
+std::string seen_key(const Place& at, Check check, const std::string& message)
 {
-    return at.file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ":" + check +
-        ":" + message;
+    return at.file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ":" +
+        check_name(check) + ":" + message;
 }
 
 // A diagnostic met before at the same place with the same text is counted;
 // past LINE_FINDINGS_MAX of one check on one source line, or
 // CHECK_FINDINGS_MAX of one check in the run, the rest are counted in a
 // note of the last one kept. Returns its index, or -1 for a new one.
-int repeated(Checker& ck, const Place& at, const std::string& check, const std::string& message)
+int repeated(Checker& ck, const Place& at, Check check, const std::string& message)
 {
     auto same = ck.store.seen.find(seen_key(at, check, message));
     ck.store.last_repeated = true;
@@ -45,21 +45,21 @@ int repeated(Checker& ck, const Place& at, const std::string& check, const std::
         ck.store.out.diagnostics[static_cast<size_t>(same->second)].count++;
         return same->second;
     }
-    Findings& all = ck.store.per_check[check];
+    Findings& all = ck.store.per_check[check_name(check)];
     if (all.kept >= CHECK_FINDINGS_MAX)
-        return overflow(ck, all, at, "[" + check + "] in the run");
+        return overflow(ck, all, at, "[" + std::string(check_name(check)) + "] in the run");
     auto line = ck.store.per_line.find(line_key(at, check));
     if (line != ck.store.per_line.end() && line->second.kept >= LINE_FINDINGS_MAX)
-        return overflow(ck, line->second, at, "[" + check + "] on this line");
+        return overflow(ck, line->second, at, "[" + std::string(check_name(check)) + "] on this line");
     return -1;
 }
 
 }   // namespace
 
-int add_noted(Checker& ck, const Place& at, const std::string& check, const std::string& message,
+int add_noted(Checker& ck, const Place& at, Check check, const std::string& message,
               const std::vector<Origin>& chain, const Place& via)
 {
-    if (ck.store.disabled.count(check))
+    if (check != Check::FORMATTER && ck.store.disabled[static_cast<size_t>(check)])
         return -1;
     int known = repeated(ck, at, check, message);
     if (known >= 0)
@@ -67,7 +67,7 @@ int add_noted(Checker& ck, const Place& at, const std::string& check, const std:
     ck.store.last_repeated = false;
     Diagnostic d;
     d.place = at;
-    d.check = check;
+    d.check = check_name(check);
     d.message = message;
     for (auto o = chain.rbegin(); o != chain.rend(); ++o) {
         const auto& defs = o->macro ? ck.names.macro_defs : ck.names.string_defs;
@@ -85,25 +85,25 @@ int add_noted(Checker& ck, const Place& at, const std::string& check, const std:
     int index = static_cast<int>(ck.store.out.diagnostics.size());
     ck.store.out.diagnostics.push_back(d);
     ck.store.seen[seen_key(at, check, message)] = index;
-    for (Findings* f : {&ck.store.per_line[line_key(at, check)], &ck.store.per_check[check]}) {
+    for (Findings* f : {&ck.store.per_line[line_key(at, check)], &ck.store.per_check[check_name(check)]}) {
         f->kept++;
         f->last = index;
     }
     return index;
 }
 
-int add(Checker& ck, const Place& at, const std::string& check, const std::string& message,
+int add(Checker& ck, const Place& at, Check check, const std::string& message,
         const std::vector<Origin>& chain)
 {
     return add_noted(ck, at, check, message, chain, read_back_from(ck, at));
 }
 
-int add_plain(Checker& ck, const Place& at, const std::string& check, const std::string& message)
+int add_plain(Checker& ck, const Place& at, Check check, const std::string& message)
 {
     return add(ck, at, check, message, {});
 }
 
-void report(Checker& ck, const Place& at, const std::string& check, const std::string& message,
+void report(Checker& ck, const Place& at, Check check, const std::string& message,
             Level level)
 {
     int i = add_plain(ck, at, check, message);

@@ -73,12 +73,12 @@ Json action_for(const View& v, const Json& d)
     std::string code = d.value("code", ""), message = d.value("message", "");
     std::string name = message.compare(0, 7, "string ") == 0 ? word_after(message, "string ") : "";
     std::string closing = word_after(message, "has no ");
-    if (code == "undefined-string" && !name.empty() &&
+    if (code == kc::check_name(kc::Check::UNDEFINED_STRING) && !name.empty() &&
         message.compare(7 + name.size(), 15, " is not defined") == 0)
         return mend_reference(v, d, name);
-    if (code == "unclosed" && (closing == ".EM" || closing == ".ED"))
+    if (code == kc::check_name(kc::Check::UNCLOSED) && (closing == ".EM" || closing == ".ED"))
         return close_definition(v, d, closing);
-    if (code == "high-byte")
+    if (code == kc::check_name(kc::Check::HIGH_BYTE))
         return declare_utf8(v, d);
     return nullptr;
 }
