@@ -41,6 +41,7 @@ struct Diagnostic {
     std::vector<Note> notes;
     std::string formatter_message;   // the formatter's own text, when message rewords it
     int count = 1;                   // how often the run met it at this place
+    int length = 0;                  // the run's columns it covers from place; 0: the word there
     std::string suggestion;          // the defined name nearest to an undefined one
     std::vector<Fix> fixes;          // the edits that would mend it, if any
 };
@@ -50,10 +51,15 @@ struct Diagnostic {
 // own messages, which no -W turns off.
 enum class Check {
     UNDEFINED_STRING,
+    REFERENCE_NAME,
     UNCLOSED,
+    MISTYPED_MACRO,
+    IGNORED_ARGUMENT,
     LONG_LINE,
     LONG_WORD,
     PAST_MARGIN,
+    WIDE_TRANSLATION,
+    LOOSE_LINE,
     OPEN_MODE,
     CODE_LEFT_ON,
     UNKNOWN_PAIR,

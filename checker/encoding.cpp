@@ -3,6 +3,7 @@
 
 #include "checker/engine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -119,6 +120,41 @@ std::string kept_whole(const LineCoding& line)
     return raw;
 }
 
+// Most characters past the limit that the char-limit error names.
+constexpr size_t OVER_LIMIT_NAMED = 8;
+
+// A character that found every slot taken: the first makes the error, each
+// later new one is counted in it.
+void over_limit(Checker& ck, int32_t cp, const Place& at)
+{
+    std::vector<int32_t>& over = ck.encoding.over_limit;
+    if (std::find(over.begin(), over.end(), cp) != over.end())
+        return;
+    over.push_back(cp);
+    if (over.size() == 1)
+        ck.encoding.limit_at = add_plain(ck, at, Check::CHARACTER_LIMIT, "");
+}
+
+// The char-limit error, once the run has met every character past the limit.
+void tell_over_limit(Checker& ck)
+{
+    const std::vector<int32_t>& over = ck.encoding.over_limit;
+    if (ck.encoding.limit_at < 0)
+        return;
+    std::string names;
+    for (size_t i = 0; i < over.size() && i < OVER_LIMIT_NAMED; ++i)
+        names += (i == 0 ? "" : ", ") + named(over[i]);
+    if (over.size() > OVER_LIMIT_NAMED)
+        names += " and " + std::to_string(over.size() - OVER_LIMIT_NAMED) + " more";
+    Diagnostic& d = ck.store.out.diagnostics[static_cast<size_t>(ck.encoding.limit_at)];
+    d.level = Level::Error;
+    d.message = std::to_string(over.size()) + (over.size() == 1 ? " character" : " characters") +
+        " past the " + std::to_string(CHAR_SLOTS) +
+        " different characters beyond ASCII that a run holds, each read as ?: " + names +
+        "; write some of them with a translation (.TR) or a printer code (.PC), or format the "
+        "document in parts";
+}
+
 }   // namespace
 
 void start_encoding_checks(Checker& ck)
@@ -143,14 +179,7 @@ void check_piece(Checker& ck, const Piece& p, const Place& at, const CodeSet& se
         report(ck, at, Check::ZERO_BYTE, "byte " + std::to_string(p.raw[0]) +
                                     " reads as zero and is dropped; the rest of the line stays");
         break;
-    case PIECE_LIMIT:
-        if (!ck.encoding.limit_told)
-            report(ck, at, Check::CHARACTER_LIMIT, "character " + named(p.cp) +
-                                         " is one more than the " + std::to_string(CHAR_SLOTS) +
-                                         " different characters beyond ASCII that a run holds: "
-                                         "it and every later new one are read as ?");
-        ck.encoding.limit_told = true;
-        break;
+    case PIECE_LIMIT: over_limit(ck, p.cp, at); break;
     case PIECE_HIGH: break;
     case PIECE_BOM: break;
     }
@@ -166,22 +195,102 @@ void check_plain_byte(unsigned char b, const Place& at, LineCoding* line)
     line->high_byte = b;
 }
 
+namespace {
+
+constexpr const char* UTF8_DECLARATION = ".. coding: utf-8";
+
+std::string folded_as(int b)
+{
+    char c = static_cast<char>(fold_fresh_byte(b));
+    return c > 32 && c < 127 ? std::string("\"") + c + "\"" : "code " + std::to_string(c);
+}
+
+// The first line of a file read at seven bits that holds UTF-8: one error
+// for the file, with the declaration as its fix.
+int utf8_at_seven_bits(Checker& ck, const LineCoding& line)
+{
+    int at = add_plain(ck, line.high_at, Check::HIGH_BYTE,
+                       "this file is UTF-8 but is read at 7 bits (byte " +
+                           std::to_string(line.high_byte) + " here reads as " +
+                           folded_as(line.high_byte) + "): put \"" + UTF8_DECLARATION +
+                           "\" on its first line or give --encoding=utf-8");
+    if (at < 0)
+        return at;
+    Diagnostic& d = ck.store.out.diagnostics[static_cast<size_t>(at)];
+    d.level = Level::Error;
+    d.fixes.push_back({Place{line.high_at.file, 1, 1}, 0, std::string(UTF8_DECLARATION) + "\n",
+                       "Declare the file UTF-8 (" + std::string(UTF8_DECLARATION) + ")"});
+    return at;
+}
+
+// The first byte above 127 of a line that is no UTF-8, read at seven bits.
+void high_byte(Checker& ck, const LineCoding& line)
+{
+    report(ck, line.high_at, Check::HIGH_BYTE,
+           "byte " + std::to_string(line.high_byte) + " is read as its low seven bits (" +
+               folded_as(line.high_byte) +
+               "), so a character beyond ASCII becomes wrong ones; write such characters with a "
+               "translation (.TR) or a printer code (.PC), or give the file's encoding with "
+               "--encoding");
+}
+
+// What the bytes of a UTF-8 file read at seven bits cause on their lines.
+bool caused_by_bytes(const Diagnostic& d)
+{
+    for (Check c : {Check::HIGH_BYTE, Check::ZERO_BYTE, Check::ILL_FORMED_WORD,
+                    Check::UNKNOWN_PAIR, Check::FORMATTER})
+        if (d.check == check_name(c))
+            return d.level == Level::Warning;
+    return false;
+}
+
+// The findings on the lines of a UTF-8 file read at seven bits are counted
+// in a note of its error, not told one by one.
+void count_caused(Checker& ck)
+{
+    std::vector<Diagnostic>& all = ck.store.out.diagnostics;
+    for (const auto& [file, f] : ck.encoding.seven_bit) {
+        if (f.error < 0)
+            continue;
+        std::map<std::string, int> counted;
+        int total = 0;
+        for (size_t i = 0; i < all.size(); ++i) {
+            Diagnostic& d = all[i];
+            if (static_cast<int>(i) == f.error || d.place.file != file ||
+                !f.lines.count(d.place.line) || !caused_by_bytes(d))
+                continue;
+            counted[d.check]++;
+            total++;
+            d.check.clear();   // taken out when the run ends
+        }
+        if (total == 0)
+            continue;
+        std::string by;
+        for (const auto& [check, n] : counted)
+            by += (by.empty() ? "" : ", ") + std::to_string(n) + " " + check;
+        Diagnostic& e = all[static_cast<size_t>(f.error)];
+        e.notes.push_back({e.place, "and " + std::to_string(total) + " more findings on the " +
+                                        std::to_string(f.lines.size()) +
+                                        " lines of these bytes (" + by + "), not shown"});
+    }
+}
+
+}   // namespace
+
 // The first byte above 127 of a line read at seven bits, said once the line
-// is whole: a UTF-8 line is named as such, with the cure.
+// is whole: a file whose first such line is UTF-8 gets one error, and its
+// later lines of UTF-8 are noted for it; a line that is no UTF-8 is told.
 void end_coding_line(Checker& ck, LineCoding* line)
 {
     if (line->high_seen) {
-        int b = line->high_byte;
-        char c = static_cast<char>(fold_fresh_byte(b));
-        std::string what = c > 32 && c < 127 ? std::string("\"") + c + "\"" : "code " + std::to_string(c);
-        std::string cure = valid_utf8(kept_whole(*line))
-                               ? "; the line is valid UTF-8: put \".. coding: utf-8\" on the file's "
-                                 "first line or give --encoding=utf-8"
-                               : "; write such characters with a translation (.TR) or a printer "
-                                 "code (.PC), or give the file's encoding with --encoding";
-        report(ck, line->high_at, Check::HIGH_BYTE,
-               "byte " + std::to_string(b) + " is read as its low seven bits (" + what +
-                   "), so a character beyond ASCII becomes wrong ones" + cure);
+        SevenBitFile& f = ck.encoding.seven_bit[line->high_at.file];
+        bool utf8 = valid_utf8(kept_whole(*line));
+        if (f.error < 0 && utf8)
+            f.error = utf8_at_seven_bits(ck, *line);
+        if (f.error >= 0 && utf8)
+            f.lines.insert(line->high_at.line);
+        else
+            high_byte(ck, *line);
     }
     *line = LineCoding{};
 }
@@ -200,6 +309,8 @@ void check_declaration(Checker& ck, const std::string& text, const Place& at)
 
 void finish_encoding_checks(Checker& ck)
 {
+    tell_over_limit(ck);
+    count_caused(ck);
     for (int32_t cp : ck.encoding.missing_order) {
         const Missing& m = ck.encoding.missing[cp];
         if (table_entry(trtab, m.slot) != NULLPOS)

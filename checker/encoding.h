@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,20 @@ struct Missing {
     int slot = 0;
 };
 
+// A file read at seven bits whose bytes above 127 are UTF-8: its one error,
+// and the lines those bytes stand on, whose other findings it counts.
+struct SevenBitFile {
+    int error = -1;
+    std::set<int> lines;
+};
+
 // What the encoding checks keep of a run.
 struct EncodingChecks {
     std::map<int32_t, Missing> missing;
     std::vector<int32_t> missing_order;   // in the order first met
-    bool limit_told = false;
+    std::map<std::string, SevenBitFile> seven_bit;   // by file name
+    int limit_at = -1;                 // the char-limit error, once the limit is passed
+    std::vector<int32_t> over_limit;   // the characters past the limit, in the order met
 };
 
 // The bytes of a line kept to tell whether it is valid UTF-8: enough for

@@ -40,6 +40,14 @@ constexpr long CARRIAGE_COLUMNS = 136;
 // line being filled hold no more. More means their order was lost.
 constexpr size_t CODES_WAITING_MAX = 2 * LINE_SIZE;
 
+// The most characters of a reference name that a writer means; a name that
+// runs on past them is told (and shown cut to them).
+constexpr int REFERENCE_NAME_LONG = 32;
+
+// The widest gap of a justified line beyond the one blank between words
+// that passes in silence.
+constexpr int LOOSE_GAP = 4;
+
 // A file being read: the name shown for it and where its next byte stands.
 struct Source {
     std::string name;
@@ -145,6 +153,9 @@ struct LineChecks {
     std::string title_text;
     std::map<int, std::pair<Place, std::string>> titles;   // by TitleKind: its command and line
     std::set<std::string> titles_told;   // the titles reported past their width
+    bool input_done = false;   // the input has ended: what prints now is no text of its own
+    std::map<int, Place> translations_used;   // where each defined translation was first used
+    std::set<int> wide_told;                  // the translations told to print several columns
     std::deque<Code> codes;       // the control codes of the text lines read, not yet printed
     bool codes_lost = false;      // their order was lost: each is placed as it is reported
     std::vector<Code> printing;   // those the sweeps of the device line being printed meet
@@ -223,6 +234,12 @@ void title_begins(Checker& ck, const char* kind);
 void title_ends(Checker& ck);
 void keep_title(Checker& ck, long kinds, const Place& at, const std::string& text);
 void line_prints(Checker& ck, const char* text);
+
+// calls.cpp: the checks of a command line; the macro or command nearest
+// to an unknown command line (as its message shows it, in UTF-8), with the
+// characters of its command word.
+void check_command_line(Checker& ck, const char* line);
+std::string nearest_command(Checker& ck, const std::string& line, int* length);
 
 // names.cpp
 void take_name(Checker& ck, const NameInfo& n);

@@ -126,8 +126,12 @@ void take_pair(Checker& ck, const Mark& m)
 
 void take_translation(Checker& ck, const Mark& m)
 {
-    if (table_slot(m.letter) < 0 || table_entry(trtab, m.letter) != NULLPOS)
+    if (table_slot(m.letter) < 0)
         return;
+    if (table_entry(trtab, m.letter) != NULLPOS) {
+        ck.lines.translations_used.emplace(m.letter, line_column(ck, m.index));
+        return;
+    }
     std::string tr = std::string(1, static_cast<char>(params.TC.s[0])) +
         static_cast<char>(m.letter);
     add(ck, line_column(ck, m.index), Check::UNDEFINED_TRANSLATION,
@@ -222,10 +226,15 @@ void keep_codes(Checker& ck, const char* line)
 
 void line_read(Checker& ck, const char* line)
 {
+    ck.lines.input_done = false;
     ck.reading.ref_pending = false;
     ck.reading.last_line_place = ck.reading.line_place;
-    if (defining || diverting(ck) || line[0] == '.')
-        return;   // a line of a macro body, a code sequence or a diversion, or a command
+    if (defining || diverting(ck))
+        return;   // a line of a macro body, a code sequence or a diversion
+    if (line[0] == '.') {
+        check_command_line(ck, line);
+        return;
+    }
     check_words(ck, line);
     check_margin(ck, line);
     scan_modes(ck, line);
@@ -274,6 +283,7 @@ void input_ends(Checker& ck)
         tell_unclosed(ck);
     if (fstack_depth > 0)
         return;   // an included file: the modes go on in the file that named it
+    ck.lines.input_done = true;
     auto it = ck.reading.sources.find(infile);
     std::string file = it != ck.reading.sources.end() ? it->second.name : "the input";
     tell_codes(ck, file);
@@ -391,11 +401,104 @@ std::vector<Code> title_codes(Checker& ck, const std::vector<int>& values)
 
 }   // namespace
 
+// The columns the code of a translation prints: its printable bytes, less
+// one for each backspace; -1 when it holds another control code, whose
+// effect on the head cannot be told.
+int code_columns(pos_t code)
+{
+    if (code == NULLPOS || code >= trtbl_size)
+        return -1;
+    int n = TRTBL[code], columns = 0;
+    for (int i = 1; i <= n && code + i < trtbl_size; ++i) {
+        int b = TRTBL[code + i];
+        if (b == 8)
+            columns--;
+        else if (b < 32 || b > 126)
+            return -1;
+        else
+            columns++;
+    }
+    return columns;
+}
+
+// A printed line that the translations in it, each counted as one column,
+// put past the right margin: told once for each translation.
+void check_wide_translations(Checker& ck, const char* text)
+{
+    long extra = 0;
+    std::vector<int> wide;
+    for (size_t i = 0; text[i] != 0 && text[i + 1] != 0; ++i) {
+        if (char_class(static_cast<unsigned char>(text[i])) != CLS_TRANSLATION)
+            continue;
+        int x = static_cast<unsigned char>(text[++i]);
+        int columns = code_columns(table_entry(trtab, x));
+        if (columns > 1) {
+            extra += columns - 1;
+            wide.push_back(x);
+        }
+    }
+    long rm = params.right_margin.s[0];
+    long w = wide.empty() ? 0 : line_width(text, page.current_page);
+    if (wide.empty() || w > rm || w + extra <= rm)
+        return;
+    for (int x : wide) {
+        if (!ck.lines.wide_told.insert(x).second)
+            continue;
+        auto used = ck.lines.translations_used.find(x);
+        std::string tr = outside(std::string(1, static_cast<char>(params.TC.s[0])) +
+                                 static_cast<char>(x));
+        add_plain(ck, used != ck.lines.translations_used.end() ? used->second : current_place(ck),
+                  Check::WIDE_TRANSLATION,
+                  tr + " prints " + std::to_string(code_columns(table_entry(trtab, x))) +
+                      " columns and is counted as one: a line it stands in takes " +
+                      std::to_string(w + extra) + " columns, past the right margin at " +
+                      std::to_string(rm));
+    }
+}
+
+// A justified line whose widest gap passes LOOSE_GAP blanks: no word could
+// be broken to fill it.
+void check_loose_line(Checker& ck, const char* text)
+{
+    if (params.fill_mode.s[0] == 0 || params.justify_flag == 0 || params.centre_count > 0 ||
+        ck.lines.in_title)
+        return;
+    std::vector<int> gaps;
+    size_t i = 0;
+    while (text[i] == ' ')
+        i++;   // the indent
+    auto ends = [text](size_t at) {
+        return char_class(static_cast<unsigned char>(text[at])) == CLS_LINE_END;
+    };
+    while (!ends(i)) {
+        size_t from = i;
+        while (text[i] == ' ')
+            i++;
+        if (i > from && !ends(i))
+            gaps.push_back(static_cast<int>(i - from));
+        i += i == from ? 1 : 0;
+    }
+    int widest = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
+    if (widest <= 1 + LOOSE_GAP)
+        return;
+    std::string shown;
+    for (int g : gaps)
+        shown += (shown.empty() ? "" : " ") + std::to_string(g);
+    add_plain(ck, current_place(ck), Check::LOOSE_LINE,
+              "a justified line printed here has gaps of " + shown + " blanks (the widest " +
+                  std::to_string(widest) +
+                  "): a long word that did not fit left it loose; break the word or reword");
+}
+
 // A device line is printed: its codes that the sweeps meet, in the order
 // they meet them (as the sweep reads the line: a pair's second character
 // is no code of its own, and a line end stops it), wait for their messages.
 void line_prints(Checker& ck, const char* text)
 {
+    if (!ck.lines.input_done) {   // after it: the glossary's lines, laid out by kelvo
+        check_wide_translations(ck, text);
+        check_loose_line(ck, text);
+    }
     ck.lines.printing.clear();
     if ((!ck.lines.in_title && ck.lines.codes.empty()) || !has_code(text))
         return;   // no code waits for it: any it holds is placed where the run is

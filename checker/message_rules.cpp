@@ -51,7 +51,7 @@ const std::vector<MessageRule>& message_rules()
         ROW(MSG_FSTACK_OVERFLOW, LINE, INCLUDE_DEPTH, include_depth_words, NONE),
         ROW(MSG_CANNOT_OPEN_INCLUDED, INCLUDED_FILE, MISSING_FILE, nullptr, NONE),
         ROW(MSG_TOO_MANY_CHARACTERS, IGNORE, FORMATTER, nullptr, NONE),
-        ROW(MSG_UNKNOWN_COMMAND, LINE, FORMATTER, nullptr, NONE),
+        ROW(MSG_UNKNOWN_COMMAND, COMMAND, FORMATTER, nullptr, NONE),
         ROW(MSG_SAY, IGNORE, FORMATTER, nullptr, NONE),
         ROW(MSG_USER_ABORT, LINE, FORMATTER, nullptr, NONE),
         ROW(MSG_POOL_OVERFLOW, LINE, POOL_FULL, pool_full_words, POOL),

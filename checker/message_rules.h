@@ -15,6 +15,7 @@ enum class MessageKind {
     PART,            // a piece that other messages take, never one of its own
     LINE,            // a diagnostic where the run is
     WORD,            // at the control pair of the word it quotes
+    COMMAND,         // an unknown command, with the macro or command nearest to it
     DEFINITION,      // at the reference being expanded, when one is, else where the run is
     PRINTED,         // at the control code the device line printed
     REFERENCE,       // an undefined string, at its reference

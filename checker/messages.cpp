@@ -68,10 +68,66 @@ Place word_place(Checker& ck, const std::string& word)
     return p;
 }
 
+// The run's columns of a name as a message shows it (in UTF-8): a character each.
+int columns_of(const std::string& name)
+{
+    int n = 0;
+    for (char c : name)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// A reference name that no writer means: one that begins with a blank, or
+// one that runs on past REFERENCE_NAME_LONG characters (a lone reference
+// character, most often, which takes the text after it as a name).
+bool odd_reference_name(const std::string& name)
+{
+    return !name.empty() && (name[0] == ' ' || columns_of(name) > REFERENCE_NAME_LONG);
+}
+
+// A name shown in a message: its first REFERENCE_NAME_LONG characters.
+std::string shown_start(const std::string& name)
+{
+    if (columns_of(name) <= REFERENCE_NAME_LONG)
+        return name;
+    size_t at = 0;
+    for (int n = 0; at < name.size() && n <= REFERENCE_NAME_LONG; ++at)
+        n += (static_cast<unsigned char>(name[at]) & 0xC0) != 0x80;
+    return name.substr(0, at - 1) + "...";
+}
+
+// The reference character as the writer reads it.
+std::string reference_character()
+{
+    return outside(std::string(1, static_cast<char>(params.ref_char.s[0])));
+}
+
+// A reference whose name no writer means: the reference character stood
+// alone; the fix doubles it.
+int odd_reference(Checker& ck, const std::string& name, int length)
+{
+    std::string ic = reference_character();
+    int at = add(ck, ck.reading.ref_place, Check::REFERENCE_NAME,
+                 "a reference to a string named \"" + shown_start(name) + "\" (" +
+                     (name[0] == ' ' ? "its name begins with a blank" : "a name this long") +
+                     "): " + ic + " begins a reference; write " + ic + ic + " for a " + ic +
+                     " of its own",
+                 inner_chain(ck));
+    if (at >= 0 && length > 0) {
+        Diagnostic& d = ck.store.out.diagnostics[static_cast<size_t>(at)];
+        d.length = length;
+        d.fixes.push_back({ck.reading.ref_place, 0, ic, "Write " + ic + ic + " for a " + ic});
+    }
+    return at;
+}
+
 // A reference to no string or register, with the defined name nearest to it.
 int undefined_reference(Checker& ck, const std::string& name)
 {
     pop_done(ck);
+    int length = ck.reading.ref_direct ? columns_of(name) + 2 : 0;
+    if (odd_reference_name(name) && !ck.store.disabled[static_cast<size_t>(Check::REFERENCE_NAME)])
+        return odd_reference(ck, name, length);
     std::vector<std::string> names;
     for (const auto& r : ck.names.register_names)
         names.push_back(outside(r));
@@ -83,8 +139,16 @@ int undefined_reference(Checker& ck, const std::string& name)
                      " is not defined: kelvo would ask for its value at the console" +
                      (near.empty() ? "" : "; did you mean " + near + "?"),
                  inner_chain(ck));
-    if (at >= 0)
-        ck.store.out.diagnostics[static_cast<size_t>(at)].suggestion = near;
+    if (at < 0)
+        return at;
+    Diagnostic& d = ck.store.out.diagnostics[static_cast<size_t>(at)];
+    d.suggestion = near;
+    d.length = length;
+    if (!near.empty() && length > 0) {
+        Place from = ck.reading.ref_place;
+        from.column++;
+        d.fixes.push_back({from, length - 2, near, "Change to " + near});
+    }
     return at;
 }
 
@@ -128,12 +192,30 @@ int printed_code(Checker& ck, const std::string& text)
     return add(ck, current_place(ck), Check::FORMATTER, text, text_chain(ck));
 }
 
+// An unknown command, with the macro or command nearest to its word.
+int unknown_command(Checker& ck, const MessageRule& rule, const std::string& text)
+{
+    int length = 0;
+    std::string near = nearest_command(ck, bracketed(text), &length);
+    Place from = line_column(ck, 1);
+    int at = add(ck, current_place(ck), rule.check,
+                 text + (near.empty() ? "" : "; did you mean " + near + "?"), text_chain(ck));
+    if (at < 0 || near.empty())
+        return at;
+    Diagnostic& d = ck.store.out.diagnostics[static_cast<size_t>(at)];
+    d.suggestion = near;
+    if (!ck.reading.line_expanded && !ck.reading.line_has_frames && !ck.lines.in_title)
+        d.fixes.push_back({from, length, near, "Change to " + near});
+    return at;
+}
+
 int diagnose(Checker& ck, const MessageRule& rule, const std::string& text)
 {
     if (rule.words != nullptr)
         return reworded(ck, rule, text);
     switch (rule.kind) {
     case MessageKind::PRINTED: return printed_code(ck, text);
+    case MessageKind::COMMAND: return unknown_command(ck, rule, text);
     case MessageKind::REFERENCE: return undefined_reference(ck, bracketed(text));
     case MessageKind::ARGUMENT_FILE:
         return add_plain(ck, Place{ck.names.missing_name, 1, 1}, rule.check,

@@ -259,10 +259,10 @@ Outcome run_check(const RunOptions& options)
     set_taps(nullptr);
     Outcome& out = c.store.out;
     show_outside(out);
+    finish_encoding_checks(c);
     auto taken = std::remove_if(out.diagnostics.begin(), out.diagnostics.end(),
                                 [](const Diagnostic& d) { return d.check.empty(); });
     out.diagnostics.erase(taken, out.diagnostics.end());
-    finish_encoding_checks(c);
     return out;
 }
 

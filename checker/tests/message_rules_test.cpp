@@ -1,4 +1,5 @@
-// The table of the formatter's messages holds every message of base/messages.h once, as it stands there.
+// The table of the formatter's messages holds every message of base/messages.h
+// once, and finds a format by its text.
 #include <gtest/gtest.h>
 
 #include <cstring>
