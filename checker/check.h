@@ -41,16 +41,60 @@ struct Diagnostic {
     std::vector<Note> notes;
     std::string formatter_message;   // the formatter's own text, when message rewords it
     int count = 1;                   // how often the run met it at this place
+    int length = 0;                  // the run's columns it covers from place; 0: the word there
     std::string suggestion;          // the defined name nearest to an undefined one
     std::vector<Fix> fixes;          // the edits that would mend it, if any
 };
 
-// The checks of kelvo-check's own, as -W no-NAME takes them, with what each finds.
+// The checks of kelvo-check's own, in the order of their table
+// (checker/checks.cpp); FORMATTER, after them, stands for the formatter's
+// own messages, which no -W turns off.
+enum class Check {
+    UNDEFINED_STRING,
+    REFERENCE_NAME,
+    UNCLOSED,
+    MISTYPED_MACRO,
+    IGNORED_ARGUMENT,
+    LONG_LINE,
+    LONG_WORD,
+    PAST_MARGIN,
+    WIDE_TRANSLATION,
+    LOOSE_LINE,
+    OPEN_MODE,
+    CODE_LEFT_ON,
+    UNKNOWN_PAIR,
+    ILL_FORMED_WORD,
+    UNDEFINED_TRANSLATION,
+    MISSING_FILE,
+    HIGH_BYTE,
+    ZERO_BYTE,
+    MALFORMED,
+    CHARSET,
+    CHARACTER_WIDTH,
+    CHARACTER_LIMIT,
+    CODING,
+    NEAR_LIMIT,
+    POOL_FULL,
+    NESTED_DEFINITION,
+    CODE_TOO_LONG,
+    BAD_CODE,
+    INCLUDE_DEPTH,
+    PAPER_POSITION,
+    FORMATTER,
+};
+constexpr int CHECK_COUNT = static_cast<int>(Check::FORMATTER);
+
+// A check as -W no-NAME takes it, with what it finds.
 struct CheckInfo {
-    std::string name;
-    std::string finds;
+    Check id;
+    const char* name;
+    const char* finds;
 };
 const std::vector<CheckInfo>& check_table();
+// The name of a check as diagnostics carry it ("formatter" for FORMATTER).
+const char* check_name(Check check);
+// The check of that name; false when none has it.
+bool find_check(const std::string& name, Check* check);
 bool is_check(const std::string& name);
 
 // What the formatter defined, resolved, opened and titled during the run,

@@ -1,16 +1,45 @@
 // kelvo-check's checks of how the sources are read: malformed bytes, characters the charset lacks, wide and unprintable characters, the limit of characters, bytes at seven bits.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "checker/check.h"
 #include "text/decode.h"
 
 namespace kc {
 
-// Adds a diagnostic of one of the checks (defined in check.cpp).
-void report(const Place& at, const std::string& check, const std::string& message,
+struct Checker;
+
+// Adds a diagnostic of one of the checks (defined in store.cpp).
+void report(Checker& ck, const Place& at, Check check, const std::string& message,
             Level level = Level::Warning);
+
+// A character that the charset lacks: where it first stands, how often.
+struct Missing {
+    Place first;
+    int count = 0;
+    int slot = 0;
+};
+
+// A file read at seven bits whose bytes above 127 are UTF-8: its one error,
+// and the lines those bytes stand on, whose other findings it counts.
+struct SevenBitFile {
+    int error = -1;
+    std::set<int> lines;
+};
+
+// What the encoding checks keep of a run.
+struct EncodingChecks {
+    std::map<int32_t, Missing> missing;
+    std::vector<int32_t> missing_order;   // in the order first met
+    std::map<std::string, SevenBitFile> seven_bit;   // by file name
+    int limit_at = -1;                 // the char-limit error, once the limit is passed
+    std::vector<int32_t> over_limit;   // the characters past the limit, in the order met
+};
 
 // The bytes of a line kept to tell whether it is valid UTF-8: enough for
 // any line that the line reader takes whole, and bounded on any input.
@@ -26,9 +55,10 @@ struct LineCoding {
 };
 
 // The checks start a run afresh.
-void start_encoding_checks();
+void start_encoding_checks(Checker& ck);
 // A piece that a decoder took, standing at at, of a source read in set.
-void check_piece(const Piece& p, const Place& at, const CodeSet& set, LineCoding* line);
+void check_piece(Checker& ck, const Piece& p, const Place& at, const CodeSet& set,
+                 LineCoding* line);
 // Keeps a byte of the line (RAW_KEPT at most), for the test of UTF-8.
 inline void keep_raw(unsigned char b, LineCoding* line)
 {
@@ -40,11 +70,11 @@ inline void keep_raw(unsigned char b, LineCoding* line)
 // A byte that a plain run took at seven bits, standing at at.
 void check_plain_byte(unsigned char b, const Place& at, LineCoding* line);
 // The line ended.
-void end_coding_line(LineCoding* line);
+void end_coding_line(Checker& ck, LineCoding* line);
 // One of a file's first two lines, as read, standing at at: a declaration
 // of an encoding that kelvo does not know is none.
-void check_declaration(const std::string& text, const Place& at);
+void check_declaration(Checker& ck, const std::string& text, const Place& at);
 // After the run: the characters that the charset lacks and no translation covers.
-void finish_encoding_checks();
+void finish_encoding_checks(Checker& ck);
 
 }   // namespace kc

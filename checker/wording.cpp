@@ -1,5 +1,5 @@
-// The table from the formatter's messages in its own terms to a writer's
-// sentence, and the reading of an ill-formed word that says what is wrong.
+// The formatter's messages in its own terms as a writer's sentence, the
+// reading of an ill-formed word that says what is wrong, and the nearest name.
 #include "checker/wording.h"
 
 #include <algorithm>
@@ -10,7 +10,6 @@
 
 #include "base/letter_case.h"
 #include "base/limits.h"
-#include "base/messages.h"
 #include "base/params.h"
 #include "definitions/definitions.h"
 #include "device/device.h"
@@ -30,7 +29,7 @@ std::string pair_text(int cf, int letter)
 }
 
 // The fault of one control pair at column (0 on), or empty.
-std::string pair_fault(int cf, int tc, int next, int column, Reworded* out)
+std::string pair_fault(int cf, int tc, int next, int column, Check* check)
 {
     if (next == 0)
         return pair_text(cf, 0) + " ends the word: a pair needs its letter";
@@ -39,7 +38,7 @@ std::string pair_fault(int cf, int tc, int next, int column, Reworded* out)
             pair_text(cf, 0);
     const PairRule* r = control_pair(next);
     if (r == nullptr && !has_printer_code(next)) {
-        out->check = "unknown-pair";
+        *check = Check::UNKNOWN_PAIR;
         return pair_text(cf, next) + " is not a control pair (no .PC defines it); the word is "
             "measured with all its characters, the pair's too";
     }
@@ -49,7 +48,7 @@ std::string pair_fault(int cf, int tc, int next, int column, Reworded* out)
 }
 
 // What makes the word ill-formed, as the width measure walks it.
-std::string word_fault(const std::string& word, Reworded* out)
+std::string word_fault(const std::string& word, Check* check)
 {
     int tc = params.TC.s[0] & 0xFF, cf = params.CF.s[0] & 0xFF;
     int column = 0, level = 0;
@@ -69,7 +68,7 @@ std::string word_fault(const std::string& word, Reworded* out)
             column++;
             continue;
         }
-        std::string fault = pair_fault(cf, tc, next, column, out);
+        std::string fault = pair_fault(cf, tc, next, column, check);
         if (!fault.empty())
             return fault;
         const PairRule* r = control_pair(next);
@@ -96,11 +95,6 @@ std::string visible(const std::string& word)
         }
     }
     return s;
-}
-
-bool is(const char* fmt, const char* message)
-{
-    return std::strcmp(fmt, message) == 0;
 }
 
 }   // namespace
@@ -179,58 +173,68 @@ std::string nearest_name(const std::string& name, const std::vector<std::string>
     return found;
 }
 
-std::string limit_hint(const char* fmt)
+std::string limit_hint(MessageLimit limit)
 {
-    if (is(fmt, MSG_POOL_OVERFLOW) || is(fmt, MSG_TR_TABLE_FULL))
+    if (limit == MessageLimit::POOL)
         return "; KELVO_POOL=N enlarges it, up to " + std::to_string(TRTBL_MAX);
-    if (is(fmt, MSG_PUSHBACK_FULL))
+    if (limit == MessageLimit::PUSHBACK)
         return " (the push-back buffer holds " + std::to_string(pushback_slots - 1) +
             " characters; KELVO_PUSHBACK=N enlarges it, up to " + std::to_string(PUSHBACK_MAX) +
             ")";
     return "";
 }
 
-bool reword(const char* fmt, const std::string& text, Reworded* out)
+std::string ill_formed_words(const std::string& text, Check* check)
 {
-    std::string size = std::to_string(trtbl_size);
-    if (is(fmt, MSG_ILL_FORMED)) {
-        out->check = "ill-formed-word";
-        std::string word = bracketed(text);
-        std::string fault = word_fault(word, out);
-        out->message = out->check == "unknown-pair" ? fault : "\"" + visible(word) + "\": " + fault;
-    } else if (is(fmt, MSG_POOL_OVERFLOW)) {
-        *out = {"pool-full", "the definition pool is full: its " + size +
-                                 " bytes hold the macros, strings, registers, diversions and "
-                                 "codes defined so far"};
-    } else if (is(fmt, MSG_TR_TABLE_FULL)) {
-        *out = {"pool-full", "fewer than " + std::to_string(TRTBL_WARN_ROOM) +
-                                 " bytes of the definition pool (" + size +
-                                 " bytes) are left for the codes of this command"};
-    } else if (is(fmt, MSG_DOUBLE_ACCESS_1)) {
-        *out = {"nested-definition",
-                "a definition began while another was being read: a reference to a string that "
-                "is not defined, in a .DM body or a code sequence, asks for its value there; "
-                "define the string before it"};
-    } else if (is(fmt, MSG_CODE_TOO_LONG)) {
-        *out = {"code-too-long", "the code sequence has more than " + std::to_string(CODE_MAX) +
-                                     " codes: the rest of it is not read"};
-    } else if (is(fmt, MSG_OU_ERROR)) {
-        *out = {"bad-code", ".OU's codes cannot be read: each word must be a code of the base "
-                            "its first word names, and a period must end them"};
-    } else if (is(fmt, MSG_FSTACK_OVERFLOW)) {
-        *out = {"include-depth", ".SO nests files more than " + std::to_string(FSTACK_DEPTH) +
-                                     " deep: kelvo ends the run here"};
-    } else if (is(fmt, MSG_PADV_ABOVE)) {
-        int vl = 0, pl = 0;
-        std::sscanf(text.c_str(), "padv():VL=%d,PL=%d", &vl, &pl);
-        *out = {"paper-position", "this line belongs at line " + std::to_string(vl) +
-                                      " of the page, above the paper's position (line " +
-                                      std::to_string(pl) + "): the paper cannot move back, so "
-                                      "it is printed where the paper stands"};
-    } else {
-        return false;
-    }
-    return true;
+    std::string word = bracketed(text);
+    std::string fault = word_fault(word, check);
+    return *check == Check::UNKNOWN_PAIR ? fault : "\"" + visible(word) + "\": " + fault;
+}
+
+std::string pool_full_words(const std::string&, Check*)
+{
+    return "the definition pool is full: its " + std::to_string(trtbl_size) +
+        " bytes hold the macros, strings, registers, diversions and codes defined so far";
+}
+
+std::string pool_room_words(const std::string&, Check*)
+{
+    return "fewer than " + std::to_string(TRTBL_WARN_ROOM) + " bytes of the definition pool (" +
+        std::to_string(trtbl_size) + " bytes) are left for the codes of this command";
+}
+
+std::string nested_words(const std::string&, Check*)
+{
+    return "a definition began while another was being read: a reference to a string that is "
+           "not defined, in a .DM body or a code sequence, asks for its value there; define the "
+           "string before it";
+}
+
+std::string code_too_long_words(const std::string&, Check*)
+{
+    return "the code sequence has more than " + std::to_string(CODE_MAX) +
+        " codes: the rest of it is not read";
+}
+
+std::string bad_code_words(const std::string&, Check*)
+{
+    return ".OU's codes cannot be read: each word must be a code of the base its first word "
+           "names, and a period must end them";
+}
+
+std::string include_depth_words(const std::string&, Check*)
+{
+    return ".SO nests files more than " + std::to_string(FSTACK_DEPTH) +
+        " deep: kelvo ends the run here";
+}
+
+std::string paper_words(const std::string& text, Check*)
+{
+    int vl = 0, pl = 0;
+    std::sscanf(text.c_str(), "padv():VL=%d,PL=%d", &vl, &pl);
+    return "this line belongs at line " + std::to_string(vl) +
+        " of the page, above the paper's position (line " + std::to_string(pl) +
+        "): the paper cannot move back, so it is printed where the paper stands";
 }
 
 }   // namespace kc

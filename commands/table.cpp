@@ -93,11 +93,12 @@ static void cmd_ow(char*, int16_t v, int)
     set_stacked(P_OW, v, ABSOLUTE, r.dflt, params.right_margin.s[0], r.max);
 }
 
-// A title command (HE, FO, EH, OH, EF, OF): tells the names tap, sets
-// the kind and, for .HE and .FO, the other kind too (-1: none).
+// A title command (HE, FO, EH, OH, EF, OF): tells the names tap the kinds
+// it sets, sets the kind and, for .HE and .FO, the other kind too (-1: none).
 static void title_command(const char* command, char* line, TitleKind kind, int other)
 {
-    tell_name(NAME_TITLE, NAMED_TITLE, command, line);
+    long kinds = (1L << kind) | (other >= 0 ? 1L << other : 0);
+    tell_name(NAME_TITLE, NAMED_TITLE, command, line, kinds);
     set_title(kind, line);
     if (other >= 0)
         set_title(static_cast<TitleKind>(other), line);

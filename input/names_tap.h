@@ -16,7 +16,8 @@ enum NameEvent {
                       // string's value, number a register's or the page number
     NAME_FILE,        // a file is opened for reading: name as written, number its handle
                       // (-1 when it cannot be opened), kind NAMED_SOURCE or NAMED_ARGUMENT
-    NAME_TITLE,       // a title is set: name the command (HE, FO, EH, OH, EF, OF), text the line
+    NAME_TITLE,       // a title is set: name the command (HE, FO, EH, OH, EF, OF), text the
+                      // line, number the kinds it sets (bit 1 << k for each TitleKind k)
 };
 
 enum NameKind {

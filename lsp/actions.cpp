@@ -63,11 +63,11 @@ std::vector<kc::Fix> declaration_fix(const kc::Diagnostic& d)
 // the same run's data.
 std::vector<kc::Fix> fallback_fixes(const View& v, const kc::Diagnostic& d)
 {
-    if (d.check == "undefined-string")
+    if (d.check == kc::check_name(kc::Check::UNDEFINED_STRING))
         return rename_fix(*v.run, d);
-    if (d.check == "unclosed")
+    if (d.check == kc::check_name(kc::Check::UNCLOSED))
         return close_fix(v, d);
-    if (d.check == "high-byte")
+    if (d.check == kc::check_name(kc::Check::HIGH_BYTE))
         return declaration_fix(d);
     return {};
 }

@@ -185,7 +185,7 @@ static void vmsg(bool shown, const char* fmt, va_list ap)
     if (message_tap) {
         static char text[MSG_TEXT_SIZE];
         cut_for_tap(text, format_shown(shown, text, MSG_TEXT_SIZE, fmt, ap), fmt);
-        message_tap(fmt, text);
+        message_tap(tap_context(), fmt, text);
         return;
     }
     if (shown && message_bytes_in_use()) {

@@ -129,7 +129,7 @@ static int take_read_slot(const char* name, int fd)
 {
     int h = take_slot(fd, false);
     if (h >= 0 && read_open_tap)
-        read_open_tap(name, h);
+        read_open_tap(tap_context(), name, h);
     return h;
 }
 
@@ -139,7 +139,7 @@ static int taken_open(const char* name, bool writing)
 {
     if (writing && !write_allowed(name))
         return -1;
-    int taken = open_tap ? open_tap(name, writing) : OPEN_NOT_TAKEN;
+    int taken = open_tap ? open_tap(tap_context(), name, writing) : OPEN_NOT_TAKEN;
     return taken != OPEN_NOT_TAKEN ? taken : held_open(name, writing);
 }
 
@@ -371,7 +371,7 @@ int file_open_write_beside(const char* name)
 
 int file_open_output(const char* name)
 {
-    int taken = open_tap ? open_tap(name, true) : OPEN_NOT_TAKEN;
+    int taken = open_tap ? open_tap(tap_context(), name, true) : OPEN_NOT_TAKEN;
     if (taken != OPEN_NOT_TAKEN)
         return taken < 0 ? -1 : take_slot(taken, true);
     int entry;

@@ -13,6 +13,17 @@ static bool in_run = false;
 static int exit_status = 0;
 
 static ExitTap exit_tap = nullptr;
+static void* taps_context = nullptr;
+
+void set_tap_context(void* context)
+{
+    taps_context = context;
+}
+
+void* tap_context()
+{
+    return taps_context;
+}
 
 void set_exit_tap(ExitTap tap)
 {
@@ -56,7 +67,7 @@ const char* env_value(const char* name)
 void plat_exit(int status)
 {
     if (exit_tap)
-        exit_tap(status);
+        exit_tap(taps_context, status);
     exit_status = status;
     if (in_run)
         std::longjmp(run_end, 1);

@@ -27,17 +27,25 @@ namespace kv {
 
 namespace {
 
-Printer* target = nullptr;
-sandbox::DiversionMemory* memory = nullptr;
-RunResult* result = nullptr;
-const ReadSeen* seen = nullptr;
-bool opened_in_memory = false;   // the latest open was of a diversion held in memory
-// The name that the latest open for reading left to the file system, until
-// the open is seen to succeed: still here at the next open or at the end
-// of the run, it could not be opened.
-std::string* unopened = nullptr;
+// What the taps of one run work on: the taps' context.
+struct Hooked {
+    Printer* target;
+    sandbox::DiversionMemory* memory;
+    RunResult* result;
+    const ReadSeen* seen;
+    bool opened_in_memory = false;   // the latest open was of a diversion held in memory
+    // The name that the latest open for reading left to the file system, until
+    // the open is seen to succeed: still here at the next open or at the end
+    // of the run, it could not be opened.
+    std::string unopened;
+};
 
-void tell_page()
+Hooked& hooked(void* context)
+{
+    return *static_cast<Hooked*>(context);
+}
+
+void tell_page(Printer* target)
 {
     target->set_page_length(params.page_length.s[0]);
     target->set_page_number(page.current_page);
@@ -45,7 +53,7 @@ void tell_page()
 
 // Once the run has characters beyond ASCII, the text's bytes above 127 are
 // read in the run's charset, in which the output sink sends them.
-void tell_charset()
+void tell_charset(Printer* target)
 {
     StreamCharset charset;
     if (run_charset.kind == CODE_UTF8)
@@ -57,9 +65,10 @@ void tell_charset()
 
 void tap_byte(unsigned char b)
 {
-    tell_page();
+    Printer* target = hooked(tap_context()).target;
+    tell_page(target);
     if (b >= 128 && !target->reads_text_charset() && slots_in_use())
-        tell_charset();
+        tell_charset(target);
     target->put(b);
 }
 
@@ -68,34 +77,36 @@ void tap_byte(unsigned char b)
 // empty sequence, which does nothing.
 void tap_code(int begin, pos_t code)
 {
+    Printer* target = hooked(tap_context()).target;
     if (!begin) {
         target->code_end();
         return;
     }
-    tell_page();
+    tell_page(target);
     target->code_begin(classify_code(code));
 }
 
 // A name that could not be opened is noted, unless it is a folder (whose
 // every new entry, the preview's own output too, would look like a change).
-void note_unopened()
+void note_unopened(Hooked& h)
 {
-    std::vector<std::string>& missing = result->missing;
+    std::vector<std::string>& missing = h.result->missing;
     struct stat st;
-    bool folder = stat(unopened->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    if (!unopened->empty() && !folder &&
-        std::find(missing.begin(), missing.end(), *unopened) == missing.end())
-        missing.push_back(*unopened);
-    unopened->clear();
+    bool folder = stat(h.unopened.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (!h.unopened.empty() && !folder &&
+        std::find(missing.begin(), missing.end(), h.unopened) == missing.end())
+        missing.push_back(h.unopened);
+    h.unopened.clear();
 }
 
-int tap_open(const char* name, bool writing)
+int tap_open(void* context, const char* name, bool writing)
 {
-    note_unopened();
-    int fd = memory->open(name, writing);
-    opened_in_memory = !writing && fd != OPEN_NOT_TAKEN;
-    if (!writing && fd == OPEN_NOT_TAKEN && name[0] != 0) *unopened = name;
-    if (!writing && fd == OPEN_NOT_TAKEN) result->tried.emplace_back(name);
+    Hooked& h = hooked(context);
+    note_unopened(h);
+    int fd = h.memory->open(name, writing);
+    h.opened_in_memory = !writing && fd != OPEN_NOT_TAKEN;
+    if (!writing && fd == OPEN_NOT_TAKEN && name[0] != 0) h.unopened = name;
+    if (!writing && fd == OPEN_NOT_TAKEN) h.result->tried.emplace_back(name);
     return fd;
 }
 
@@ -111,23 +122,24 @@ std::string found_path(const char* name)
     return name;
 }
 
-void tap_read_open(const char* name, int)
+void tap_read_open(void* context, const char* name, int)
 {
+    Hooked& h = hooked(context);
     FileId id;
-    bool in_memory = opened_in_memory;
-    opened_in_memory = false;
-    unopened->clear();
+    bool in_memory = h.opened_in_memory;
+    h.opened_in_memory = false;
+    h.unopened.clear();
     if (in_memory || !read_name_id(name, &id)) return;
-    for (const ReadFile& f : result->read) {
+    for (const ReadFile& f : h.result->read) {
         if (f.dev == id.dev && f.ino == id.ino) return;
     }
-    result->read.push_back(ReadFile{found_path(name), id.dev, id.ino});
-    if (*seen) (*seen)(result->read.back());
+    h.result->read.push_back(ReadFile{found_path(name), id.dev, id.ino});
+    if (*h.seen) (*h.seen)(h.result->read.back());
 }
 
-void tap_exit(int status)
+void tap_exit(void* context, int status)
 {
-    if (status != 0) result->fatal = true;
+    if (status != 0) hooked(context).result->fatal = true;
 }
 
 // Whether the run's charset sends each character as the byte that the
@@ -159,7 +171,7 @@ std::string charset_note(const Printer& printer)
 // dropped, and at the first message that is not one of them the tap takes
 // itself off, so that this and every later message goes the platform's
 // own way, whole (the tap's text is cut at MSG_TEXT_SIZE).
-void tap_message(const char* fmt, const char* text)
+void tap_message(void*, const char* fmt, const char* text)
 {
     if (std::strcmp(fmt, MSG_SIGN_ON_1) == 0 || std::strcmp(fmt, MSG_SIGN_ON_2) == 0) return;
     set_message_tap(nullptr);
@@ -168,8 +180,9 @@ void tap_message(const char* fmt, const char* text)
     std::fflush(stderr);
 }
 
-void set_taps(bool on)
+void set_taps(Hooked* on)
 {
+    set_tap_context(on);
     set_output_tap(on ? tap_byte : nullptr);
     set_code_tap(on ? tap_code : nullptr);
     set_open_taps(on ? tap_open : nullptr, on ? tap_read_open : nullptr);
@@ -221,18 +234,16 @@ RunResult run_formatter(Printer& printer, const std::vector<std::string>& args,
     argv.push_back(nullptr);
     sandbox::DiversionMemory held;
     RunResult run;
-    std::string tried;
-    target = &printer, memory = &held, result = &run, seen = &on_read, unopened = &tried;
-    set_taps(true);
+    Hooked hooks{&printer, &held, &run, &on_read, false, {}};
+    set_taps(&hooks);
     set_unattended(true);   // a .SO reads regular files only, and the budgets hold
     set_message_tap(sign_on ? nullptr : tap_message);
     run.status = kelvo_run(static_cast<int>(copy.size()), argv.data());
     set_unattended(false);
-    set_taps(false);
+    set_taps(nullptr);
     set_message_tap(nullptr);
-    note_unopened();
+    note_unopened(hooks);
     run.charset_note = charset_note(printer);
-    target = nullptr, memory = nullptr, result = nullptr, seen = nullptr, unopened = nullptr;
     printer.finish();
     return run;
 }

@@ -142,4 +142,59 @@ TEST(Engine, RunsAgainAndAgainWithTheSameResultAndNoDescriptorLeft)
     EXPECT_EQ(run_doc().references.size(), first.references.size());
 }
 
+// Each diagnostic that a quick fix mends carries its edit, in the run's
+// columns (characters in a UTF-8 file), and a reference its length.
+TEST(Engine, FixesEditTheSourceWhereTheFaultStands)
+{
+    struct Case {
+        const char* doc;
+        const char* check;
+        int line, column, length;   // of the fix
+        const char* text;
+        int covers;   // the diagnostic's length
+    } cases[] = {
+        {".DS /president/P/\nx \\presidnet\\, qui\n", "undefined-string", 2, 4, 9, "president",
+         11},
+        {".. coding: utf-8\n.DS /pr\xc3\xa9sident/P/\nLe pr\xc3\xa9sident \xc3\xa9lu, "
+         "\\pr\xc3\xa9sidnet\\, qui\n",
+         "undefined-string", 3, 20, 9, "pr\xc3\xa9sident", 11},
+        {".DM TITRE\n$0\n.EM\n.TITER /x/\n", "mistyped-macro", 4, 2, 5, "TITRE", 5},
+        {".DM TITRE\n$0\n.EM\n.titre /x/\n", "mistyped-macro", 4, 2, 5, "TITRE", 5},
+        {".DM POINT\n$0\n.EM\n.PIONT a\n", "formatter", 4, 2, 5, "POINT", 0},
+        {"Caf\xc3\xa9 au lait.\n", "high-byte", 1, 1, 0, ".. coding: utf-8\n", 0},
+        {"Am 31.\\ Marz auf das Konto\n", "reference-name", 1, 7, 0, "\\", 21},
+    };
+    for (const Case& c : cases) {
+        kc::RunOptions o;
+        o.args = {"doc.txt"};
+        o.overlays["doc.txt"] = c.doc;
+        kc::Outcome out = kc::run_check(o);
+        const kc::Diagnostic* found = nullptr;
+        for (const kc::Diagnostic& d : out.diagnostics)
+            if (d.check == c.check && !d.fixes.empty())
+                found = &d;
+        ASSERT_NE(found, nullptr) << c.doc;
+        const kc::Fix& f = found->fixes[0];
+        EXPECT_EQ(f.place.line, c.line) << c.doc;
+        EXPECT_EQ(f.place.column, c.column) << c.doc;
+        EXPECT_EQ(f.length, c.length) << c.doc;
+        EXPECT_EQ(f.text, c.text) << c.doc;
+        EXPECT_FALSE(f.title.empty());
+        EXPECT_EQ(found->length, c.covers) << c.doc;
+    }
+}
+
+// A fix is offered only where the fault stands as written: a mistyped call
+// that a macro's body makes has no edit of the line that calls it.
+TEST(Engine, NoFixForTextThatAnExpansionMade)
+{
+    kc::RunOptions o;
+    o.args = {"doc.txt"};
+    o.overlays["doc.txt"] = ".DM TITRE\n$0\n.EM\n.DM OUTER\n.TITER /x/\n.EM\n.OUTER\n";
+    kc::Outcome out = kc::run_check(o);
+    ASSERT_EQ(out.diagnostics.size(), 1u);
+    EXPECT_EQ(out.diagnostics[0].check, "mistyped-macro");
+    EXPECT_TRUE(out.diagnostics[0].fixes.empty());
+}
+
 }   // namespace

@@ -31,7 +31,7 @@ _kelvo_charsets=${_kelvo_encodings#7bit }
 
 # The names of kelvo-check's checks, as `kelvo-check --list-checks` prints them
 # (a test holds them to it).
-_kelvo_checks=(undefined-string unclosed long-line long-word past-margin open-mode code-left-on unknown-pair ill-formed-word undefined-translation missing-file high-byte zero-byte malformed charset char-width char-limit coding near-limit pool-full nested-definition code-too-long bad-code include-depth paper-position)
+_kelvo_checks=(undefined-string reference-name unclosed mistyped-macro ignored-argument long-line long-word past-margin wide-translation loose-line open-mode code-left-on unknown-pair ill-formed-word undefined-translation missing-file high-byte zero-byte malformed charset char-width char-limit coding near-limit pool-full nested-definition code-too-long bad-code include-depth paper-position)
 
 # _kelvo_offer CUR CHOICE:WORD...: the choices that begin with CUR (an option
 # letter typed in lower case finds its capital), bare when one is left, each

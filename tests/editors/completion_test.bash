@@ -88,7 +88,7 @@ expect "" kelvo-view report.txt '+'
 expect "text json" kelvo-check --format ''
 expect "cp437 cp850" kelvo-check --encoding c
 expect "--format" kelvo-check --encoding utf-8 --f
-expect "no-long-line no-long-word" kelvo-check -W no-l
+expect "no-long-line no-long-word no-loose-line" kelvo-check -W no-l
 expect "-O<page> -O<first>-<last> -O-<last> -O<first>-" kelvo-check -W no-long-line -O
 expect "@--format -W --list-checks --encoding --charset --help --version -- $letters" kelvo-check -
 expect "@$letters" kelvo-check --format json -- -

@@ -80,7 +80,7 @@ expect 'report.txt' 'kelvo-check --encoding=utf-8 rep'
 expect 'report.txt' 'kelvo-view --to pdf --out x.pdf rep'
 expect '-D -F -G -I -K -M -O -R -S' 'kelvo-view report.txt -'
 expect '' "kelvo-view report.txt '+"
-expect 'no-long-line no-long-word' 'kelvo-check -W no-l'
+expect 'no-long-line no-long-word no-loose-line' 'kelvo-check -W no-l'
 expect 'json text' 'kelvo-check --format '
 expect 'report.txt' 'kelvo-check -- rep'
 

@@ -10,14 +10,16 @@
 
 namespace {
 
-std::string tapped;
-void keep(const char*, const char* text)
+// The context of the tap is the text it keeps.
+void keep(void* context, const char*, const char* text)
 {
-    tapped = text;
+    *static_cast<std::string*>(context) = text;
 }
 
 TEST(PlatformMessages, ATextCutShortEndsWithDotsAndTheClosingMarkAndItsLineEnds)
 {
+    std::string tapped;
+    set_tap_context(&tapped);
     set_message_tap(keep);
     std::string long_name(3000, 'n');
     struct Case {
@@ -37,6 +39,7 @@ TEST(PlatformMessages, ATextCutShortEndsWithDotsAndTheClosingMarkAndItsLineEnds)
         EXPECT_LT(tapped.size(), static_cast<size_t>(MSG_TEXT_SIZE));
     }
     set_message_tap(nullptr);
+    set_tap_context(nullptr);
 }
 
 }   // namespace

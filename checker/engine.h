@@ -1,0 +1,255 @@
+// The state of one checking run, split by the file that changes each part,
+// and the calls between those files.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/limits.h"
+#include "checker/check.h"
+#include "checker/encoding.h"
+#include "checker/message_rules.h"
+#include "checker/scan.h"
+#include "sandbox/memory.h"
+
+struct NameInfo;
+
+namespace kc {
+
+// Most expansions that the notes of one diagnostic name (the innermost
+// ones), and most notes of one diagnostic.
+constexpr size_t CHAIN_MAX = 16;
+// Most diagnostics of one check on one source line, and in one run; the
+// rest are counted. The second keeps memory flat on any document.
+constexpr int LINE_FINDINGS_MAX = 16;
+constexpr int CHECK_FINDINGS_MAX = 1000;
+// The characters of a source line that are kept to find a word in: what the
+// line reader takes as one line, with room for the line end. Memory stays
+// flat on a line of any length.
+constexpr size_t TEXT_KEPT = 2 * LINE_SIZE;
+// The widest carriage of the character printers: 13.6 inches at ten to the inch.
+constexpr long CARRIAGE_COLUMNS = 136;
+// Most control codes read and not yet printed: the pending line and the
+// line being filled hold no more. More means their order was lost.
+constexpr size_t CODES_WAITING_MAX = 2 * LINE_SIZE;
+
+// The most characters of a reference name that a writer means; a name that
+// runs on past them is told (and shown cut to them).
+constexpr int REFERENCE_NAME_LONG = 32;
+
+// The widest gap of a justified line beyond the one blank between words
+// that passes in silence.
+constexpr int LOOSE_GAP = 4;
+
+// A file being read: the name shown for it and where its next byte stands.
+struct Source {
+    std::string name;
+    std::string diversion;   // the diversion it reads back, or empty
+    int line = 1, column = 1;
+    int last_line = 1, last_column = 1;   // place of the latest byte
+    LineCoding coding;                    // what the encoding checks keep of this line
+    std::string text;        // the line so far, as the formatter reads it (TEXT_KEPT at most)
+    long length = 0;         // the characters of the line so far
+    std::string last_text;   // the line that the latest newline ended
+    bool last_newline = false;
+    const std::string* overlay = nullptr;   // the editor's text read in its place
+};
+
+// An expansion named in a note: a macro or a string, and its name.
+struct Origin {
+    bool macro;
+    std::string name;
+};
+
+// A macro body or a string value being read from the push-back buffer.
+struct Frame {
+    int base;                    // push-back entries below it
+    Place call;                  // where the outermost call stands
+    std::vector<Origin> chain;   // the expansions it came through, outermost first, itself last
+};
+
+// The diagnostics of one check on one source line, or in the run.
+struct Findings {
+    int kept = 0;    // diagnostics kept
+    int last = -1;   // the latest of them
+    long more = 0;   // those not kept
+    int note = -1;   // the note of the latest that counts them
+};
+
+struct Mode {
+    bool on = false;
+    Place since;
+};
+
+// A control code of a text line (a character that the printer reports as
+// weird), from its line to the device line that prints it.
+struct Code {
+    int value = 0;
+    Place place;                 // line 0: not known
+    std::vector<Origin> chain;   // the expansions it came through
+    Place via;                   // the diversion file's line it was read back from
+};
+
+// The macro (.DM) or diversion (.DI) whose lines are being taken.
+struct OpenDefinition {
+    bool on = false;
+    bool macro = true;
+    std::string name;
+    Place place;                   // its command
+    int stream = -1;               // the stream its lines come from
+    int last_line = 0;             // the line of the latest line it took
+    long lines = 0;                // the lines it took
+    size_t first_diagnostic = 0;   // the diagnostics made since it opened begin here
+};
+
+// The diagnostics and what tells a repeat or a finding past its limit (store.cpp).
+struct Store {
+    std::array<bool, CHECK_COUNT> disabled{};   // the checks not reported
+    Outcome out;
+    bool last_repeated = false;                  // the latest diagnostic was one met before
+    std::unordered_map<std::string, int> seen;   // place, check and text: the diagnostic
+    std::unordered_map<std::string, Findings> per_line;    // by file, line and check
+    std::unordered_map<std::string, Findings> per_check;   // by check
+};
+
+// Where what the run reads comes from: the sources, the expansions and the
+// line being read (places.cpp).
+struct Reading {
+    std::map<int, Source> sources;   // by stream handle
+    int stream = -1;                 // the stream of the latest byte
+    Source* source = nullptr;        // its source
+    std::vector<Frame> frames;
+    // The expansions of the line being read: those it began in and those
+    // its references started, with the first one's call.
+    bool line_has_frames = false;
+    Place line_first_call;
+    std::vector<Origin> line_chain, begin_chain;
+    Place line_place, ref_place;
+    Place line_via;            // the diversion file's line that line_place was read back from
+    bool ref_direct = false;   // the reference stands in the source itself
+    bool reference_expanding = false;   // the latest expansion is a reference's
+    bool awaiting_line = false, line_expanded = false, ref_pending = false;
+    Place last_line_place;   // the place of the latest line read
+};
+
+// The checks of text lines, modes, codes and titles (lines.cpp).
+struct LineChecks {
+    Mode underline, strike;
+    LineMarks marks;   // of the text line being checked
+    // The capital letters of .PC pairs used and not yet followed by their small letter.
+    std::map<int, std::pair<Place, std::vector<Origin>>> codes_on;
+    int level = 0;
+    Place level_since;
+    bool pool_told = false, pushback_told = false;
+    bool in_title = false;   // a page title is being printed
+    Place title_place;       // the command of the title being printed
+    std::string title_text;
+    std::map<int, std::pair<Place, std::string>> titles;   // by TitleKind: its command and line
+    std::set<std::string> titles_told;   // the titles reported past their width
+    bool input_done = false;   // the input has ended: what prints now is no text of its own
+    std::map<int, Place> translations_used;   // where each defined translation was first used
+    std::set<int> wide_told;                  // the translations told to print several columns
+    std::deque<Code> codes;       // the control codes of the text lines read, not yet printed
+    bool codes_lost = false;      // their order was lost: each is placed as it is reported
+    std::vector<Code> printing;   // those the sweeps of the device line being printed meet
+    size_t printing_told = 0;     // the messages of that line so far
+};
+
+// What the names tap told: definitions, files named (names.cpp).
+struct Names {
+    bool record = false;        // fill the outcome's names
+    int open_definition = -1;   // the recorded macro or diversion being read, or -1
+    OpenDefinition open_def;
+    std::map<std::string, Place> macro_defs, string_defs;
+    std::set<std::string> register_names;
+    std::map<std::string, std::vector<Place>> diverted;   // where each diverted line came from
+    std::string missing_name;   // the latest file that could not be opened, as written
+    std::string refused;        // why kelvo-check refused to open it (", ..."), or empty
+    std::string refusing;       // the reason of the open being refused now
+};
+
+// The formatter's messages as they come (messages.cpp).
+struct Messages {
+    int last_message = -1;     // the diagnostic made from the latest message
+    bool joins_note = false;   // a message's second part goes to that diagnostic's last note
+    std::unordered_map<const char*, const MessageRule*> rules;   // a message's row, by its format
+};
+
+// The files the run opens: diversions in memory, overlays, refusals (run.cpp).
+struct Opening {
+    sandbox::DiversionMemory memory;   // diversion files held in memory
+    const std::map<std::string, std::string>* overlays = nullptr;
+    std::string opening_diversion;
+    const std::string* opening_overlay = nullptr;
+};
+
+// One checking run: every tap is handed it as the taps' context.
+struct Checker {
+    Store store;
+    Reading reading;
+    LineChecks lines;
+    Names names;
+    Messages messages;
+    Opening opening;
+    EncodingChecks encoding;
+};
+
+// store.cpp: a diagnostic with a note for each expansion of chain and one
+// for the diversion file's line via (when its line is not 0); add takes via
+// from the line read. Each returns its index, or -1 when the check is off.
+int add_noted(Checker& ck, const Place& at, Check check, const std::string& message,
+              const std::vector<Origin>& chain, const Place& via);
+int add(Checker& ck, const Place& at, Check check, const std::string& message,
+        const std::vector<Origin>& chain);
+int add_plain(Checker& ck, const Place& at, Check check, const std::string& message);
+
+// places.cpp
+std::string outside(const std::string& s);
+Place current_place(Checker& ck);
+Place read_back_from(Checker& ck, const Place& at);
+std::vector<Origin> inner_chain(Checker& ck);
+void pop_done(Checker& ck);
+Place fresh_place(Checker& ck);
+Place reading_place(Checker& ck);
+const std::string& source_line_text(Checker& ck);
+Place line_column(Checker& ck, int index);
+Place command_place(Checker& ck);
+void take_fresh(Checker& ck, int stream, const unsigned char* bytes, int n);
+void line_begins(Checker& ck);
+void reference_begins(Checker& ck);
+void expansion(Checker& ck, const char* name);
+
+// lines.cpp
+void tell_limits(Checker& ck);
+void line_read(Checker& ck, const char* line);
+void input_ends(Checker& ck);
+void title_begins(Checker& ck, const char* kind);
+void title_ends(Checker& ck);
+void keep_title(Checker& ck, long kinds, const Place& at, const std::string& text);
+void line_prints(Checker& ck, const char* text);
+
+// calls.cpp: the checks of a command line; the macro or command nearest
+// to an unknown command line (as its message shows it, in UTF-8), with the
+// characters of its command word.
+void check_command_line(Checker& ck, const char* line);
+std::string nearest_command(Checker& ck, const std::string& line, int* length);
+
+// names.cpp
+void take_name(Checker& ck, const NameInfo& n);
+void refuse_open(Checker& ck, const std::string& why);
+int tell_unclosed(Checker& ck);
+bool closing_follows(Checker& ck);
+void show_outside(Outcome& o);
+
+// messages.cpp
+void take_message(Checker& ck, const char* fmt, const char* text);
+void run_ends(Checker& ck, int status);
+
+}   // namespace kc

@@ -1,0 +1,524 @@
+// The checks of what the run reads and prints: words and lines past the
+// margin, modes and codes left on, translations, titles, and the control
+// codes from their text line to the device line that prints them.
+#include "checker/engine.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "base/limits.h"
+#include "base/params.h"
+#include "definitions/definitions.h"
+#include "device/device.h"
+#include "format/format.h"
+#include "input/input.h"
+#include "input/words.h"
+#include "text/chars.h"
+#include "translate/translate.h"
+
+namespace kc {
+
+namespace {
+
+// " and the carriage's ..." for a line that ends past the widest carriage.
+std::string past_carriage(long end)
+{
+    return end > CARRIAGE_COLUMNS
+        ? " and past the widest carriage (" + std::to_string(CARRIAGE_COLUMNS) + " columns)"
+        : "";
+}
+
+bool diverting(Checker& ck)
+{
+    return ck.names.open_def.on && !ck.names.open_def.macro;
+}
+
+}   // namespace
+
+void tell_limits(Checker& ck)
+{
+    if (!ck.lines.pool_told && trtbl_free * 10L > trtbl_size * 9L) {
+        ck.lines.pool_told = true;
+        add_plain(ck, ck.reading.line_place, Check::NEAR_LIMIT,
+                  "the definition pool is " + std::to_string(trtbl_free * 100L / trtbl_size) +
+                      " % full (" + std::to_string(trtbl_free) + " of " +
+                      std::to_string(trtbl_size) + " bytes); KELVO_POOL=N enlarges it, up to " +
+                      std::to_string(TRTBL_MAX));
+    }
+    long held = pushback_count, room = pushback_slots - 1L;
+    if (!ck.lines.pushback_told && held * 10 > room * 9) {
+        ck.lines.pushback_told = true;
+        add(ck, ck.reading.line_place, Check::NEAR_LIMIT,
+            "the push-back buffer is " + std::to_string(held * 100 / room) + " % full (" +
+                std::to_string(held) + " of " + std::to_string(room) +
+                " characters); KELVO_PUSHBACK=N enlarges it, up to " + std::to_string(PUSHBACK_MAX),
+            inner_chain(ck));
+    }
+}
+
+namespace {
+
+void check_words(Checker& ck, const char* line)
+{
+    if (params.fill_mode.s[0] == 0 || params.centre_count > 0)
+        return;
+    long rm = params.right_margin.s[0];
+    long room = std::min<long>(std::max(rm - params.indent.s[0], rm - params.next_indent),
+                               LINE_BUDGET);
+    int at = 0, start = 0;
+    bool plain = false;
+    int len;
+    while ((len = find_word(line, &at, &start, &plain)) > 0) {
+        int w = plain ? len
+                      : word_width(std::string(line + start, static_cast<size_t>(len)).c_str());
+        if (w > room)
+            add(ck, line_column(ck, start), Check::LONG_WORD,
+                "word of width " + std::to_string(w) + " is wider than the line (" +
+                    std::to_string(room) + " columns): it runs past the right margin",
+                ck.reading.line_chain);
+    }
+}
+
+void switch_mode(Checker& ck, Mode* m, bool on, int index)
+{
+    if (on && !m->on)
+        m->since = line_column(ck, index);
+    m->on = on;
+}
+
+std::string pair_name(int letter)
+{
+    return outside(std::string(1, static_cast<char>(params.CF.s[0])) + static_cast<char>(letter));
+}
+
+// A pair whose printer code .PC defined: a capital letter waits for its small one.
+void code_pair(Checker& ck, int letter, int index)
+{
+    if (letter >= 'a' && letter <= 'z') {
+        ck.lines.codes_on.erase(letter - 'a' + 'A');
+    } else if (letter >= 'A' && letter <= 'Z' && !ck.lines.codes_on.count(letter)) {
+        ck.lines.codes_on[letter] = {line_column(ck, index), ck.reading.line_chain};
+    }
+}
+
+// One control pair of a text line: a mode the device switches, or a code.
+void take_pair(Checker& ck, const Mark& m)
+{
+    const PairRule* r = control_pair(m.letter);
+    bool level = r != nullptr && (r->function == PAIR_RAISE || r->function == PAIR_LOWER);
+    if (!level && has_printer_code(m.letter)) {
+        code_pair(ck, m.letter, m.index);
+        return;
+    }
+    if (r == nullptr)
+        return;
+    PairFunction f = r->function;
+    if (f == PAIR_UNDERLINE_ON || f == PAIR_UNDERLINE_OFF)
+        switch_mode(ck, &ck.lines.underline, f == PAIR_UNDERLINE_ON, m.index);
+    if (f == PAIR_STRIKE_ON || f == PAIR_STRIKE_OFF)
+        switch_mode(ck, &ck.lines.strike, f == PAIR_STRIKE_ON, m.index);
+    if (level && ck.lines.level == 0)
+        ck.lines.level_since = line_column(ck, m.index);
+    if (level)
+        ck.lines.level += f == PAIR_RAISE ? -1 : 1;
+}
+
+void take_translation(Checker& ck, const Mark& m)
+{
+    if (table_slot(m.letter) < 0)
+        return;
+    if (table_entry(trtab, m.letter) != NULLPOS) {
+        ck.lines.translations_used.emplace(m.letter, line_column(ck, m.index));
+        return;
+    }
+    std::string tr = std::string(1, static_cast<char>(params.TC.s[0])) +
+        static_cast<char>(m.letter);
+    add(ck, line_column(ck, m.index), Check::UNDEFINED_TRANSLATION,
+        "no .TR defines " + outside(tr) + ": it prints as \"" + outside(tr.substr(0, 1)) + "?\"",
+        ck.reading.line_chain);
+}
+
+// Underlining, strike-through, the level and the codes of .PC, as the
+// control pairs of a text line set them, and its translations.
+void scan_modes(Checker& ck, const char* line)
+{
+    scan_line(line, &ck.lines.marks);
+    for (const Mark& m : ck.lines.marks.pairs)
+        take_pair(ck, m);
+    for (const Mark& m : ck.lines.marks.translations)
+        take_translation(ck, m);
+}
+
+// A line printed as it stands (no fill, centred) that ends past the right margin.
+void check_margin(Checker& ck, const char* line)
+{
+    bool centred = params.centre_count > 0;
+    if (!centred && params.fill_mode.s[0] != 0)
+        return;
+    std::string text(line, std::strcspn(line, "\n"));
+    long rm = params.right_margin.s[0], ti = params.next_indent;
+    long w = line_width(text.c_str(), 1);
+    long start = centred ? std::max(0L, (rm + ti - w) / 2) : ti;
+    if (text.empty() || start + w <= rm)
+        return;
+    add(ck, line_column(ck, 0), Check::PAST_MARGIN,
+        std::string(centred ? "centred" : "no-fill") + " line of " + std::to_string(w) +
+            " columns from column " + std::to_string(start + 1) + " ends at column " +
+            std::to_string(start + w) + ", past the right margin at " + std::to_string(rm) +
+            past_carriage(start + w),
+        ck.reading.line_chain);
+}
+
+// From now on each control code is placed where the run reports it.
+void lose_codes(Checker& ck)
+{
+    ck.lines.codes_lost = true;
+    ck.lines.codes.clear();
+}
+
+// A control code: a character that the sweep reports as weird.
+bool is_code(char c)
+{
+    return char_class(static_cast<unsigned char>(c)) == CLS_OTHER;
+}
+
+// True when text holds a control code. Most lines hold no byte below 32
+// but their line end, which eight bytes at a time tell first.
+bool has_code(const char* text)
+{
+    constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
+    size_t n = std::strlen(text), i = 0;
+    for (uint64_t x; i + 8 <= n; i += 8) {
+        std::memcpy(&x, text + i, 8);
+        if (((x - 32 * ONES) & ~x & HIGH) != 0)
+            break;   // a byte below 32 among these
+    }
+    for (; i < n; ++i)
+        if ((fixed_bits_of(static_cast<unsigned char>(text[i])) & CH_CODE) != 0 && is_code(text[i]))
+            return true;
+    return false;
+}
+
+// The control codes of a text line that the filler takes wait, each with
+// its place, for the device line that prints them.
+void keep_codes(Checker& ck, const char* line)
+{
+    if (ck.lines.codes_lost || !has_code(line))
+        return;
+    for (size_t i = 0; line[i] != 0; ++i) {
+        if (!is_code(line[i]))
+            continue;
+        Code code;
+        code.value = static_cast<unsigned char>(line[i]);
+        if (!ck.reading.awaiting_line) {   // else no byte of the line came from a file
+            code.place = line_column(ck, static_cast<int>(i));
+            code.chain = ck.reading.line_chain;
+            code.via = read_back_from(ck, code.place);
+        }
+        ck.lines.codes.push_back(code);
+    }
+    if (ck.lines.codes.size() > CODES_WAITING_MAX)
+        lose_codes(ck);
+}
+
+}   // namespace
+
+void line_read(Checker& ck, const char* line)
+{
+    ck.lines.input_done = false;
+    ck.reading.ref_pending = false;
+    ck.reading.last_line_place = ck.reading.line_place;
+    if (defining || diverting(ck))
+        return;   // a line of a macro body, a code sequence or a diversion
+    if (line[0] == '.') {
+        check_command_line(ck, line);
+        return;
+    }
+    check_words(ck, line);
+    check_margin(ck, line);
+    scan_modes(ck, line);
+    keep_codes(ck, line);
+}
+
+namespace {
+
+// A note at the latest line read when it stands in another file than file.
+void note_last_line(Checker& ck, int index, const std::string& file)
+{
+    if (index < 0 || ck.reading.last_line_place.file == file ||
+        ck.reading.last_line_place.line == 0)
+        return;
+    ck.store.out.diagnostics[static_cast<size_t>(index)].notes.push_back(
+        {ck.reading.last_line_place, "the last line read before the end of " + file});
+}
+
+void tell_mode(Checker& ck, Mode* m, const char* what, const std::string& file)
+{
+    if (m->on)
+        note_last_line(ck,
+                       add_plain(ck, m->since, Check::OPEN_MODE,
+                                 std::string(what) + " is still on at the end of " + file),
+                       file);
+    m->on = false;
+}
+
+void tell_codes(Checker& ck, const std::string& file)
+{
+    for (const auto& c : ck.lines.codes_on) {
+        int small = c.first - 'A' + 'a';
+        add(ck, c.second.first, Check::CODE_LEFT_ON,
+            pair_name(c.first) + " (a code of .PC) is used here and " + pair_name(small) +
+                " never follows it by the end of " + file + ": what it turns on stays on",
+            c.second.second);
+    }
+    ck.lines.codes_on.clear();
+}
+
+}   // namespace
+
+void input_ends(Checker& ck)
+{
+    if (ck.names.open_def.on)
+        tell_unclosed(ck);
+    if (fstack_depth > 0)
+        return;   // an included file: the modes go on in the file that named it
+    ck.lines.input_done = true;
+    auto it = ck.reading.sources.find(infile);
+    std::string file = it != ck.reading.sources.end() ? it->second.name : "the input";
+    tell_codes(ck, file);
+    tell_mode(ck, &ck.lines.underline, "underlining (^U)", file);
+    tell_mode(ck, &ck.lines.strike, "strike-through (^X)", file);
+    if (ck.lines.level != 0)
+        add_plain(ck, ck.lines.level_since, Check::OPEN_MODE,
+                  std::string(ck.lines.level < 0 ? "raised" : "lowered") +
+                      " text (^+ ^-) is not back on the line at the end of " + file);
+    ck.lines.level = 0;
+}
+
+namespace {
+
+// The kind of a title being printed, as the where tap names it.
+TitleKind title_kind(const char* name)
+{
+    static const char* const kinds[TITLE_KINDS] = {"EH", "OH", "EF", "OF"};
+    int k = 0;
+    while (k < TITLE_KINDS - 1 && std::strcmp(kinds[k], name) != 0)
+        k++;
+    return static_cast<TitleKind>(k);
+}
+
+// A title whose parts take more than the title width: a part is left out.
+void check_title_width(Checker& ck, TitleKind kind)
+{
+    const Title& t = title_of(kind);
+    int16_t number = page.current_page;
+    long w = line_width(t.buf, number) + line_width(t.centre, number) + line_width(t.right, number);
+    long ow = params.title_width.s[0];
+    std::string key = ck.lines.title_place.file + ":" + std::to_string(ck.lines.title_place.line);
+    if (w <= ow || !ck.lines.titles_told.insert(key).second)
+        return;
+    add_plain(ck, ck.lines.title_place, Check::PAST_MARGIN,
+              "title of " + std::to_string(w) + " columns is wider than the title width (.OW " +
+                  std::to_string(ow) + "): a part that does not fit is left out" +
+                  past_carriage(w));
+}
+
+}   // namespace
+
+// A title's command: the kinds it sets keep its place and its line.
+void keep_title(Checker& ck, long kinds, const Place& at, const std::string& text)
+{
+    for (int k = 0; k < TITLE_KINDS; ++k)
+        if ((kinds & (1L << k)) != 0)
+            ck.lines.titles[k] = {at, text};
+}
+
+void title_begins(Checker& ck, const char* name)
+{
+    TitleKind kind = title_kind(name);
+    ck.lines.in_title = true;
+    auto it = ck.lines.titles.find(kind);
+    ck.lines.title_place = it != ck.lines.titles.end() ? it->second.first : ck.reading.line_place;
+    ck.lines.title_text = it != ck.lines.titles.end() ? it->second.second : std::string();
+    check_title_width(ck, kind);
+}
+
+void title_ends(Checker& ck)
+{
+    ck.lines.in_title = false;
+}
+
+namespace {
+
+// The control codes of a device line, in its order.
+std::vector<int> device_codes(const char* text)
+{
+    std::vector<int> values;
+    for (const char* p = text; *p != 0; ++p)
+        if (is_code(*p))
+            values.push_back(static_cast<unsigned char>(*p));
+    return values;
+}
+
+// The codes of a text line's device line: the first of those waiting,
+// when they are the same codes.
+std::vector<Code> waiting_codes(Checker& ck, const std::vector<int>& values)
+{
+    std::vector<Code> held(values.size());
+    bool same = !ck.lines.codes_lost && ck.lines.codes.size() >= values.size();
+    for (size_t k = 0; same && k < values.size(); ++k)
+        same = ck.lines.codes[k].value == values[k];
+    if (!same) {
+        lose_codes(ck);
+        return held;
+    }
+    auto end = ck.lines.codes.begin() + static_cast<std::ptrdiff_t>(values.size());
+    std::move(ck.lines.codes.begin(), end, held.begin());
+    ck.lines.codes.erase(ck.lines.codes.begin(), end);
+    return held;
+}
+
+// The codes of a title's device line, at their columns of its command
+// line when they are all there, in the same order.
+std::vector<Code> title_codes(Checker& ck, const std::vector<int>& values)
+{
+    std::vector<Code> held(values.size());
+    std::vector<int> columns;
+    const std::string& t = ck.lines.title_text;
+    for (size_t i = 0; i < t.size(); ++i)
+        if (is_code(t[i]))
+            columns.push_back(static_cast<int>(i));
+    for (size_t k = 0; k < values.size() && columns.size() == values.size(); ++k) {
+        if (static_cast<unsigned char>(t[static_cast<size_t>(columns[k])]) != values[k])
+            return std::vector<Code>(values.size());
+        held[k].value = values[k];
+        held[k].place = ck.lines.title_place;
+        held[k].place.column = columns[k] + 1;
+    }
+    return held;
+}
+
+}   // namespace
+
+// The columns the code of a translation prints: its printable bytes, less
+// one for each backspace; -1 when it holds another control code, whose
+// effect on the head cannot be told.
+int code_columns(pos_t code)
+{
+    if (code == NULLPOS || code >= trtbl_size)
+        return -1;
+    int n = TRTBL[code], columns = 0;
+    for (int i = 1; i <= n && code + i < trtbl_size; ++i) {
+        int b = TRTBL[code + i];
+        if (b == 8)
+            columns--;
+        else if (b < 32 || b > 126)
+            return -1;
+        else
+            columns++;
+    }
+    return columns;
+}
+
+// A printed line that the translations in it, each counted as one column,
+// put past the right margin: told once for each translation.
+void check_wide_translations(Checker& ck, const char* text)
+{
+    long extra = 0;
+    std::vector<int> wide;
+    for (size_t i = 0; text[i] != 0 && text[i + 1] != 0; ++i) {
+        if (char_class(static_cast<unsigned char>(text[i])) != CLS_TRANSLATION)
+            continue;
+        int x = static_cast<unsigned char>(text[++i]);
+        int columns = code_columns(table_entry(trtab, x));
+        if (columns > 1) {
+            extra += columns - 1;
+            wide.push_back(x);
+        }
+    }
+    long rm = params.right_margin.s[0];
+    long w = wide.empty() ? 0 : line_width(text, page.current_page);
+    if (wide.empty() || w > rm || w + extra <= rm)
+        return;
+    for (int x : wide) {
+        if (!ck.lines.wide_told.insert(x).second)
+            continue;
+        auto used = ck.lines.translations_used.find(x);
+        std::string tr = outside(std::string(1, static_cast<char>(params.TC.s[0])) +
+                                 static_cast<char>(x));
+        add_plain(ck, used != ck.lines.translations_used.end() ? used->second : current_place(ck),
+                  Check::WIDE_TRANSLATION,
+                  tr + " prints " + std::to_string(code_columns(table_entry(trtab, x))) +
+                      " columns and is counted as one: a line it stands in takes " +
+                      std::to_string(w + extra) + " columns, past the right margin at " +
+                      std::to_string(rm));
+    }
+}
+
+// A justified line whose widest gap passes LOOSE_GAP blanks: no word could
+// be broken to fill it.
+void check_loose_line(Checker& ck, const char* text)
+{
+    if (params.fill_mode.s[0] == 0 || params.justify_flag == 0 || params.centre_count > 0 ||
+        ck.lines.in_title)
+        return;
+    std::vector<int> gaps;
+    size_t i = 0;
+    while (text[i] == ' ')
+        i++;   // the indent
+    auto ends = [text](size_t at) {
+        return char_class(static_cast<unsigned char>(text[at])) == CLS_LINE_END;
+    };
+    while (!ends(i)) {
+        size_t from = i;
+        while (text[i] == ' ')
+            i++;
+        if (i > from && !ends(i))
+            gaps.push_back(static_cast<int>(i - from));
+        i += i == from ? 1 : 0;
+    }
+    int widest = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
+    if (widest <= 1 + LOOSE_GAP)
+        return;
+    std::string shown;
+    for (int g : gaps)
+        shown += (shown.empty() ? "" : " ") + std::to_string(g);
+    add_plain(ck, current_place(ck), Check::LOOSE_LINE,
+              "a justified line printed here has gaps of " + shown + " blanks (the widest " +
+                  std::to_string(widest) +
+                  "): a long word that did not fit left it loose; break the word or reword");
+}
+
+// A device line is printed: its codes that the sweeps meet, in the order
+// they meet them (as the sweep reads the line: a pair's second character
+// is no code of its own, and a line end stops it), wait for their messages.
+void line_prints(Checker& ck, const char* text)
+{
+    if (!ck.lines.input_done) {   // after it: the glossary's lines, laid out by kelvo
+        check_wide_translations(ck, text);
+        check_loose_line(ck, text);
+    }
+    ck.lines.printing.clear();
+    if ((!ck.lines.in_title && ck.lines.codes.empty()) || !has_code(text))
+        return;   // no code waits for it: any it holds is placed where the run is
+    std::vector<int> values = device_codes(text);
+    std::vector<Code> held = ck.lines.in_title ? title_codes(ck, values)
+                                               : waiting_codes(ck, values);
+    ck.lines.printing_told = 0;
+    size_t k = 0;   // the code of held that the next one is
+    for (size_t i = 0; text[i] != 0; ++i) {
+        int cls = char_class(static_cast<unsigned char>(text[i]));
+        if (cls == CLS_LINE_END)
+            break;
+        if (cls == CLS_TRANSLATION || cls == CLS_CONTROL) {
+            if (text[i + 1] == 0)
+                break;
+            k += is_code(text[++i]) ? 1 : 0;
+        } else if (cls == CLS_OTHER) {
+            ck.lines.printing.push_back(held[k++]);
+        }
+    }
+}
+
+}   // namespace kc

@@ -1,0 +1,256 @@
+// Where what the run reads stands: each source's line and column, the
+// expansions a line came through, and the line being read.
+#include "checker/engine.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "base/limits.h"
+#include "definitions/definitions.h"
+#include "input/input.h"
+#include "text/charmap.h"
+#include "text/chars.h"
+#include "text/decode.h"
+
+namespace kc {
+
+// A text of the run (a name, a value: its characters beyond ASCII as the
+// run's internal bytes) as the writer reads it, in UTF-8. Valid until the
+// next run gives the characters their bytes anew.
+std::string outside(const std::string& s)
+{
+    if (!slots_in_use())
+        return s;
+    std::string out;
+    for (char c : s) {
+        unsigned char b[4];
+        int n = outside_bytes(static_cast<unsigned char>(c), b);
+        out.append(reinterpret_cast<const char*>(b), static_cast<size_t>(n));
+    }
+    return out;
+}
+
+// Where a message about the text being handled now stands: the title's
+// command while a page title is printed, else the line just read.
+Place current_place(Checker& ck)
+{
+    return ck.lines.in_title ? ck.lines.title_place : ck.reading.line_place;
+}
+
+namespace {
+
+// The place of a byte of a source, a line read back from a diversion
+// placed where that line was diverted from.
+Place source_place(Checker& ck, const Source& s, int line, int column)
+{
+    if (!s.diversion.empty()) {
+        const std::vector<Place>& from = ck.names.diverted[s.diversion];
+        if (line >= 1 && static_cast<size_t>(line) <= from.size()) {
+            Place p = from[static_cast<size_t>(line) - 1];
+            if (p.column == 1)
+                p.column = column;
+            return p;
+        }
+    }
+    return Place{s.name, line, column};
+}
+
+}   // namespace
+
+// The diversion file's line that text placed at `at` was read back from,
+// when it stands in the line just read; line 0 for none.
+Place read_back_from(Checker& ck, const Place& at)
+{
+    const Place& via = ck.reading.line_via;
+    if (via.line > 0 && !ck.lines.in_title && at.file == ck.reading.line_place.file &&
+        at.line == ck.reading.line_place.line && via.file != at.file)
+        return via;
+    return Place{};
+}
+
+// The expansions that the innermost one being read came through.
+std::vector<Origin> inner_chain(Checker& ck)
+{
+    return ck.reading.frames.empty() ? std::vector<Origin>{} : ck.reading.frames.back().chain;
+}
+
+// Expansions whose text has all been read are done.
+void pop_done(Checker& ck)
+{
+    while (!ck.reading.frames.empty() && ck.reading.frames.back().base >= pushback_count)
+        ck.reading.frames.pop_back();
+}
+
+Place fresh_place(Checker& ck)
+{
+    auto it = ck.reading.sources.find(ck.reading.stream);
+    if (it == ck.reading.sources.end())
+        return ck.reading.line_place;
+    return source_place(ck, it->second, it->second.last_line, it->second.last_column);
+}
+
+// Where text read now stands: at the outermost call while it comes from an
+// expansion, else where the latest byte was read.
+Place reading_place(Checker& ck)
+{
+    pop_done(ck);
+    if (pushback_count > 0 && !ck.reading.frames.empty())
+        return ck.reading.frames.front().call;
+    return fresh_place(ck);
+}
+
+const std::string& source_line_text(Checker& ck)
+{
+    Source& s = ck.reading.sources[ck.reading.stream];
+    return s.last_newline ? s.last_text : s.text;
+}
+
+namespace {
+
+void end_source_line(Checker& ck, Source& s)
+{
+    if (s.length >= LINE_BUDGET)
+        add_plain(ck, source_place(ck, s, s.line, LINE_BUDGET + 1), Check::LONG_LINE,
+                  "line of " + std::to_string(s.length) + " characters: the line reader takes " +
+                      std::to_string(LINE_BUDGET) + " as one line and the rest, from column " +
+                      std::to_string(LINE_BUDGET + 1) + " and its line end, as another");
+    if (s.line <= 2 && s.diversion.empty())
+        check_declaration(ck, s.text, source_place(ck, s, s.line, 1));
+    s.last_text = s.text;
+    s.text.clear();
+    s.length = 0;
+    if (s.line < INT_MAX)
+        s.line++;
+    s.column = 1;
+    end_coding_line(ck, &s.coding);
+    s.last_newline = true;
+}
+
+// One character as the formatter reads it (PIECE_NONE: bytes dropped),
+// one column on; the checks are told its place first. A line keeps
+// TEXT_KEPT characters of its text, and its counts stop at their largest.
+void take_char(Checker& ck, Source& s, int ch)
+{
+    s.last_line = s.line;
+    s.last_column = s.column;
+    if (ck.reading.awaiting_line) {
+        ck.reading.line_place = source_place(ck, s, s.line, s.column);
+        ck.reading.line_via = s.diversion.empty() ? Place{} : Place{s.diversion, s.line, s.column};
+        ck.reading.awaiting_line = false;
+    }
+    if (ch == PIECE_NONE)
+        return;
+    if (ch == '\n') {
+        end_source_line(ck, s);
+        return;
+    }
+    if (s.text.size() < TEXT_KEPT)
+        s.text += static_cast<char>(ch);
+    s.length++;
+    if (s.column < INT_MAX)
+        s.column++;
+    s.last_newline = false;
+}
+
+}   // namespace
+
+// The bytes of a plain run are a character each; those that the character
+// source decoded one piece at a time come with the piece.
+void take_fresh(Checker& ck, int stream, const unsigned char* bytes, int n)
+{
+    if (ck.reading.source == nullptr || ck.reading.stream != stream)
+        ck.reading.source = &ck.reading.sources[stream];
+    ck.reading.stream = stream;
+    Source& s = *ck.reading.source;
+    if (bytes == last_piece.raw && n == last_piece.bytes) {
+        check_piece(ck, last_piece, source_place(ck, s, s.line, s.column), source_codeset(stream),
+                    &s.coding);
+        take_char(ck, s, last_piece.ch);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        unsigned char b = bytes[i];
+        if (b < 128 || s.coding.high_seen)
+            keep_raw(b, &s.coding);   // nothing to tell: no place to make
+        else
+            check_plain_byte(b, source_place(ck, s, s.line, s.column), &s.coding);
+        take_char(ck, s, fold_fresh_byte(b));
+    }
+}
+
+// The place of the index-th character of the line just read.
+Place line_column(Checker& ck, int index)
+{
+    if (!ck.reading.line_expanded && !ck.reading.line_has_frames) {
+        Place p = ck.reading.line_place;
+        p.column = p.column + std::min(index, INT_MAX - p.column);
+        return p;
+    }
+    const Reading& r = ck.reading;
+    return r.line_expanded || !r.line_has_frames ? r.line_place : r.line_first_call;
+}
+
+void line_begins(Checker& ck)
+{
+    tell_limits(ck);
+    pop_done(ck);
+    ck.reading.line_has_frames = !ck.reading.frames.empty();
+    ck.reading.line_first_call = ck.reading.line_has_frames ? ck.reading.frames.front().call
+                                                            : Place{};
+    ck.reading.line_chain = inner_chain(ck);
+    ck.reading.begin_chain = ck.reading.line_chain;
+    ck.reading.ref_pending = false;
+    ck.reading.reference_expanding = false;
+    ck.reading.line_expanded = pushback_count > 0 && !ck.reading.frames.empty();
+    ck.reading.awaiting_line = !ck.reading.line_expanded;
+    if (ck.reading.line_expanded) {
+        ck.reading.line_place = ck.reading.frames.front().call;
+        ck.reading.line_via = Place{};
+    }
+}
+
+// A reference character was read: its name follows.
+void reference_begins(Checker& ck)
+{
+    ck.reading.ref_pending = true;
+    ck.reading.ref_direct = pushback_count == 0;
+    ck.reading.ref_place = ck.reading.ref_direct ? fresh_place(ck) : reading_place(ck);
+}
+
+void expansion(Checker& ck, const char* name)
+{
+    pop_done(ck);
+    bool macro = !ck.reading.ref_pending;
+    ck.reading.reference_expanding = !macro;
+    if (!macro) {
+        ck.reading.ref_pending = false;
+        bool is_string = std::strcmp(name, "#") != 0 && find_name(name, register_list) == NULLPOS &&
+            find_name(name, string_list) != NULLPOS;
+        if (!is_string)
+            return;
+    }
+    // A call stands in the text of the expansions its line came from; a
+    // reference in the text of those still being read.
+    bool inside = macro ? ck.reading.line_expanded : pushback_count > 0;
+    Frame f{pushback_count, macro ? ck.reading.line_place : ck.reading.ref_place, {}};
+    if (inside)
+        f.chain = macro ? ck.reading.begin_chain : inner_chain(ck);
+    if (f.chain.size() >= CHAIN_MAX)
+        f.chain.erase(f.chain.begin());
+    f.chain.push_back({macro, name});
+    ck.reading.frames.push_back(f);
+    if (!ck.reading.line_has_frames)
+        ck.reading.line_first_call = f.call;
+    ck.reading.line_has_frames = true;
+    ck.reading.line_chain = f.chain;
+}
+
+Place command_place(Checker& ck)
+{
+    Place p = ck.reading.line_place;
+    p.column = 1;
+    return p;
+}
+
+}   // namespace kc

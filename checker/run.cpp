@@ -1,0 +1,238 @@
+// The taps on the formatter that hand a checking run what it reads, says
+// and opens, and run_check, which runs the formatter under them.
+#include "checker/engine.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "base/output.h"
+#include "common/paths.h"
+#include "driver/driver.h"
+#include "input/input.h"
+#include "input/names_tap.h"
+#include "input/where.h"
+#include "platform/platform.h"
+#include "platform/safety.h"
+#include "platform/taps.h"
+
+namespace kc {
+
+namespace {
+
+// The taps: each hands what it is told to the run's checker, its context.
+Checker& checker(void* context)
+{
+    return *static_cast<Checker*>(context);
+}
+
+void on_fresh(int stream, const unsigned char* bytes, int n)
+{
+    take_fresh(checker(tap_context()), stream, bytes, n);
+}
+
+void on_where(WhereEvent event, const char* text)
+{
+    Checker& ck = checker(tap_context());
+    switch (event) {
+    case WHERE_LINE_BEGINS: line_begins(ck); break;
+    case WHERE_LINE_READ: text ? line_read(ck, text) : input_ends(ck); break;
+    case WHERE_REFERENCE: reference_begins(ck); break;
+    case WHERE_EXPANSION: expansion(ck, text); break;
+    case WHERE_TITLE_BEGINS: title_begins(ck, text); break;
+    case WHERE_TITLE_ENDS: title_ends(ck); break;
+    case WHERE_LINE_PRINTS: line_prints(ck, text); break;
+    }
+}
+
+void on_names(const NameInfo& n)
+{
+    take_name(checker(tap_context()), n);
+}
+
+void on_message(void* context, const char* fmt, const char* text)
+{
+    take_message(checker(context), fmt, text);
+}
+
+void on_exit(void* context, int status)
+{
+    run_ends(checker(context), status);
+}
+
+// The name of a file as shown: as written when it exists so, else the
+// file that the case-ignoring lookup finds.
+std::string shown_name(const char* name)
+{
+    if (access(name, F_OK) == 0)
+        return name;
+    static char path[PATH_BUF_SIZE];
+    bool last_missing = false;
+    if (resolve_name(name, path, sizeof path, &last_missing) && !last_missing)
+        return path;
+    return name;
+}
+
+// Diversions are written to files in memory and read back from there.
+int on_open(Checker& ck, const char* name, bool writing)
+{
+    std::string key = sandbox::DiversionMemory::key(name);
+    ck.opening.opening_diversion.clear();
+    int fd = ck.opening.memory.open(name, writing);
+    if (writing && fd >= 0)
+        ck.names.diverted[key].clear();
+    if (!writing && fd != OPEN_NOT_TAKEN)
+        ck.opening.opening_diversion = key;
+    return fd;
+}
+
+void on_read_open(Checker& ck, const char* name, int handle)
+{
+    Source s;
+    s.diversion = ck.opening.opening_diversion;
+    s.name = s.diversion.empty() ? shown_name(name) : s.diversion;
+    ck.opening.opening_diversion.clear();
+    ck.reading.sources[handle] = s;
+}
+
+// The overlay that a name opened for reading takes, or null.
+const std::string* overlay_for(Checker& ck, const char* name)
+{
+    if (ck.opening.overlays == nullptr || ck.opening.overlays->empty())
+        return nullptr;
+    std::string path = common::absolute_path(name);
+    bool exists = access(name, F_OK) == 0;
+    const std::string* folded = nullptr;
+    for (const auto& o : *ck.opening.overlays) {
+        std::string key = common::absolute_path(o.first);
+        if (key == path)
+            return &o.second;
+        if (!exists && folded == nullptr && common::upper_case(key) == common::upper_case(path))
+            folded = &o.second;
+    }
+    return folded;
+}
+
+// A descriptor that reads text from its start: a file in memory.
+int memory_text(const std::string& text)
+{
+    int fd = memfd_create("overlay", MFD_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            close(fd);
+            return -1;
+        }
+        done += static_cast<size_t>(n);
+    }
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+// True when the name kelvo would open for reading is standard input: a
+// descriptor's name (/dev/stdin, /dev/fd/N, /proc/self/fd/N) or the pipe,
+// terminal or device that descriptor 0 is.
+bool is_standard_input(const char* name)
+{
+    std::string path = shown_name(name);
+    std::string full = common::absolute_path(path);
+    for (const char* prefix : {"/dev/stdin", "/dev/fd/", "/proc/self/fd/", "/proc/thread-self/"})
+        if (full.compare(0, std::strlen(prefix), prefix) == 0)
+            return true;
+    struct stat in, named;
+    return fstat(0, &in) == 0 && !S_ISREG(in.st_mode) && stat(path.c_str(), &named) == 0 &&
+        in.st_dev == named.st_dev && in.st_ino == named.st_ino;
+}
+
+// Opens go to the diversions in memory first, then to the overlays;
+// standard input is never read.
+int open_file(void* context, const char* name, bool writing)
+{
+    Checker& ck = checker(context);
+    int taken = on_open(ck, name, writing);
+    if (writing || taken != OPEN_NOT_TAKEN)
+        return taken;
+    if (is_standard_input(name)) {
+        refuse_open(ck, ": it is standard input, which kelvo-check does not read");
+        return -1;
+    }
+    const std::string* text = overlay_for(ck, name);
+    ck.opening.opening_overlay = text;
+    return text != nullptr ? memory_text(*text) : OPEN_NOT_TAKEN;
+}
+
+void read_opened(void* context, const char* name, int handle)
+{
+    Checker& ck = checker(context);
+    on_read_open(ck, name, handle);
+    ck.reading.sources[handle].overlay = ck.opening.opening_overlay;
+    ck.opening.opening_overlay = nullptr;
+}
+
+void drop_byte(unsigned char) {}
+
+// The taps on for the run of checker on, off for none.
+void set_taps(Checker* on)
+{
+    set_tap_context(on);
+    set_where_taps(on ? on_fresh : nullptr, on ? on_where : nullptr);
+    set_names_tap(on ? on_names : nullptr);
+    set_message_tap(on ? on_message : nullptr);
+    set_exit_tap(on ? on_exit : nullptr);
+    set_open_taps(on ? open_file : nullptr, on ? read_opened : nullptr);
+    set_output_tap(on ? drop_byte : nullptr);
+    detach_input(on);
+}
+
+}   // namespace
+
+Outcome run_check(const std::vector<std::string>& args, const std::set<std::string>& disabled)
+{
+    RunOptions options;
+    options.args = args;
+    options.disabled = disabled;
+    return run_check(options);
+}
+
+Outcome run_check(const RunOptions& options)
+{
+    Checker c;
+    for (const std::string& name : options.disabled) {
+        Check off;
+        if (find_check(name, &off))
+            c.store.disabled[static_cast<size_t>(off)] = true;
+    }
+    c.opening.overlays = &options.overlays;
+    c.names.record = options.names;
+    std::vector<std::string> copy{"kelvo-check"};
+    copy.insert(copy.end(), options.args.begin(), options.args.end());
+    std::vector<char*> argv;
+    for (std::string& a : copy)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    start_encoding_checks(c);
+    set_taps(&c);
+    set_unattended(true);   // a .SO reads regular files only, and the budgets hold
+    kelvo_run(static_cast<int>(copy.size()), argv.data());
+    set_unattended(false);
+    set_taps(nullptr);
+    Outcome& out = c.store.out;
+    show_outside(out);
+    finish_encoding_checks(c);
+    auto taken = std::remove_if(out.diagnostics.begin(), out.diagnostics.end(),
+                                [](const Diagnostic& d) { return d.check.empty(); });
+    out.diagnostics.erase(taken, out.diagnostics.end());
+    return out;
+}
+
+}   // namespace kc

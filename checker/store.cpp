@@ -1,0 +1,114 @@
+// The store of a run's diagnostics: a repeat counted where it was met
+// before, and the findings of one check past their limits counted in a note.
+#include "checker/engine.h"
+
+namespace kc {
+
+namespace {
+
+// Counts a diagnostic past a limit in a note of the last one kept; returns its index.
+int overflow(Checker& ck, Findings& f, const Place& at, const std::string& what)
+{
+    Diagnostic& last = ck.store.out.diagnostics[static_cast<size_t>(f.last)];
+    f.more++;
+    if (f.note < 0) {
+        f.note = static_cast<int>(last.notes.size());
+        last.notes.push_back({at, ""});
+    }
+    last.notes[static_cast<size_t>(f.note)].message = "and " + std::to_string(f.more) + " more " +
+        what + ", not shown";
+    return f.last;
+}
+
+// The keys of a diagnostic: its source line and check (for the count of
+// one check on one line), and its place, check and text (for a repeat).
+std::string line_key(const Place& at, Check check)
+{
+    return at.file + ":" + std::to_string(at.line) + ":" + check_name(check);
+}
+
+std::string seen_key(const Place& at, Check check, const std::string& message)
+{
+    return at.file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ":" +
+        check_name(check) + ":" + message;
+}
+
+// A diagnostic met before at the same place with the same text is counted;
+// past LINE_FINDINGS_MAX of one check on one source line, or
+// CHECK_FINDINGS_MAX of one check in the run, the rest are counted in a
+// note of the last one kept. Returns its index, or -1 for a new one.
+int repeated(Checker& ck, const Place& at, Check check, const std::string& message)
+{
+    auto same = ck.store.seen.find(seen_key(at, check, message));
+    ck.store.last_repeated = true;
+    if (same != ck.store.seen.end()) {
+        ck.store.out.diagnostics[static_cast<size_t>(same->second)].count++;
+        return same->second;
+    }
+    Findings& all = ck.store.per_check[check_name(check)];
+    if (all.kept >= CHECK_FINDINGS_MAX)
+        return overflow(ck, all, at, "[" + std::string(check_name(check)) + "] in the run");
+    auto line = ck.store.per_line.find(line_key(at, check));
+    if (line != ck.store.per_line.end() && line->second.kept >= LINE_FINDINGS_MAX)
+        return overflow(ck, line->second, at, "[" + std::string(check_name(check)) + "] on this line");
+    return -1;
+}
+
+}   // namespace
+
+int add_noted(Checker& ck, const Place& at, Check check, const std::string& message,
+              const std::vector<Origin>& chain, const Place& via)
+{
+    if (check != Check::FORMATTER && ck.store.disabled[static_cast<size_t>(check)])
+        return -1;
+    int known = repeated(ck, at, check, message);
+    if (known >= 0)
+        return known;
+    ck.store.last_repeated = false;
+    Diagnostic d;
+    d.place = at;
+    d.check = check_name(check);
+    d.message = message;
+    for (auto o = chain.rbegin(); o != chain.rend(); ++o) {
+        const auto& defs = o->macro ? ck.names.macro_defs : ck.names.string_defs;
+        auto def = defs.find(o->name);
+        if (def == defs.end())
+            continue;
+        d.notes.push_back({def->second,
+                           std::string("in ") + (o->macro ? "macro " : "string ") +
+                               outside(o->name) + " defined here"});
+    }
+    if (via.line > 0)
+        d.notes.push_back({via, "read back from the diversion " + via.file + " here"});
+    if (d.notes.size() > CHAIN_MAX)
+        d.notes.resize(CHAIN_MAX);
+    int index = static_cast<int>(ck.store.out.diagnostics.size());
+    ck.store.out.diagnostics.push_back(d);
+    ck.store.seen[seen_key(at, check, message)] = index;
+    for (Findings* f : {&ck.store.per_line[line_key(at, check)], &ck.store.per_check[check_name(check)]}) {
+        f->kept++;
+        f->last = index;
+    }
+    return index;
+}
+
+int add(Checker& ck, const Place& at, Check check, const std::string& message,
+        const std::vector<Origin>& chain)
+{
+    return add_noted(ck, at, check, message, chain, read_back_from(ck, at));
+}
+
+int add_plain(Checker& ck, const Place& at, Check check, const std::string& message)
+{
+    return add(ck, at, check, message, {});
+}
+
+void report(Checker& ck, const Place& at, Check check, const std::string& message,
+            Level level)
+{
+    int i = add_plain(ck, at, check, message);
+    if (i >= 0)
+        ck.store.out.diagnostics[static_cast<size_t>(i)].level = level;
+}
+
+}   // namespace kc
