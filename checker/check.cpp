@@ -8,7 +8,6 @@
 #include "checker/encoding.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +36,7 @@
 #include "input/names_tap.h"
 #include "input/where.h"
 #include "input/words.h"
+#include "platform/memory_file.h"
 #include "platform/platform.h"
 #include "platform/taps.h"
 #include "translate/translate.h"
@@ -1444,7 +1444,7 @@ const std::string* overlay_for(const char* name)
 // A descriptor that reads text from its start: a file in memory.
 int memory_text(const std::string& text)
 {
-    int fd = memfd_create("overlay", MFD_CLOEXEC);
+    int fd = memory_file_create("overlay");
     if (fd < 0)
         return -1;
     size_t done = 0;

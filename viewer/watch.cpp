@@ -2,7 +2,6 @@
 // tenth of a second, and a new run once a change has settled.
 #include "viewer/watch.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/memory_file.h"
 #include "platform/platform.h"
 #include "viewer/preview.h"
 
@@ -109,8 +109,7 @@ PreviewResult preview_to_stdout(const Options& o, int* fresh, int* good)
 
 void watch(const Options& o)
 {
-    int fresh = memfd_create("kelvo-view", MFD_CLOEXEC),
-        good = memfd_create("kelvo-view", MFD_CLOEXEC);
+    int fresh = memory_file_create("kelvo-view"), good = memory_file_create("kelvo-view");
     for (;;) {
         PreviewResult run = o.to_stdout() ? preview_to_stdout(o, &fresh, &good) : preview(o, true);
         std::vector<std::string> paths = watched(o, run);
