@@ -1,6 +1,8 @@
-// Files in memory: memfd on Linux; in the WebAssembly build a file of the
-// in-memory file system (or, under node, a temporary file) that is unlinked
-// at once and reopened through its node.
+// Files held in memory only, made and reopened for this system.
+//
+// On Linux a memfd, reopened through /proc. In the WebAssembly build a file
+// of the in-memory file system (under node, a temporary file) that is
+// unlinked at once and reopened through its node.
 #include "platform/memory_file.h"
 
 #include <fcntl.h>

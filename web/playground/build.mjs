@@ -41,6 +41,7 @@ await esbuild.build({
   entryPoints: [path.join(here, "src/main.js")],
   bundle: true, minify: true, format: "esm", target: "es2020",
   outfile: path.join(out, "app.js"), logLevel: "warning",
+  alias: { "kelvo-web": path.join(wasmBuild, "web/kelvo-web.mjs") },
 });
 for (const f of ["index.html", "style.css"]) fs.copyFileSync(path.join(here, f), path.join(out, f));
 fs.copyFileSync(path.join(wasmBuild, "web/kelvo-web.wasm"), path.join(out, "kelvo-web.wasm"));

@@ -82,6 +82,14 @@ function viewOptions() {
 }
 
 async function redraw() {
+  try {
+    await draw();
+  } catch (e) {
+    $("messages").textContent = `The run failed in the browser: ${e && e.message ? e.message : e}`;
+  }
+}
+
+async function draw() {
   const started = performance.now();
   const id = ++runs;
   const view = await run("kelvo-view", ["--to", "html", "--quiet", ...viewOptions(), state.main], state.files);

@@ -1,17 +1,13 @@
 // Runs kelvo, kelvo-check and kelvo-view of the WebAssembly module on a
 // folder of files in memory: a new instance of the module for each run, so
 // that no run sees what another left behind, from one compiled module.
-import createModule from "../../../build-wasm/web/kelvo-web.mjs";
+import createModule from "kelvo-web";
 
 let compiled = null;
 
-// The compiled module, fetched once (or taken as bytes, in node).
-export async function loadModule(source) {
-  if (!compiled) {
-    compiled = source instanceof Uint8Array
-      ? WebAssembly.compile(source)
-      : WebAssembly.compileStreaming(fetch(source));
-  }
+// The compiled module, fetched and compiled once, on the first call.
+export async function loadModule(url) {
+  if (!compiled) compiled = WebAssembly.compileStreaming(fetch(url));
   return compiled;
 }
 
