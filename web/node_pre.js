@@ -22,3 +22,11 @@ Module['preRun'].push(function () {
     return stream;
   };
 });
+// Standard input, output and error are terminals only when they are: the
+// file system marks all three as terminals, which would send a pause to a
+// pipe and kelvo-view's pages to a pager.
+Module['onRuntimeInitialized'] = function () {
+  var tty = require('tty');
+  for (var fd = 0; fd < 3; fd++)
+    if (FS.streams[fd]) FS.streams[fd].tty = tty.isatty(fd);
+};
