@@ -4,7 +4,8 @@
 //
 //   PLAYGROUND=<built folder> KELVO=<native kelvo> KELVO_VIEW=<native kelvo-view> \
 //     node --test test/playground_test.mjs
-//   (PLAYGROUND_SCREENSHOT=<file.png> also saves a picture of the page)
+//   (PLAYGROUND_SCREENSHOT=<file.png>, from the top of the repository, also
+//   saves a picture of the page: docs/playground.png is made so)
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -114,7 +115,8 @@ test("an example opens with its .SO set-up file as a further tab", async () => {
   await page.click('#tabs .tab[data-file="printer.txt"]');
   assert.equal(await editorText(), fs.readFileSync(path.join(ROOT, "examples/printer.txt"), "utf8"));
   await page.click('#tabs .tab[data-file="fancy.txt"]');
-  if (process.env.PLAYGROUND_SCREENSHOT) await page.screenshot({ path: process.env.PLAYGROUND_SCREENSHOT });
+  if (process.env.PLAYGROUND_SCREENSHOT)
+    await page.screenshot({ path: path.resolve(ROOT, process.env.PLAYGROUND_SCREENSHOT) });
 });
 
 // What a native program gives on an example, in a folder of the example files:
