@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""Runs every end-to-end fixture of tests/e2e through the WebAssembly build.
+"""Runs every end-to-end fixture through the WebAssembly build.
 
   web/run_fixtures.py <folder of the programs> [--jobs N]
 
-The folder holds kelvo and kelvo-check (build-wasm/bin/, launchers of the
-node programs). Each fixture runs as the suite runs it, through
-tests/e2e/run_case.py: those under checker/ with kelvo-check, all others
-with kelvo, and must give the bytes, messages, files and status that the
-fixture expects. Exit status 0 when every one passes.
+The folder holds kelvo, kelvo-check and kelvo-view (build-wasm/bin/,
+launchers of the node programs). Each fixture runs as the suite runs it,
+through tests/e2e/run_case.py: those of tests/e2e/checker/ with
+kelvo-check, the others of tests/e2e/ with kelvo, those of
+viewer/tests/e2e/ with kelvo-view, and must give the bytes, messages, files
+and status that the fixture expects. Exit status 0 when every one passes.
 """
 
 import argparse
@@ -18,21 +19,31 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 E2E = os.path.join(ROOT, "tests", "e2e")
+TREES = [E2E, os.path.join(ROOT, "viewer", "tests", "e2e")]
 
 
 def fixtures():
-    for folder, dirs, names in sorted(os.walk(E2E)):
-        dirs.sort()
-        if "cmd" in names:
-            yield os.path.relpath(folder, E2E)
+    """(program, folder) of every fixture, in the order of the trees."""
+    for tree in TREES:
+        for folder, dirs, names in sorted(os.walk(tree)):
+            dirs.sort()
+            if "cmd" not in names:
+                continue
+            rel = os.path.relpath(folder, tree)
+            if tree != E2E:
+                yield "kelvo-view", folder
+            elif rel.split(os.sep)[0] == "checker":
+                yield "kelvo-check", folder
+            else:
+                yield "kelvo", folder
 
 
-def run(bin_dir, rel):
-    program = "kelvo-check" if rel.split(os.sep)[0] == "checker" else "kelvo"
+def run(bin_dir, fixture):
+    program, folder = fixture
     p = subprocess.run([sys.executable, os.path.join(E2E, "run_case.py"),
-                        os.path.join(bin_dir, program), os.path.join(E2E, rel)],
+                        os.path.join(bin_dir, program), folder],
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    return rel, p.returncode, p.stdout.decode(errors="replace")
+    return os.path.relpath(folder, ROOT), p.returncode, p.stdout.decode(errors="replace")
 
 
 def main(argv):
@@ -43,7 +54,7 @@ def main(argv):
     bin_dir = os.path.abspath(opts.bin)
     failed = []
     with concurrent.futures.ThreadPoolExecutor(opts.jobs) as pool:
-        results = list(pool.map(lambda rel: run(bin_dir, rel), fixtures()))
+        results = list(pool.map(lambda f: run(bin_dir, f), fixtures()))
     for rel, status, out in results:
         if status != 0:
             failed.append(rel)
