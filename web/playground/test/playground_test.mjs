@@ -88,6 +88,17 @@ test("a document typed in the editor is formatted into pages as it is typed", as
   assert.match(first, /A filled line of text follows\./);
 });
 
+test("a string kelvo would ask for at the keyboard takes its name, as with no input", async () => {
+  await page.keyboard.type("Asked \\who\\ here.\n");
+  await waitForPages((text) => text.includes("Asked"));
+  assert.match((await pagesText())[0], /follows\. Asked who here\./);
+  await page.keyboard.down("Shift");
+  await page.keyboard.press("ArrowUp");
+  await page.keyboard.up("Shift");
+  await page.keyboard.press("Backspace");
+  await waitForPages((text) => !text.includes("Asked"));
+});
+
 test("a diagnostic appears with its mark in the editor and goes when the fault is mended", async () => {
   await page.keyboard.type(".XX\n");
   await page.waitForFunction(() => document.querySelectorAll("#diagnostics li").length > 0, WAIT);
