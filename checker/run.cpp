@@ -3,7 +3,6 @@
 #include "checker/engine.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "input/input.h"
 #include "input/names_tap.h"
 #include "input/where.h"
+#include "platform/memory_file.h"
 #include "platform/platform.h"
 #include "platform/safety.h"
 #include "platform/taps.h"
@@ -121,7 +121,7 @@ const std::string* overlay_for(Checker& ck, const char* name)
 // A descriptor that reads text from its start: a file in memory.
 int memory_text(const std::string& text)
 {
-    int fd = memfd_create("overlay", MFD_CLOEXEC);
+    int fd = memory_file_create("overlay");
     if (fd < 0)
         return -1;
     size_t done = 0;

@@ -1,12 +1,11 @@
 // Diversion files held in memory for one run.
 #include "sandbox/memory.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "common/paths.h"
 #include "base/letter_case.h"
+#include "platform/memory_file.h"
 #include "platform/platform.h"
 #include "platform/taps.h"
 
@@ -30,14 +29,14 @@ int DiversionMemory::open(const char* name, bool writing)
         // A name that kelvo could not create fails here too, so that the
         // preview ends where the printed run would.
         if (!file_could_write(name)) return -1;
-        int fd = memfd_create(k.c_str(), MFD_CLOEXEC);
+        int fd = memory_file_create(k.c_str());
         if (fd < 0) return -1;
         if (held != files_.end()) close(held->second);
-        files_[k] = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        files_[k] = memory_file_reopen(fd);
         return fd;
     }
     if (held == files_.end()) return OPEN_NOT_TAKEN;
-    return ::open(("/proc/self/fd/" + std::to_string(held->second)).c_str(), O_RDONLY | O_CLOEXEC);
+    return memory_file_reopen(held->second);
 }
 
 }  // namespace sandbox

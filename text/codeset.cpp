@@ -34,10 +34,38 @@ static int32_t page_char(iconv_t cd, int b)
     return static_cast<int32_t>(out[0]);
 }
 
+#ifdef __EMSCRIPTEN__
+// The pages that the WebAssembly build's C library reads otherwise than
+// glibc does (TIS-620 with a character at 0xA0; 1255 and 1258 as plain
+// pages, where glibc composes their marks), by their names there: letters
+// and digits alone, in upper case. The build refuses them, as it refuses a
+// page that its C library lacks, so that no page gives other bytes there.
+static const char* const PAGES_READ_OTHERWISE[] = {"TIS620", "CP1255", "WINDOWS1255",
+                                                    "CP1258", "WINDOWS1258"};
+
+static bool read_otherwise(const char* name)
+{
+    char key[CODESET_NAME_SIZE];
+    int n = 0;
+    for (; *name != 0 && n < CODESET_NAME_SIZE - 1; name++)
+        if ((*name >= '0' && *name <= '9') || ((*name | 32) >= 'a' && (*name | 32) <= 'z'))
+            key[n++] = static_cast<char>(to_upper(static_cast<unsigned char>(*name)));
+    key[n] = 0;
+    for (const char* page : PAGES_READ_OTHERWISE)
+        if (std::strcmp(key, page) == 0)
+            return true;
+    return false;
+}
+#endif
+
 // Reads the code page name into set; false unless it is an 8-bit page
 // with ASCII in its low half.
 static bool read_page(const char* name, CodeSet* set)
 {
+#ifdef __EMSCRIPTEN__
+    if (read_otherwise(name))
+        return false;
+#endif
     iconv_t cd = iconv_open("UTF-32LE", name);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return false;

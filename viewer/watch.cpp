@@ -2,7 +2,6 @@
 // tenth of a second, and a new run once a change has settled.
 #include "viewer/watch.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/memory_file.h"
 #include "platform/platform.h"
 #include "viewer/preview.h"
 
@@ -137,8 +137,7 @@ void tell_watched(const std::vector<Stamp>& stamps)
 
 void watch(const Options& o)
 {
-    int fresh = memfd_create("kelvo-view", MFD_CLOEXEC),
-        good = memfd_create("kelvo-view", MFD_CLOEXEC);
+    int fresh = memory_file_create("kelvo-view"), good = memory_file_create("kelvo-view");
     // The sign-on is shown by the first run alone.
     for (bool first = true;; first = false) {
         PreviewResult run = o.to_stdout() ? preview_to_stdout(o, &fresh, &good, first)
