@@ -310,14 +310,18 @@ static void __attribute__((noinline)) run_mapped(const unsigned char* p, int n)
     unsigned char out[MAPPED_RUN + 8];
     int k = 0;
     for (int i = 0; i < n;) {
-        int low = i + 8 <= n ? low_bytes_of8(p + i) : 0;
-        if (low > 0) {
+        if (p[i] < 128 && i + 8 <= n) {
+            int low = low_bytes_of8(p + i);
             std::memcpy(out + k, p + i, 8);
             k += low;
             i += low;
+        } else if (p[i] < 128) {
+            out[k++] = p[i++];
         } else if (sent_as[p[i]].n > 0) {
-            std::memcpy(out + k, sent_as[p[i]].bytes, 4);
-            k += sent_as[p[i++]].n;
+            do {
+                std::memcpy(out + k, sent_as[p[i]].bytes, 4);
+                k += sent_as[p[i++]].n;
+            } while (i < n && k < MAPPED_RUN && sent_as[p[i]].n > 0 && p[i] >= 128);
         } else {
             const ByteOutput& o = byte_output[p[i] - 128];
             if (!o.told) {

@@ -201,15 +201,16 @@ static int fresh_char(int stream)
 static int plain_run(const unsigned char* bytes, int all, char* buf, int max, int stop,
                      const CodeSet& set, bool pairs, int* taken)
 {
-    constexpr int SHORT = 16;   // ASCII taken byte by byte behind those characters
+    constexpr int SHORT = 6;   // ASCII taken byte by byte behind those characters
+    const RunScan scan = run_scan(stop, true);
     int in = 0, out = 0;
     bool pair_last = false;
     for (;;) {
         int n = all - in < max - out ? all - in : max - out, k = 0;
         if (pair_last)
-            k = run_bytes(bytes + in, buf + out, n < SHORT ? n : SHORT, stop, true, 0);
+            k = run_bytes_of(scan, bytes + in, buf + out, n < SHORT ? n : SHORT, 0);
         if (!pair_last || (k == SHORT && buf[out + k - 1] != '\n'))
-            k += fresh_run(bytes + in + k, buf + out + k, n - k, stop, true);
+            k += scan_run(scan, bytes + in + k, buf + out + k, n - k);
         in += k;
         out += k;
         pair_last = pair_last && k == 0;
