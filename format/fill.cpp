@@ -6,6 +6,7 @@
 #include "format/line_state.h"
 #include "input/words.h"
 #include "text/chars.h"
+#include "text/scan.h"
 
 PendingLine pending;
 int16_t spread_direction = 0;
@@ -54,13 +55,14 @@ static bool bytes_full(size_t len, int16_t blanks)
     return static_cast<size_t>(pending.bytes) + len + static_cast<size_t>(blanks) > LINE_BUDGET;
 }
 
-// Stores the word and as many of its blanks as fit into the pending text.
-// A short word from a buffer that can be read well beyond it is moved as
-// one block of WORD_BLOCK bytes: what that brings behind the word is
-// overwritten by the blanks and the zero byte, or lies behind the text.
+// Stores the word and as many of its blanks (one or two) as fit into the
+// pending text. A short word from a buffer that can be read well beyond it
+// is moved as one block of WORD_BLOCK bytes: what that brings behind the
+// word is overwritten by the blanks and the zero byte, or lies behind the
+// text.
 constexpr size_t WORD_BLOCK = 16;
 
-static void append_word(const char* word, size_t len, size_t readable, int16_t blanks)
+static inline void append_word(const char* word, size_t len, size_t readable, int16_t blanks)
 {
     size_t at = static_cast<size_t>(pending.bytes);
     size_t keep = len;
@@ -70,21 +72,28 @@ static void append_word(const char* word, size_t len, size_t readable, int16_t b
     else
         std::memcpy(pending.text + at, word, keep);
     at += keep;
-    for (int16_t b = 0; b < blanks && at < LINE_BUDGET; b++) pending.text[at++] = ' ';
+    if (at + 2 <= LINE_BUDGET) {
+        pending.text[at] = ' ';
+        pending.text[at + 1] = ' ';
+        at += static_cast<size_t>(blanks);
+    } else {
+        for (int16_t b = 0; b < blanks && at < LINE_BUDGET; b++) pending.text[at++] = ' ';
+    }
     pending.text[at] = 0;
     pending.bytes = static_cast<int16_t>(at);
 }
 
-// add_word for a word of len bytes, readable bytes of which can be read;
-// a plain one (all its characters plain) needs no walk to be measured.
-static void add_word_of(const char* word, size_t len, size_t readable, bool plain)
+// add_word for a word of len bytes, readable bytes of which can be read,
+// followed by its blanks; a plain one (all its characters plain) needs no
+// walk to be measured.
+static inline __attribute__((always_inline)) void add_word_of(const char* word, size_t len,
+                                                              size_t readable, bool plain,
+                                                              int16_t blanks)
 {
     int16_t w = plain ? plain_width(static_cast<int>(len), 1) : STRLN3(word, 1, 1);
-    int16_t blanks = w16(1 + word_ends_sentence());
     int16_t needed = w16(static_cast<long>(w) + blanks);
-    int16_t room = text_room();
-    if (bytes_full(len, blanks) || w16(static_cast<long>(pending.width) + needed) > room) {
-        int16_t extra = extra_blanks(room);
+    if (bytes_full(len, blanks) || w16(static_cast<long>(pending.width) + needed) > text_room()) {
+        int16_t extra = extra_blanks(text_room());
         if (params.justify_flag != 0) spread_line(pending.text, extra, pending.words);
         break_line();
     }
@@ -97,30 +106,67 @@ static void add_word_of(const char* word, size_t len, size_t readable, bool plai
 void add_word(const char* word)
 {
     size_t len = std::strlen(word);
-    add_word_of(word, len, len + 1, false);
+    add_word_of(word, len, len + 1, false, w16(1 + word_ends_sentence()));
 }
 
-// Adds the words of a text line. A line that fits the line buffer is taken
-// from a copy with room behind it for the word scan. A plain word is added
-// straight from the line, any other as a string of its own for STRLN3.
+// Adds a word that is not all plain, as a string of its own for STRLN3.
+static void add_odd_word(const char* text, int len, int16_t blanks)
+{
+    char word[LINE_SIZE];
+    size_t n = static_cast<size_t>(len);
+    std::memcpy(word, text, n);
+    word[n] = 0;
+    add_word_of(word, n, n + 1, false, blanks);
+}
+
+// The words of a line that fits the line buffer, from a copy with room
+// behind it: the line is scanned once for the ends of its words and the
+// characters that are not plain (again should TC or CF change meanwhile).
+// A plain word is added straight from the line.
+static void fill_marked(const char* text, int size)
+{
+    LineMarks marks;
+    mark_line(text, size, &marks);
+    int16_t tc = params.TC.s[0], cf = params.CF.s[0];
+    for (int at = 0;;) {
+        int start = next_clear_mark(marks.ends, at);
+        if (start >= size)
+            return;
+        int end = next_set_mark(marks.ends, start);
+        int len = end - start;
+        int16_t blanks = w16(1 + ends_sentence(static_cast<unsigned char>(text[end - 1]), text + start, len));
+        at = end;
+        if (next_set_mark(marks.odd, start) < end)
+            add_odd_word(text + start, len, blanks);
+        else
+            add_word_of(text + start, static_cast<size_t>(len), static_cast<size_t>(size - start), true, blanks);
+        // Only a line put out (the first word on the next) may have run anything.
+        if (pending.words == 1 && (tc != params.TC.s[0] || cf != params.CF.s[0])) {
+            mark_line(text, size, &marks);
+            tc = params.TC.s[0];
+            cf = params.CF.s[0];
+        }
+    }
+}
+
+// Adds the words of a text line; one too long for the line buffer is read
+// word by word.
 static void fill_words(const char* line)
 {
     static char padded[LINE_SIZE + LINE_PAD];
     size_t size = std::strlen(line) + 1;
-    bool fits = size <= LINE_SIZE;
-    const char* text = fits ? static_cast<const char*>(std::memcpy(padded, line, size)) : line;
-    char word[LINE_SIZE];
+    if (size <= LINE_SIZE) {
+        fill_marked(static_cast<const char*>(std::memcpy(padded, line, size)), static_cast<int>(size));
+        return;
+    }
     int at = 0, start, len;
     bool plain;
-    while ((len = fits ? find_word_padded(text, &at, &start, &plain) : find_word(text, &at, &start, &plain)) > 0) {
-        size_t n = static_cast<size_t>(len);
-        if (plain) {
-            add_word_of(text + start, n, size - static_cast<size_t>(start), true);
-            continue;
-        }
-        std::memcpy(word, text + start, n);
-        word[n] = 0;
-        add_word_of(word, n, n + 1, false);
+    while ((len = find_word(line, &at, &start, &plain)) > 0) {
+        int16_t blanks = w16(1 + word_ends_sentence());
+        if (plain)
+            add_word_of(line + start, static_cast<size_t>(len), size - static_cast<size_t>(start), true, blanks);
+        else
+            add_odd_word(line + start, len, blanks);
     }
 }
 

@@ -155,6 +155,100 @@ inline int word_scan_padded(const char* p, bool* plain)
 #endif
 }
 
+// The words of a whole line at once: a bit for each place of the line,
+// in the ends the bytes that end a word (and every place from the zero byte
+// on), in the odd ones those that keep a word from being plain (among
+// them those that end one).
+constexpr int LINE_MARK_WORDS = (LINE_SIZE + LINE_PAD + 63) / 64;
+struct LineMarks {
+    uint64_t ends[LINE_MARK_WORDS];
+    uint64_t odd[LINE_MARK_WORDS];
+};
+
+inline void set_mark(uint64_t* bits, int i)
+{
+    bits[i / 64] |= uint64_t{1} << (i % 64);
+}
+
+inline void clear_marks(LineMarks* m)
+{
+    for (int i = 0; i < LINE_MARK_WORDS; i++) m->ends[i] = m->odd[i] = 0;
+}
+
+// Every place from the zero byte at n - 1 on ends a word.
+inline void mark_line_end(int n, LineMarks* m)
+{
+    int w = (n - 1) / 64;
+    m->ends[w] |= ~uint64_t{0} << ((n - 1) % 64);
+    for (w++; w < LINE_MARK_WORDS; w++) m->ends[w] = ~uint64_t{0};
+}
+
+// The marks of the first n bytes of p, n at most LINE_SIZE, the last one
+// the zero byte, a byte at a time.
+inline void mark_line_bytes(const char* p, int n, LineMarks* m)
+{
+    clear_marks(m);
+    const uint16_t* bits = char_bits();
+    for (int k = 0; k < n; k++) {
+        uint16_t b = bits[static_cast<unsigned char>(p[k])];
+        if (b & CH_WORD_END) set_mark(m->ends, k);
+        if (b & CH_NOT_PLAIN) set_mark(m->odd, k);
+    }
+    mark_line_end(n, m);
+}
+
+#if defined(__SSE2__)
+// mark_line_bytes 16 bytes at a time: the line must be padded behind its
+// zero byte (LINE_PAD).
+inline void mark_line_blocks(const char* p, int n, LineMarks* m)
+{
+    clear_marks(m);
+    const auto end = set_vectors(word_end_set());
+    const auto odd = set_vectors(word_odd_set());
+    for (int k = 0; k < n; k += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        m->ends[k / 64] |= uint64_t{mask16(in_set16(end, v))} << (k % 64);
+        m->odd[k / 64] |= uint64_t{mask16(in_set16(odd, v))} << (k % 64);
+    }
+    mark_line_end(n, m);
+}
+#endif
+
+// The marks of a line padded behind its zero byte.
+inline void mark_line(const char* p, int n, LineMarks* m)
+{
+#if defined(__SSE2__)
+    mark_line_blocks(p, n, m);
+#else
+    mark_line_bytes(p, n, m);
+#endif
+}
+
+// The first place from i on whose bit in bits is set; LINE_MARK_WORDS * 64
+// when none is.
+inline int next_set_mark(const uint64_t* bits, int i)
+{
+    int w = i / 64;
+    uint64_t x = bits[w] & (~uint64_t{0} << (i % 64));
+    while (x == 0) {
+        if (++w == LINE_MARK_WORDS) return LINE_MARK_WORDS * 64;
+        x = bits[w];
+    }
+    return w * 64 + __builtin_ctzll(x);
+}
+
+// The same for a clear bit.
+inline int next_clear_mark(const uint64_t* bits, int i)
+{
+    int w = i / 64;
+    uint64_t x = ~bits[w] & (~uint64_t{0} << (i % 64));
+    while (x == 0) {
+        if (++w == LINE_MARK_WORDS) return LINE_MARK_WORDS * 64;
+        x = ~bits[w];
+    }
+    return w * 64 + __builtin_ctzll(x);
+}
+
 // Stretches.
 
 // A stretch: the printable characters and blanks at the start of a line,
