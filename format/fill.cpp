@@ -49,6 +49,8 @@ void take_leading_blanks(char* line)
     std::memmove(line, line + i, std::strlen(line + i) + 1);
 }
 
+static void spread_pending(int16_t extra);
+
 // True when the word and its blanks would take the text past its capacity.
 static bool bytes_full(size_t len, int16_t blanks)
 {
@@ -72,12 +74,19 @@ static inline void append_word(const char* word, size_t len, size_t readable, in
     else
         std::memcpy(pending.text + at, word, keep);
     at += keep;
+    int16_t* mark = pending.blank_at + pending.blanks;
     if (at + 2 <= LINE_BUDGET) {
         pending.text[at] = ' ';
         pending.text[at + 1] = ' ';
+        mark[0] = static_cast<int16_t>(at);
+        mark[1] = static_cast<int16_t>(at + 1);
+        pending.blanks = static_cast<int16_t>(pending.blanks + blanks);
         at += static_cast<size_t>(blanks);
     } else {
-        for (int16_t b = 0; b < blanks && at < LINE_BUDGET; b++) pending.text[at++] = ' ';
+        for (int16_t b = 0; b < blanks && at < LINE_BUDGET; b++) {
+            pending.blank_at[pending.blanks++] = static_cast<int16_t>(at);
+            pending.text[at++] = ' ';
+        }
     }
     pending.text[at] = 0;
     pending.bytes = static_cast<int16_t>(at);
@@ -94,7 +103,7 @@ static inline __attribute__((always_inline)) void add_word_of(const char* word, 
     int16_t needed = w16(static_cast<long>(w) + blanks);
     if (bytes_full(len, blanks) || w16(static_cast<long>(pending.width) + needed) > text_room()) {
         int16_t extra = extra_blanks(text_room());
-        if (params.justify_flag != 0) spread_line(pending.text, extra, pending.words);
+        if (params.justify_flag != 0) spread_pending(extra);
         break_line();
     }
     pending.width = w16(static_cast<long>(pending.width) + needed);
@@ -202,15 +211,15 @@ static int16_t gap_share(int16_t extra, int16_t gaps)
     return static_cast<int16_t>((extra - 1) / gaps + 1);
 }
 
-// The rest of spread_line once there are no more blanks to spread than
-// gaps (and so it stays), with i the character to move and j its place.
-// Each blank then gets one more or none: in the direction 1, the blanks
-// get none until as many are left as there are blanks to spread, so all
-// right of the first one that gets one moves as a whole; from there on,
+// The rest of spread_line blank by blank, once there are no more blanks to
+// spread than gaps (and so it stays), with i the character to move and j
+// its place. Each blank then gets one more or none: in the direction 1, the
+// blanks get none until as many are left as there are blanks to spread, so
+// all right of the first one that gets one moves as a whole; from there on,
 // and in the other direction from the start, every blank gets one until
 // none are left. That last part puts a blank in front of every character
-// it moves, so as not to test for the blank: the next character takes
-// that place unless the gap got it.
+// it moves, so as not to test for the blank: the next character takes that
+// place unless the gap got it.
 static void spread_few(char* text, int i, int j, int16_t extra, int16_t gaps)
 {
     if (j <= i) return;
@@ -233,14 +242,10 @@ static void spread_few(char* text, int i, int j, int16_t extra, int16_t gaps)
     }
 }
 
-void spread_line(char* text, int16_t extra, int16_t words)
+// The spread moving the line a character at a time from the right, for a
+// text with too few blanks for its words.
+static void spread_by_blanks(char* text, int i, int16_t extra, int16_t gaps)
 {
-    if (extra <= 0 || words <= 1) return;
-    spread_direction = spread_direction == 0 ? 1 : 0;
-    int16_t gaps = w16(words - 1);
-    int i = static_cast<int>(trim_trailing(text)) - 1;
-    if (i < 0) return;
-    if (i + extra > LINE_BUDGET - 1) extra = static_cast<int16_t>(LINE_BUDGET - 1 - i);
     int j = i + extra;
     text[j + 1] = 0;
     while (j > i && extra > gaps) {
@@ -257,6 +262,103 @@ void spread_line(char* text, int16_t extra, int16_t words)
     spread_few(text, i, j, extra, gaps);
 }
 
+// What the spread gives each of the nb blanks, by their order from the
+// left, into add: from the right, each blank its share while there are more
+// blanks to spread than gaps; then, as spread_few does, one each to as many
+// as are left, in the direction 1 after passing over those that get none.
+// False when there are too few blanks for that.
+static bool plan_spread(int nb, int16_t extra, int16_t gaps, int16_t* add)
+{
+    for (int b = 0; b < nb; b++) add[b] = 0;
+    int k = nb - 1;
+    for (; extra > 0 && extra > gaps; k--) {
+        if (k < 0) return false;
+        int16_t n = gap_share(extra, gaps);
+        add[k] = n;
+        extra = w16(extra - n);
+        gaps = w16(gaps - 1);
+    }
+    if (extra <= 0) return true;
+    if (spread_direction == 1) k -= gaps - extra;
+    for (; extra > 0; extra--, k--) {
+        if (k < 0) return false;
+        add[k] = 1;
+    }
+    return true;
+}
+
+// Copies the n bytes at from (within a buffer of LINE_SIZE) to to, which
+// has WORD_BLOCK bytes of room behind them: a short piece as one block.
+static inline void copy_piece(char* to, const char* text, int from, int n)
+{
+    if (n <= static_cast<int>(WORD_BLOCK) && from + static_cast<int>(WORD_BLOCK) <= LINE_SIZE)
+        std::memcpy(to, text + from, WORD_BLOCK);
+    else
+        std::memcpy(to, text + from, static_cast<size_t>(n));
+}
+
+// The text up to its last character at i, with add[b] more blanks behind
+// the blank at[b]: the words are copied once, left to right.
+static void widen_gaps(char* text, int i, const int16_t* at, const int16_t* add, int nb)
+{
+    char out[LINE_SIZE + WORD_BLOCK];
+    int o = 0, from = 0;
+    for (int b = 0; b < nb; b++) {
+        if (add[b] == 0) continue;
+        int upto = at[b] + 1;
+        copy_piece(out + o, text, from, upto - from);
+        o += upto - from;
+        from = upto;
+        if (add[b] <= 4)
+            std::memcpy(out + o, "    ", 4);
+        else
+            std::memset(out + o, ' ', static_cast<size_t>(add[b]));
+        o += add[b];
+    }
+    std::memcpy(out + o, text + from, static_cast<size_t>(i + 1 - from));
+    o += i + 1 - from;
+    out[o] = 0;
+    std::memcpy(text, out, static_cast<size_t>(o + 1));
+}
+
+// spread_line once the text ends at i with the nb blanks at before it.
+static void spread_at(char* text, int i, int16_t extra, int16_t gaps, const int16_t* at, int nb)
+{
+    if (i + extra > LINE_BUDGET - 1) extra = static_cast<int16_t>(LINE_BUDGET - 1 - i);
+    int16_t add[LINE_SIZE];
+    if (plan_spread(nb, extra, gaps, add))
+        widen_gaps(text, i, at, add, nb);
+    else
+        spread_by_blanks(text, i, extra, gaps);
+}
+
+void spread_line(char* text, int16_t extra, int16_t words)
+{
+    if (extra <= 0 || words <= 1) return;
+    spread_direction = spread_direction == 0 ? 1 : 0;
+    int i = static_cast<int>(trim_trailing(text)) - 1;
+    if (i < 0) return;
+    int16_t at[LINE_SIZE];
+    int nb = 0;
+    for (int k = 0; k <= i; k++)
+        if (text[k] == ' ') at[nb++] = static_cast<int16_t>(k);
+    spread_at(text, i, extra, w16(words - 1), at, nb);
+}
+
+// spread_line for the pending text, whose blanks are known.
+static void spread_pending(int16_t extra)
+{
+    if (extra <= 0 || pending.words <= 1) return;
+    spread_direction = spread_direction == 0 ? 1 : 0;
+    int i = pending.bytes - 1;
+    while (i >= 0 && pending.text[i] == ' ') i--;
+    pending.text[i + 1] = 0;
+    if (i < 0) return;
+    int nb = pending.blanks;
+    while (nb > 0 && pending.blank_at[nb - 1] > i) nb--;
+    spread_at(pending.text, i, extra, w16(pending.words - 1), pending.blank_at, nb);
+}
+
 void break_line()
 {
     if (pending.bytes != 0) put_line(pending.text);
@@ -265,13 +367,13 @@ void break_line()
     pending.width = 0;
     pending.words = 0;
     pending.top = 0;
+    pending.blanks = 0;
 }
 
 void justify_and_break()
 {
     if (params.fill_mode.s[0] == 0) return;
-    int16_t extra = extra_blanks(text_room());
-    spread_line(pending.text, extra, pending.words);
+    spread_pending(extra_blanks(text_room()));
     break_line();
 }
 
@@ -287,6 +389,7 @@ void reset_filler()
     pending.width = 0;
     pending.words = 0;
     pending.top = 0;
+    pending.blanks = 0;
     spread_direction = 0;
     word_top = word_bottom = line_top = line_bottom = 0;
 }
