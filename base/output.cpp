@@ -25,6 +25,26 @@ struct ByteOutput {
 };
 static ByteOutput byte_output[CHAR_SLOTS];
 static bool mapping = false;   // some byte is mapped
+// The same for a run, for every byte: the bytes it is sent as and their
+// count; 0 for a byte that needs mapped_bytes (the stand-in and its message).
+struct SentAs {
+    unsigned char bytes[4];
+    int n;
+};
+struct SentTable {
+    SentAs at[256];
+};
+static constexpr SentTable every_byte_as_itself()
+{
+    SentTable t{};
+    for (int b = 0; b < 256; b++) {
+        t.at[b].bytes[0] = static_cast<unsigned char>(b);
+        t.at[b].n = 1;
+    }
+    return t;
+}
+static SentTable sent = every_byte_as_itself();
+static SentAs* const sent_as = sent.at;
 
 void set_byte_output(int b, const unsigned char* bytes, int n, int32_t cp, const char* charset,
                      bool shown)
@@ -39,6 +59,10 @@ void set_byte_output(int b, const unsigned char* bytes, int n, int32_t cp, const
     o.charset = charset;
     o.shown = shown;
     mapping = true;
+    SentAs& a = sent_as[b];
+    for (int i = 0; i < 4; i++)
+        a.bytes[i] = i < o.n ? o.bytes[i] : 0;
+    a.n = o.n;
 }
 
 void select_console()
@@ -112,6 +136,7 @@ void reset_output()
     for (ByteOutput& o : byte_output)
         o.mapped = false;
     mapping = false;
+    sent = every_byte_as_itself();
 }
 
 static void __attribute__((noinline)) disk_full()
@@ -258,37 +283,48 @@ static void outch_run_plain(const unsigned char* p, int n)
         put_byte(p[i]);
 }
 
-// The place of the first byte above 127 from i on (n when none), eight
-// bytes at a time.
-static int high_byte_from(const unsigned char* p, int i, int n)
+// How many of the eight bytes at p, from the first, are below 128.
+static int low_bytes_of8(const unsigned char* p)
 {
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if (w & 0x8080808080808080ull)
-            break;
-    }
-    while (i < n && p[i] < 128)
-        i++;
-    return i;
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    uint64_t high = w & 0x8080808080808080ull;
+    if (high == 0)
+        return 8;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return __builtin_ctzll(high) / 8;
+#else
+    int k = 0;
+    while (p[k] < 128)
+        k++;
+    return k;
+#endif
 }
 
 // A run in which some bytes are mapped: its bytes, the mapped ones as they
-// are sent, go out in runs of up to MAPPED_RUN bytes. Before a stand-in's
-// first message, what came before it goes out.
+// are sent, go out in runs of up to MAPPED_RUN bytes; the bytes below 128
+// are copied eight at a time. Before a stand-in's first message, what came
+// before it goes out.
 static void __attribute__((noinline)) run_mapped(const unsigned char* p, int n)
 {
-    unsigned char out[MAPPED_RUN + 4];
+    unsigned char out[MAPPED_RUN + 8];
     int k = 0;
     for (int i = 0; i < n;) {
-        int to = high_byte_from(p, i, n);
-        int m = to - i < MAPPED_RUN - k ? to - i : MAPPED_RUN - k;
-        std::memcpy(out + k, p + i, static_cast<size_t>(m));
-        k += m;
-        i += m;
-        if (i == to && i < n) {
+        if (p[i] < 128 && i + 8 <= n) {
+            int low = low_bytes_of8(p + i);
+            std::memcpy(out + k, p + i, 8);
+            k += low;
+            i += low;
+        } else if (p[i] < 128) {
+            out[k++] = p[i++];
+        } else if (sent_as[p[i]].n > 0) {
+            do {
+                std::memcpy(out + k, sent_as[p[i]].bytes, 4);
+                k += sent_as[p[i++]].n;
+            } while (i < n && k < MAPPED_RUN && sent_as[p[i]].n > 0 && p[i] >= 128);
+        } else {
             const ByteOutput& o = byte_output[p[i] - 128];
-            if (is_mapped(p[i]) && o.n == 0 && !o.told) {
+            if (!o.told) {
                 outch_run_plain(out, k);
                 k = 0;
             }

@@ -30,34 +30,11 @@ bench = run_module.load_run()
 GOAL_DEFAULT_VS_BASELINE = 1.03   # at most: time of the defaults / time of the baseline
 GOAL_UTF8_ASCII = 0.9             # at least: speed with --encoding=utf-8 / defaults, plain
 GOAL_UTF8_ACCENTED = 0.7          # at least: the same with one word in five accented
-ACCENTS = {"a": "à", "e": "é", "i": "î", "o": "ö", "u": "ü", "c": "ç", "n": "ñ"}
-
-
-def accented_document(plain, work, mb):
-    """The plain document with one letter of every fifth word beyond ASCII, in UTF-8."""
-    path = os.path.join(work, "accented-%gMB.txt" % mb)
-    if os.path.exists(path):
-        return path
-    count = 0
-    with open(plain, encoding="ascii") as src, open(path, "w", encoding="utf-8") as out:
-        for line in src:
-            if line.startswith("."):
-                out.write(line)
-                continue
-            words = line.split(" ")
-            for i, w in enumerate(words):
-                count += 1
-                if count % 5 == 0:
-                    k = next((j for j, ch in enumerate(w) if ch in ACCENTS), -1)
-                    if k >= 0:
-                        words[i] = w[:k] + ACCENTS[w[k]] + w[k + 1:]
-            out.write(" ".join(words))
-    return path
 
 
 def cases_for(kelvo, baseline, work, mb):
     plain, rich = bench.document(work, "plain", mb), bench.document(work, "rich", mb)
-    accented = accented_document(plain, work, mb)
+    accented = bench.document(work, "accented", mb)
     made = []
 
     def add(name, doc, argv):

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a large source document for the benchmark, the same bytes for the same seed.
 
-  gen.py plain|rich <megabytes> <output file> [--seed N]
+  gen.py KIND <megabytes> <output file> [--seed N]
 
 plain: filled paragraphs of ordinary words, with sentence ends and a blank
        line between paragraphs.
@@ -10,6 +10,18 @@ rich:  the same kind of text on small pages with headers and footers that
        referenced in the text, centred lines, temporary indents, underline,
        overstrike and raised-text control pairs, translations and
        fractional line feeds.
+
+The derived kinds are the plain document with its words changed, in UTF-8;
+each has an ASCII twin with as many characters on every line, so that the
+two take the same filling and differ only in the bytes of the characters:
+
+greek:        every word in Cyrillic or Greek letters (two-byte characters),
+              letter for letter; its twin is plain.
+quotes:       curly quotes around one word in five and a dash behind one in
+              seven (three-byte characters); its twin is quotes-ascii, with
+              straight quotes and a hyphen.
+accented:     one letter of every fifth word made a letter beyond ASCII
+              (e.g. a letter with an acute accent or a cedilla); its twin is plain.
 """
 
 import argparse
@@ -29,6 +41,11 @@ WORDS = (
 ).split()
 
 LINE_WIDTH = 72
+
+# Letter for letter: the Latin letters a to z in Cyrillic and in Greek.
+CYRILLIC = dict(zip("abcdefghijklmnopqrstuvwxyz", "абцдефгхийклмнопярстужвьыз"))
+GREEK = dict(zip("abcdefghijklmnopqrstuvwxyz", "αβψδεφγηιξκλμνοπάρστθωςχυζ"))
+ACCENTS = {"a": "à", "e": "é", "i": "î", "o": "ö", "u": "ü", "c": "ç", "n": "ñ"}
 
 
 def sentence(rnd, extra=None):
@@ -126,25 +143,63 @@ def rich_block(rnd, n):
     return "".join(out)
 
 
+def letters(word, table):
+    return "".join(table.get(ch.lower(), ch).upper() if ch.isupper() else table.get(ch, ch)
+                   for ch in word)
+
+
+class Derive:
+    """Changes the words of plain blocks for a derived kind, counting words across blocks."""
+
+    def __init__(self, kind):
+        self.kind, self.count = kind, 0
+
+    def word(self, w):
+        self.count += 1
+        n = self.count
+        if self.kind == "greek":
+            return letters(w, CYRILLIC if n % 2 else GREEK)
+        if self.kind == "accented":
+            k = next((j for j, ch in enumerate(w) if ch in ACCENTS), -1) if n % 5 == 0 else -1
+            return w if k < 0 else w[:k] + ACCENTS[w[k]] + w[k + 1:]
+        curly = self.kind == "quotes"
+        if n % 5 == 0 and w:
+            w = ("\u201c%s\u201d" if curly else '"%s"') % w
+        if n % 7 == 0 and w:
+            w += " \u2014" if curly else " -"
+        return w
+
+    def block(self, text):
+        if self.kind == "plain":
+            return text
+        return "".join(" ".join(self.word(w) for w in line.split(" ")) + "\n"
+                       for line in text.splitlines())
+
+
 def generate(kind, megabytes, path, seed):
     rnd = random.Random(seed)
     target = int(megabytes * 1_000_000)
     size = 0
-    with open(path, "w", encoding="ascii", newline="\n") as f:
+    derive = Derive(kind)
+    with open(path, "w", encoding="ascii" if kind in ("plain", "rich") else "utf-8",
+              newline="\n") as f:
         if kind == "rich":
             f.write(RICH_PREAMBLE)
             size += len(RICH_PREAMBLE)
         n = 0
         while size < target:
-            block = paragraph(rnd) + "\n" if kind == "plain" else rich_block(rnd, n)
+            block = rich_block(rnd, n) if kind == "rich" else derive.block(paragraph(rnd) + "\n")
             f.write(block)
             size += len(block)
             n += 1
 
 
+KINDS = ("plain", "rich", "greek", "quotes", "quotes-ascii", "accented")
+
+
 def main():
     p = argparse.ArgumentParser(description="benchmark document generator")
-    p.add_argument("kind", choices=("plain", "rich"))
+    p.add_argument("kind", choices=KINDS)
     p.add_argument("megabytes", type=float)
     p.add_argument("output")
     p.add_argument("--seed", type=int, default=1)

@@ -6,6 +6,7 @@
 #include "format/line_state.h"
 #include "input/words.h"
 #include "text/chars.h"
+#include "text/scan.h"
 
 PendingLine pending;
 int16_t spread_direction = 0;
@@ -48,19 +49,22 @@ void take_leading_blanks(char* line)
     std::memmove(line, line + i, std::strlen(line + i) + 1);
 }
 
+static void spread_pending(int16_t extra);
+
 // True when the word and its blanks would take the text past its capacity.
 static bool bytes_full(size_t len, int16_t blanks)
 {
     return static_cast<size_t>(pending.bytes) + len + static_cast<size_t>(blanks) > LINE_BUDGET;
 }
 
-// Stores the word and as many of its blanks as fit into the pending text.
-// A short word from a buffer that can be read well beyond it is moved as
-// one block of WORD_BLOCK bytes: what that brings behind the word is
-// overwritten by the blanks and the zero byte, or lies behind the text.
+// Stores the word and as many of its blanks (one or two) as fit into the
+// pending text. A short word from a buffer that can be read well beyond it
+// is moved as one block of WORD_BLOCK bytes: what that brings behind the
+// word is overwritten by the blanks and the zero byte, or lies behind the
+// text.
 constexpr size_t WORD_BLOCK = 16;
 
-static void append_word(const char* word, size_t len, size_t readable, int16_t blanks)
+static inline void append_word(const char* word, size_t len, size_t readable, int16_t blanks)
 {
     size_t at = static_cast<size_t>(pending.bytes);
     size_t keep = len;
@@ -70,22 +74,36 @@ static void append_word(const char* word, size_t len, size_t readable, int16_t b
     else
         std::memcpy(pending.text + at, word, keep);
     at += keep;
-    for (int16_t b = 0; b < blanks && at < LINE_BUDGET; b++) pending.text[at++] = ' ';
+    int16_t* mark = pending.blank_at + pending.blanks;
+    if (at + 2 <= LINE_BUDGET) {
+        pending.text[at] = ' ';
+        pending.text[at + 1] = ' ';
+        mark[0] = static_cast<int16_t>(at);
+        mark[1] = static_cast<int16_t>(at + 1);
+        pending.blanks = static_cast<int16_t>(pending.blanks + blanks);
+        at += static_cast<size_t>(blanks);
+    } else {
+        for (int16_t b = 0; b < blanks && at < LINE_BUDGET; b++) {
+            pending.blank_at[pending.blanks++] = static_cast<int16_t>(at);
+            pending.text[at++] = ' ';
+        }
+    }
     pending.text[at] = 0;
     pending.bytes = static_cast<int16_t>(at);
 }
 
-// add_word for a word of len bytes, readable bytes of which can be read;
-// a plain one (all its characters plain) needs no walk to be measured.
-static void add_word_of(const char* word, size_t len, size_t readable, bool plain)
+// add_word for a word of len bytes, readable bytes of which can be read,
+// followed by its blanks; a plain one (all its characters plain) needs no
+// walk to be measured.
+static inline __attribute__((always_inline)) void add_word_of(const char* word, size_t len,
+                                                              size_t readable, bool plain,
+                                                              int16_t blanks)
 {
     int16_t w = plain ? plain_width(static_cast<int>(len), 1) : STRLN3(word, 1, 1);
-    int16_t blanks = w16(1 + word_ends_sentence());
     int16_t needed = w16(static_cast<long>(w) + blanks);
-    int16_t room = text_room();
-    if (bytes_full(len, blanks) || w16(static_cast<long>(pending.width) + needed) > room) {
-        int16_t extra = extra_blanks(room);
-        if (params.justify_flag != 0) spread_line(pending.text, extra, pending.words);
+    if (bytes_full(len, blanks) || w16(static_cast<long>(pending.width) + needed) > text_room()) {
+        int16_t extra = extra_blanks(text_room());
+        if (params.justify_flag != 0) spread_pending(extra);
         break_line();
     }
     pending.width = w16(static_cast<long>(pending.width) + needed);
@@ -97,31 +115,67 @@ static void add_word_of(const char* word, size_t len, size_t readable, bool plai
 void add_word(const char* word)
 {
     size_t len = std::strlen(word);
-    add_word_of(word, len, len + 1, false);
+    add_word_of(word, len, len + 1, false, w16(1 + word_ends_sentence()));
 }
 
-// Adds the words of a text line. A line that fits the line buffer is taken
-// from a copy with room behind it for the word scan. A plain word is added
-// straight from the line, any other as a string of its own for STRLN3.
+// Adds a word that is not all plain, as a string of its own for STRLN3.
+static void add_odd_word(const char* text, int len, int16_t blanks)
+{
+    char word[LINE_SIZE];
+    size_t n = static_cast<size_t>(len);
+    std::memcpy(word, text, n);
+    word[n] = 0;
+    add_word_of(word, n, n + 1, false, blanks);
+}
+
+// The words of a line that fits the line buffer, from a copy with room
+// behind it: the line is scanned once for the ends of its words and the
+// characters that are not plain (again should TC or CF change meanwhile).
+// A plain word is added straight from the line.
+static void fill_marked(const char* text, int size)
+{
+    LineMarks marks;
+    mark_line(text, size, &marks);
+    int16_t tc = params.TC.s[0], cf = params.CF.s[0];
+    for (int at = 0;;) {
+        int start = next_clear_mark(marks.ends, at);
+        if (start >= size)
+            return;
+        int end = next_set_mark(marks.ends, start);
+        int len = end - start;
+        int16_t blanks = w16(1 + ends_sentence(static_cast<unsigned char>(text[end - 1]), text + start, len));
+        at = end;
+        if (next_set_mark(marks.odd, start) < end)
+            add_odd_word(text + start, len, blanks);
+        else
+            add_word_of(text + start, static_cast<size_t>(len), static_cast<size_t>(size - start), true, blanks);
+        // Only a line put out (the first word on the next) may have run anything.
+        if (pending.words == 1 && (tc != params.TC.s[0] || cf != params.CF.s[0])) {
+            mark_line(text, size, &marks);
+            tc = params.TC.s[0];
+            cf = params.CF.s[0];
+        }
+    }
+}
+
+// Adds the words of a text line; one too long for the line buffer is read
+// word by word.
 static void fill_words(const char* line)
 {
     static char padded[LINE_SIZE + LINE_PAD];
     size_t size = std::strlen(line) + 1;
-    bool fits = size <= LINE_SIZE;
-    const char* text = fits ? static_cast<const char*>(std::memcpy(padded, line, size)) : line;
-    char word[LINE_SIZE];
+    if (size <= LINE_SIZE) {
+        fill_marked(static_cast<const char*>(std::memcpy(padded, line, size)), static_cast<int>(size));
+        return;
+    }
     int at = 0, start, len;
     bool plain;
-    while ((len = fits ? find_word_padded(text, &at, &start, &plain)
-                       : find_word(text, &at, &start, &plain)) > 0) {
-        size_t n = static_cast<size_t>(len);
-        if (plain) {
-            add_word_of(text + start, n, size - static_cast<size_t>(start), true);
-            continue;
-        }
-        std::memcpy(word, text + start, n);
-        word[n] = 0;
-        add_word_of(word, n, n + 1, false);
+    while ((len = find_word(line, &at, &start, &plain)) > 0) {
+        int16_t blanks = w16(1 + word_ends_sentence());
+        if (plain)
+            add_word_of(line + start, static_cast<size_t>(len), size - static_cast<size_t>(start), true, blanks);
+        else
+            add_odd_word(line + start, len, blanks);
     }
 }
 
@@ -157,15 +211,15 @@ static int16_t gap_share(int16_t extra, int16_t gaps)
     return static_cast<int16_t>((extra - 1) / gaps + 1);
 }
 
-// The rest of spread_line once there are no more blanks to spread than
-// gaps (and so it stays), with i the character to move and j its place.
-// Each blank then gets one more or none: in the direction 1, the blanks
-// get none until as many are left as there are blanks to spread, so all
-// right of the first one that gets one moves as a whole; from there on,
+// The rest of spread_line blank by blank, once there are no more blanks to
+// spread than gaps (and so it stays), with i the character to move and j
+// its place. Each blank then gets one more or none: in the direction 1, the
+// blanks get none until as many are left as there are blanks to spread, so
+// all right of the first one that gets one moves as a whole; from there on,
 // and in the other direction from the start, every blank gets one until
 // none are left. That last part puts a blank in front of every character
-// it moves, so as not to test for the blank: the next character takes
-// that place unless the gap got it.
+// it moves, so as not to test for the blank: the next character takes that
+// place unless the gap got it.
 static void spread_few(char* text, int i, int j, int16_t extra, int16_t gaps)
 {
     if (j <= i) return;
@@ -188,14 +242,10 @@ static void spread_few(char* text, int i, int j, int16_t extra, int16_t gaps)
     }
 }
 
-void spread_line(char* text, int16_t extra, int16_t words)
+// The spread moving the line a character at a time from the right, for a
+// text with too few blanks for its words.
+static void spread_by_blanks(char* text, int i, int16_t extra, int16_t gaps)
 {
-    if (extra <= 0 || words <= 1) return;
-    spread_direction = spread_direction == 0 ? 1 : 0;
-    int16_t gaps = w16(words - 1);
-    int i = static_cast<int>(trim_trailing(text)) - 1;
-    if (i < 0) return;
-    if (i + extra > LINE_BUDGET - 1) extra = static_cast<int16_t>(LINE_BUDGET - 1 - i);
     int j = i + extra;
     text[j + 1] = 0;
     while (j > i && extra > gaps) {
@@ -212,6 +262,103 @@ void spread_line(char* text, int16_t extra, int16_t words)
     spread_few(text, i, j, extra, gaps);
 }
 
+// What the spread gives each of the nb blanks, by their order from the
+// left, into add: from the right, each blank its share while there are more
+// blanks to spread than gaps; then, as spread_few does, one each to as many
+// as are left, in the direction 1 after passing over those that get none.
+// False when there are too few blanks for that.
+static bool plan_spread(int nb, int16_t extra, int16_t gaps, int16_t* add)
+{
+    for (int b = 0; b < nb; b++) add[b] = 0;
+    int k = nb - 1;
+    for (; extra > 0 && extra > gaps; k--) {
+        if (k < 0) return false;
+        int16_t n = gap_share(extra, gaps);
+        add[k] = n;
+        extra = w16(extra - n);
+        gaps = w16(gaps - 1);
+    }
+    if (extra <= 0) return true;
+    if (spread_direction == 1) k -= gaps - extra;
+    for (; extra > 0; extra--, k--) {
+        if (k < 0) return false;
+        add[k] = 1;
+    }
+    return true;
+}
+
+// Copies the n bytes at from (within a buffer of LINE_SIZE) to to, which
+// has WORD_BLOCK bytes of room behind them: a short piece as one block.
+static inline void copy_piece(char* to, const char* text, int from, int n)
+{
+    if (n <= static_cast<int>(WORD_BLOCK) && from + static_cast<int>(WORD_BLOCK) <= LINE_SIZE)
+        std::memcpy(to, text + from, WORD_BLOCK);
+    else
+        std::memcpy(to, text + from, static_cast<size_t>(n));
+}
+
+// The text up to its last character at i, with add[b] more blanks behind
+// the blank at[b]: the words are copied once, left to right.
+static void widen_gaps(char* text, int i, const int16_t* at, const int16_t* add, int nb)
+{
+    char out[LINE_SIZE + WORD_BLOCK];
+    int o = 0, from = 0;
+    for (int b = 0; b < nb; b++) {
+        if (add[b] == 0) continue;
+        int upto = at[b] + 1;
+        copy_piece(out + o, text, from, upto - from);
+        o += upto - from;
+        from = upto;
+        if (add[b] <= 4)
+            std::memcpy(out + o, "    ", 4);
+        else
+            std::memset(out + o, ' ', static_cast<size_t>(add[b]));
+        o += add[b];
+    }
+    std::memcpy(out + o, text + from, static_cast<size_t>(i + 1 - from));
+    o += i + 1 - from;
+    out[o] = 0;
+    std::memcpy(text, out, static_cast<size_t>(o + 1));
+}
+
+// spread_line once the text ends at i with the nb blanks at before it.
+static void spread_at(char* text, int i, int16_t extra, int16_t gaps, const int16_t* at, int nb)
+{
+    if (i + extra > LINE_BUDGET - 1) extra = static_cast<int16_t>(LINE_BUDGET - 1 - i);
+    int16_t add[LINE_SIZE];
+    if (plan_spread(nb, extra, gaps, add))
+        widen_gaps(text, i, at, add, nb);
+    else
+        spread_by_blanks(text, i, extra, gaps);
+}
+
+void spread_line(char* text, int16_t extra, int16_t words)
+{
+    if (extra <= 0 || words <= 1) return;
+    spread_direction = spread_direction == 0 ? 1 : 0;
+    int i = static_cast<int>(trim_trailing(text)) - 1;
+    if (i < 0) return;
+    int16_t at[LINE_SIZE];
+    int nb = 0;
+    for (int k = 0; k <= i; k++)
+        if (text[k] == ' ') at[nb++] = static_cast<int16_t>(k);
+    spread_at(text, i, extra, w16(words - 1), at, nb);
+}
+
+// spread_line for the pending text, whose blanks are known.
+static void spread_pending(int16_t extra)
+{
+    if (extra <= 0 || pending.words <= 1) return;
+    spread_direction = spread_direction == 0 ? 1 : 0;
+    int i = pending.bytes - 1;
+    while (i >= 0 && pending.text[i] == ' ') i--;
+    pending.text[i + 1] = 0;
+    if (i < 0) return;
+    int nb = pending.blanks;
+    while (nb > 0 && pending.blank_at[nb - 1] > i) nb--;
+    spread_at(pending.text, i, extra, w16(pending.words - 1), pending.blank_at, nb);
+}
+
 void break_line()
 {
     if (pending.bytes != 0) put_line(pending.text);
@@ -220,13 +367,13 @@ void break_line()
     pending.width = 0;
     pending.words = 0;
     pending.top = 0;
+    pending.blanks = 0;
 }
 
 void justify_and_break()
 {
     if (params.fill_mode.s[0] == 0) return;
-    int16_t extra = extra_blanks(text_room());
-    spread_line(pending.text, extra, pending.words);
+    spread_pending(extra_blanks(text_room()));
     break_line();
 }
 
@@ -242,6 +389,7 @@ void reset_filler()
     pending.width = 0;
     pending.words = 0;
     pending.top = 0;
+    pending.blanks = 0;
     spread_direction = 0;
     word_top = word_bottom = line_top = line_bottom = 0;
 }

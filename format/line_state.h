@@ -15,6 +15,8 @@ struct PendingLine {
     int16_t width;   // printable width of the words placed
     int16_t words;   // words placed
     int16_t top;     // top extent: highest level reached, 0 or less
+    int16_t blank_at[LINE_SIZE];   // the places of the blanks stored, from the left
+    int16_t blanks;                // blanks stored
 };
 extern PendingLine pending;
 // The way the next justified line spreads its blanks (it alternates).

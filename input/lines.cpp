@@ -77,12 +77,16 @@ static RefResult take_reference(int stream, int ref, int* store)
 // get_line itself; get_line adds the taps around it.
 static char* read_line(char* buf, int stream)
 {
+    int n = next_plain_chars(stream, buf, LINE_BUDGET, params.ref_char.s[0]);
+    int steps = n;
+    if (n > 0 && (buf[n - 1] == '\n' || steps >= LINE_BUDGET)) {
+        buf[n] = 0;
+        return buf;
+    }
     int c = next_char(stream);
-    if (c == EOF)
+    if (c == EOF && n == 0)
         return nullptr;
-    int n = 0;
-    int steps = 0;
-    for (;;) {
+    for (; c != EOF;) {
         int stored = c;
         bool has_stored = true;
         if (c == params.ref_char.s[0]) {

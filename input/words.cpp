@@ -19,8 +19,7 @@ int16_t& sentence_end_for_tests()
     return sentence_end;
 }
 
-// Whether a word that stopped at line[k] ends a sentence, by its last character.
-static int16_t ends_sentence(int last, const char* line, int k)
+int16_t ends_sentence(int last, const char* line, int k)
 {
     if (last == '!' || last == '?' || last == ';' || last == ':') return 1;
     if (last != '.') return 0;

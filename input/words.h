@@ -11,6 +11,9 @@
 // Whether the last word that find_word took ends a sentence (1) or not (0).
 int16_t word_ends_sentence();
 int16_t& sentence_end_for_tests();
+// Whether the word of k bytes at line, whose last character is last, ends
+// a sentence (1) or not (0): the byte behind it is line[k].
+int16_t ends_sentence(int last, const char* line, int k);
 
 // next_word is the argument reader of the command handlers: each call
 // removes the leading blanks, turns the line's tabs into blanks and

@@ -32,6 +32,7 @@ struct Decoder {
     int32_t chars[CLUSTER_MAX];    // the characters of a group still to hand out
     int next, count;
     bool bad;     // the group's first character stands for a malformed byte
+    bool alone;   // the group is one character that a plain run may take
     const unsigned char* peek;   // the file's own buffer as last looked at
     int peek_n;
 };
@@ -194,17 +195,119 @@ int decode_one(Decoder* d, int i, int32_t* cp)
     return 1;
 }
 
-}  // namespace
-
-bool is_combining_mark(int32_t cp)
+bool category_is_mark(int32_t cp)
 {
-    if (cp < 0x300)
-        return false;
     utf8proc_category_t c = utf8proc_category(cp);
     return c == UTF8PROC_CATEGORY_MN || c == UTF8PROC_CATEGORY_MC || c == UTF8PROC_CATEGORY_ME;
 }
 
-namespace {
+// The combining marks of the basic plane, a bit each, made from utf8proc's
+// categories a block of 256 code points at a time, when a code point of
+// the block is first asked about. What Unicode says does not change during
+// a run or between runs, so no reset clears them.
+constexpr int PLANE = 0x10000;
+constexpr int MARK_BLOCK = 256;
+uint32_t mark_bits[PLANE / 32];
+bool mark_block_made[PLANE / MARK_BLOCK];
+
+bool is_mark(int32_t cp)
+{
+    if (cp < 0x300)
+        return false;
+    if (cp >= PLANE)
+        return category_is_mark(cp);
+    int block = cp / MARK_BLOCK;
+    if (!mark_block_made[block]) {
+        for (int32_t c = block * MARK_BLOCK; c < (block + 1) * MARK_BLOCK; c++)
+            if (category_is_mark(c))
+                mark_bits[c / 32] |= 1u << (c % 32);
+        mark_block_made[block] = true;
+    }
+    return (mark_bits[cp / 32] >> (cp % 32)) & 1u;
+}
+
+// The characters that a plain run may take as they stand: each one read so
+// far as a group of its own, below U+10000, that is no mark and is its own
+// NFC, with the internal byte it was given (0: none known). Those below
+// U+0800 by their two bytes in UTF-8 (the first one high), so that a plain
+// run tests two bytes with one look; what the run kept there is listed to
+// be cleared again. The others by open hashing (cp 0: an empty place). A
+// plain run finds a character here only after the decoder has given it its
+// slot, so the slots are given in the order the decoder gives them.
+constexpr int TWO_BYTE_END = 0x800;
+unsigned char alone_two[0x10000];
+uint16_t two_kept[CHAR_SLOTS];
+int two_count;
+struct Alone {
+    int32_t cp;
+    int ch;
+};
+constexpr int ALONE_SIZE = 2 * CHAR_SLOTS;
+Alone alone[ALONE_SIZE];
+
+int alone_hash(int32_t cp)
+{
+    return static_cast<int>((static_cast<uint32_t>(cp) * 2654435761u) >> 24) & (ALONE_SIZE - 1);
+}
+
+void keep_alone(int32_t cp, int ch)
+{
+    if (cp < TWO_BYTE_END) {
+        int at = ((0xC0 | (cp >> 6)) << 8) | 0x80 | (cp & 0x3F);
+        if (alone_two[at] == 0 && two_count < CHAR_SLOTS) {
+            two_kept[two_count++] = static_cast<uint16_t>(at);
+            alone_two[at] = static_cast<unsigned char>(ch);
+        }
+        return;
+    }
+    int h = alone_hash(cp);
+    while (alone[h].cp != 0 && alone[h].cp != cp)
+        h = (h + 1) & (ALONE_SIZE - 1);
+    alone[h] = Alone{cp, ch};
+}
+
+int alone_three(int32_t cp)
+{
+    for (int h = alone_hash(cp); alone[h].cp != 0; h = (h + 1) & (ALONE_SIZE - 1))
+        if (alone[h].cp == cp)
+            return alone[h].ch;
+    return -1;
+}
+
+// The internal byte of the three-byte character at the front of the n
+// bytes at p when it is one kept above; -1 otherwise.
+int known_three(const unsigned char* p, int n)
+{
+    if (n < 3 || p[0] < 0xE0 || p[0] > 0xEF || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
+        return -1;
+    return alone_three(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+}
+
+void clear_alone()
+{
+    for (Alone& a : alone)
+        a = Alone{0, 0};
+    for (int i = 0; i < two_count; i++)
+        alone_two[two_kept[i]] = 0;
+    two_count = 0;
+}
+
+// The code point of the valid two- or three-byte UTF-8 sequence at the
+// front of the n bytes at p, its length in *len; -1 for any other bytes.
+int32_t utf8_pair_or_triple(const unsigned char* p, int n, int* len)
+{
+    if (n >= 2 && p[0] >= 0xC2 && p[0] <= 0xDF && (p[1] & 0xC0) == 0x80) {
+        *len = 2;
+        return ((p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+    }
+    if (n < 3 || p[0] < 0xE0 || p[0] > 0xEF || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
+        return -1;
+    int32_t cp = ((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
+        return -1;
+    *len = 3;
+    return cp;
+}
 
 // Composes the n characters of a group (NFC) in place; their new count.
 int compose(int32_t* chars, int n)
@@ -250,6 +353,7 @@ int compose_alone(int32_t* chars)
 int decode_group(Decoder* d)
 {
     int32_t cp;
+    d->alone = false;
     int n = decode_one(d, 0, &cp);
     if (n <= 0)
         return n;
@@ -265,16 +369,19 @@ int decode_group(Decoder* d)
         int m = decode_one(d, n, &cp);
         if (m == 0 && !d->ended)
             return 0;
-        if (m <= 0 || !is_combining_mark(cp))
+        if (m <= 0 || !is_mark(cp))
             break;
         d->chars[d->count++] = cp;
         n += m;
     }
+    int32_t first = d->chars[0];
     if (d->count > 1)
         d->count = compose(d->chars, d->count);
-    else if (d->chars[0] >= 0x80)
+    else if (first >= 0x80)
         d->count = compose_alone(d->chars);
     d->bad = bad;
+    d->alone = !bad && d->count == 1 && d->chars[0] == first && first >= 0x80 && first < PLANE &&
+               !is_mark(first);
     return n;
 }
 
@@ -314,6 +421,10 @@ int hand_out(Decoder* d)
     if (piece.note == PIECE_CHAR && d->bad && first)
         piece.note = PIECE_MALFORMED;
     piece.ch = internal_char(cp);
+    if (d->alone && piece.note == PIECE_CHAR) {
+        keep_alone(cp, piece.ch);
+        d->alone = false;
+    }
     return piece.ch;
 }
 
@@ -469,6 +580,11 @@ int step(Decoder* d)
 
 }  // namespace
 
+bool is_combining_mark(int32_t cp)
+{
+    return is_mark(cp);
+}
+
 const Piece& last_piece = piece;
 
 bool declared_coding(const unsigned char* line, int n, char name[CODESET_NAME_SIZE])
@@ -501,18 +617,41 @@ const CodeSet& source_codeset(int h)
 int plain_run_mode(int h)
 {
     Decoder* d = find(h);
-    if (d == nullptr)
-        return run_encoding.kind == CODE_7BIT ? RUN_SEVEN_BIT : RUN_ASCII;
-    if (!d->held || d->pos < d->len || d->count > 0)
+    if (d == nullptr || !d->held || d->pos < d->len || d->count > 0)
         return RUN_NONE;
     return d->set.kind == CODE_7BIT ? RUN_SEVEN_BIT : RUN_ASCII;
 }
 
-int plain_pair_char(const unsigned char* p, int n)
+bool utf8_mark_at(const unsigned char* p, int n)
 {
-    if (n < 3 || p[0] < 0xC2 || p[0] > 0xCB || (p[1] & 0xC0) != 0x80 || utf8_may_begin_mark(p[2]))
-        return -1;
-    return slot_of_char(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+    if (n == 0)
+        return true;
+    if (p[0] < 0xCC)
+        return false;
+    int len;
+    int32_t cp = utf8_pair_or_triple(p, n, &len);
+    return cp < 0 || is_mark(cp);
+}
+
+int plain_chars(const unsigned char* p, int n, char* buf, int max, int* taken)
+{
+    int in = 0, out = 0, last = 0;
+    while (out < max && in + 1 < n) {
+        int len = 2;
+        int ch = alone_two[(p[in] << 8) | p[in + 1]];
+        if (ch == 0 && (len = 3, ch = known_three(p + in, n - in)) < 0)
+            break;
+        buf[out++] = static_cast<char>(ch);
+        in += len;
+        last = len;
+    }
+    // Each one taken but the last is followed by one known to be no mark.
+    if (out > 0 && utf8_mark_at(p + in, n - in)) {
+        out--;
+        in -= last;
+    }
+    *taken = in;
+    return out;
 }
 
 int decode_step(int h)
@@ -562,4 +701,5 @@ void reset_decoders()
     for (Decoder& d : decoders)
         d.used = false;
     limit_told = false;
+    clear_alone();
 }

@@ -52,8 +52,9 @@ void end_source(int h);
 // decoder).
 const CodeSet& source_codeset(int h);
 // What a plain run may take straight from the file buffer of source h:
-// nothing while its decoder holds bytes or characters that it has taken
-// and not yet handed out; else any byte at seven bits, ASCII otherwise.
+// nothing before its decoder is made and has looked at the first lines,
+// nor while it holds bytes or characters that it has taken and not yet
+// handed out; else any byte at seven bits, ASCII otherwise.
 enum PlainRun { RUN_NONE, RUN_SEVEN_BIT, RUN_ASCII };
 int plain_run_mode(int h);
 // The length of the UTF-8 sequence that lead byte b begins and the range
@@ -96,13 +97,19 @@ inline bool may_begin_mark(const CodeSet& set, int b)
 {
     return set.kind == CODE_UTF8 ? utf8_may_begin_mark(b) : set.kind == CODE_PAGE && b >= 0x80;
 }
+// Whether the n bytes at p (UTF-8) may begin with a combining mark: false
+// only when they begin with a character that is known to be none, or with
+// a byte that the decoder reads as no mark; true when they are too few to
+// tell (none at all, or a character cut short).
+bool utf8_mark_at(const unsigned char* p, int n);
 
-// The internal byte of the two-byte UTF-8 character at the front of the n
-// bytes at p, when a plain run of a UTF-8 source may take it as it stands:
-// it is one from U+0080 to U+02FF (none of them a mark, each its own NFC)
-// and the byte behind it is there and begins no mark. -1 otherwise, and
-// when no slot is left (the decoder says so).
-int plain_pair_char(const unsigned char* p, int n);
+// The characters beyond ASCII at the front of the n bytes at p (UTF-8)
+// that a plain run may take as they stand, at most max of them, into buf
+// as their internal bytes: each one a character that the decoder has
+// handed out alone before (which gave it its slot), none of them a mark
+// nor changed by NFC, and no mark behind it. The bytes taken into *taken;
+// returns the characters.
+int plain_chars(const unsigned char* p, int n, char* buf, int max, int* taken);
 
 // The next step of source h: its piece is last_piece; returns its ch.
 int decode_step(int h);

@@ -157,6 +157,100 @@ inline int word_scan_padded(const char* p, bool* plain)
 #endif
 }
 
+// The words of a whole line at once: a bit for each place of the line,
+// in the ends the bytes that end a word (and every place from the zero byte
+// on), in the odd ones those that keep a word from being plain (among
+// them those that end one).
+constexpr int LINE_MARK_WORDS = (LINE_SIZE + LINE_PAD + 63) / 64;
+struct LineMarks {
+    uint64_t ends[LINE_MARK_WORDS];
+    uint64_t odd[LINE_MARK_WORDS];
+};
+
+inline void set_mark(uint64_t* bits, int i)
+{
+    bits[i / 64] |= uint64_t{1} << (i % 64);
+}
+
+inline void clear_marks(LineMarks* m)
+{
+    for (int i = 0; i < LINE_MARK_WORDS; i++) m->ends[i] = m->odd[i] = 0;
+}
+
+// Every place from the zero byte at n - 1 on ends a word.
+inline void mark_line_end(int n, LineMarks* m)
+{
+    int w = (n - 1) / 64;
+    m->ends[w] |= ~uint64_t{0} << ((n - 1) % 64);
+    for (w++; w < LINE_MARK_WORDS; w++) m->ends[w] = ~uint64_t{0};
+}
+
+// The marks of the first n bytes of p, n at most LINE_SIZE, the last one
+// the zero byte, a byte at a time.
+inline void mark_line_bytes(const char* p, int n, LineMarks* m)
+{
+    clear_marks(m);
+    const uint16_t* bits = char_bits();
+    for (int k = 0; k < n; k++) {
+        uint16_t b = bits[static_cast<unsigned char>(p[k])];
+        if (b & CH_WORD_END) set_mark(m->ends, k);
+        if (b & CH_NOT_PLAIN) set_mark(m->odd, k);
+    }
+    mark_line_end(n, m);
+}
+
+#if defined(__SSE2__)
+// mark_line_bytes 16 bytes at a time: the line must be padded behind its
+// zero byte (LINE_PAD).
+inline void mark_line_blocks(const char* p, int n, LineMarks* m)
+{
+    clear_marks(m);
+    const auto end = set_vectors(word_end_set());
+    const auto odd = set_vectors(word_odd_set());
+    for (int k = 0; k < n; k += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        m->ends[k / 64] |= uint64_t{mask16(in_set16(end, v))} << (k % 64);
+        m->odd[k / 64] |= uint64_t{mask16(in_set16(odd, v))} << (k % 64);
+    }
+    mark_line_end(n, m);
+}
+#endif
+
+// The marks of a line padded behind its zero byte.
+inline void mark_line(const char* p, int n, LineMarks* m)
+{
+#if defined(__SSE2__)
+    mark_line_blocks(p, n, m);
+#else
+    mark_line_bytes(p, n, m);
+#endif
+}
+
+// The first place from i on whose bit in bits is set; LINE_MARK_WORDS * 64
+// when none is.
+inline int next_set_mark(const uint64_t* bits, int i)
+{
+    int w = i / 64;
+    uint64_t x = bits[w] & (~uint64_t{0} << (i % 64));
+    while (x == 0) {
+        if (++w == LINE_MARK_WORDS) return LINE_MARK_WORDS * 64;
+        x = bits[w];
+    }
+    return w * 64 + __builtin_ctzll(x);
+}
+
+// The same for a clear bit.
+inline int next_clear_mark(const uint64_t* bits, int i)
+{
+    int w = i / 64;
+    uint64_t x = ~bits[w] & (~uint64_t{0} << (i % 64));
+    while (x == 0) {
+        if (++w == LINE_MARK_WORDS) return LINE_MARK_WORDS * 64;
+        x = ~bits[w];
+    }
+    return w * 64 + __builtin_ctzll(x);
+}
+
 // Stretches.
 
 // A stretch: the printable characters and blanks at the start of a line,
@@ -220,11 +314,33 @@ inline Stretch find_stretch(const unsigned char* p, int room)
 enum RunClass { RUN_ON = 0, RUN_STOP_BEFORE = 1, RUN_STOP_BEHIND = 2 };
 const unsigned char* run_classes(int stop, bool ascii);
 
+// What a run tests, made once for its stop and whether it is ascii: the
+// byte classes and, on x86-64, the stop set as vectors, so that a caller
+// that takes many runs in a row builds them once.
+struct RunScan {
+    const unsigned char* what;
+    bool ascii;
+#if defined(__SSE2__)
+    SetVectors<3> stops;
+#endif
+};
+
+inline RunScan run_scan(int stop, bool ascii)
+{
+    RunScan s;
+    s.what = run_classes(stop, ascii);
+    s.ascii = ascii;
+#if defined(__SSE2__)
+    s.stops = set_vectors(run_stop_set(stop));
+#endif
+    return s;
+}
+
 // The bytes of a run from where k has got to, folded into buf, byte by
 // byte; returns the run's length.
-inline int run_bytes(const unsigned char* bytes, char* buf, int n, int stop, bool ascii, int k)
+inline int run_bytes_of(const RunScan& s, const unsigned char* bytes, char* buf, int n, int k)
 {
-    const unsigned char* what = run_classes(stop, ascii);
+    const unsigned char* what = s.what;
     while (k < n && what[bytes[k]] == RUN_ON) {
         buf[k] = static_cast<char>(fold_fresh_byte(bytes[k]));
         k++;
@@ -234,6 +350,11 @@ inline int run_bytes(const unsigned char* bytes, char* buf, int n, int stop, boo
         k++;
     }
     return k;
+}
+
+inline int run_bytes(const unsigned char* bytes, char* buf, int n, int stop, bool ascii, int k)
+{
+    return run_bytes_of(run_scan(stop, ascii), bytes, buf, n, k);
 }
 
 #if defined(__SSE2__)
@@ -246,21 +367,24 @@ inline __m128i fold_fresh16(__m128i v)
 // The bytes that go on from the start of the n at bytes, 16 at a time as
 // long as 16 are left, folded into buf; stops at the first byte that may
 // end the run, with the rest of its block copied too.
-inline int run_blocks(const unsigned char* bytes, char* buf, int n, int stop, bool ascii)
+inline int run_blocks_of(const RunScan& s, const unsigned char* bytes, char* buf, int n)
 {
-    const auto stops = set_vectors(run_stop_set(stop));
     const __m128i eof = _mm_set1_epi8(FILE_END_BYTE);
-    const unsigned high = ascii ? 0xFFFFu : 0;
+    const unsigned high = s.ascii ? 0xFFFFu : 0;
     int k = 0;
     for (; k + 16 <= n; k += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
         __m128i c = fold_fresh16(v);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + k), c);
-        unsigned ends = mask16(_mm_or_si128(in_set16(stops, c), _mm_cmpeq_epi8(v, eof))) |
-            (mask16(v) & high);
+        unsigned ends = mask16(_mm_or_si128(in_set16(s.stops, c), _mm_cmpeq_epi8(v, eof))) | (mask16(v) & high);
         if (ends != 0) return k + __builtin_ctz(ends);
     }
     return k;
+}
+
+inline int run_blocks(const unsigned char* bytes, char* buf, int n, int stop, bool ascii)
+{
+    return run_blocks_of(run_scan(stop, ascii), bytes, buf, n);
 }
 #endif
 
@@ -268,11 +392,16 @@ inline int run_blocks(const unsigned char* bytes, char* buf, int n, int stop, bo
 // buf: it stops before a byte that folds to zero, a carriage return or stop,
 // before the end byte and, when ascii, before a byte above 127; and behind
 // one that folds to a line feed. Returns its length.
-inline int fresh_run(const unsigned char* bytes, char* buf, int n, int stop, bool ascii = false)
+inline int scan_run(const RunScan& s, const unsigned char* bytes, char* buf, int n)
 {
     int k = 0;
 #if defined(__SSE2__)
-    k = run_blocks(bytes, buf, n, stop, ascii);
+    k = run_blocks_of(s, bytes, buf, n);
 #endif
-    return run_bytes(bytes, buf, n, stop, ascii, k);
+    return run_bytes_of(s, bytes, buf, n, k);
+}
+
+inline int fresh_run(const unsigned char* bytes, char* buf, int n, int stop, bool ascii = false)
+{
+    return scan_run(run_scan(stop, ascii), bytes, buf, n);
 }

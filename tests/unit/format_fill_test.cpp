@@ -172,6 +172,11 @@ TEST_F(FormatFill, SpreadLine)
         {"aa bb ", 0, 2, 0, "aa bb ", 0},               // nothing to insert
         {"aa bb ", -1, 2, 1, "aa bb ", 1},
         {"aaaa ", 5, 1, 0, "aaaa ", 0},                 // one word cannot be spread
+        {"aa bb cc dd ", 9, 4, 0, "aa    bb    cc    dd", 1},   // more blanks than gaps
+        {"a.  b c.  d ", 5, 4, 1, "a.  b  c.      d", 0},
+        {"a.  b c.  d ", 5, 4, 0, "a.  b   c.     d", 1},
+        {"w1 w2 w3 w4 w5 w6 ", 4, 6, 0, "w1  w2  w3  w4  w5 w6", 1},
+        {"w1 w2 w3 w4 w5 w6 ", 4, 6, 1, "w1 w2  w3  w4  w5  w6", 0},
         {a + " " + b + " " + c + "  ", 10, 3, 0, a + "   " + b + "   " + c, 1},   // held at 254
         // full already
         {a + " " + b + " " + c + "cccc", 10, 3, 0, a + " " + b + " " + c + "cccc", 1},

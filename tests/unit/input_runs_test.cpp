@@ -91,7 +91,7 @@ std::vector<std::string> utf8_lines(const std::string& input, bool pieces)
     return lines;
 }
 
-TEST(LineRuns, TwoByteCharactersInARunReadAsTheDecoderReadsThem)
+TEST(LineRuns, CharactersBeyondAsciiInARunReadAsTheDecoderReadsThem)
 {
     std::string many;   // 130 different letters: the slots run out inside a run
     for (int cp = 0xC0; cp < 0xC0 + 130; cp++)
@@ -113,6 +113,20 @@ TEST(LineRuns, TwoByteCharactersInARunReadAsTheDecoderReadsThem)
         {"letters around a reference", two + "ab" + e + "\\x\\" + e + "!" + e + "\\x\\\n"},
         {"more letters than slots", two + many + "\n"},
         {"a malformed pair and a long character", two + "a\xC3(b\xC0\xAF" + e + "\xE2\x80\x94" + e + "\n"},
+        // Each character is read a second time, when the run may take it.
+        {"Greek and Cyrillic words, a line begun with one",
+         two + "\xCE\xB1\xCE\xB2 \xD0\xB6\xD0\xB8\n\xCE\xB1\xCE\xB2 \xD0\xB6\xD0\xB8\xCE\xB1\n"},
+        {"Greek letters followed by marks", two + "\xCE\xB1\xCE\xB2 \xCE\xB1\xCC\x81\xCE\xB2\xCD\x85 \xCE\xB1\xCE\xB1\xCC\x81\n"},
+        {"quotes and dashes, one followed by a mark",
+         two + "\xE2\x80\x9C" "ab\xE2\x80\x9D \xE2\x80\x94 \xE2\x80\x9C" "ab\xE2\x80\x9D\xCC\x81 \xE2\x80\x94\xE2\x80\x94\n"},
+        {"characters that NFC changes alone", two + "\xE2\x84\xA6\xE2\x84\xAB\xE0\xA5\x98 \xE2\x84\xA6\xE2\x84\xAB\xE0\xA5\x98\n"},
+        {"a mark that begins a line", two + "\xCC\x81" + e + "\n\xCC\x81" + e + "\xCC\x81\n"},
+        {"a four-byte character and a surrogate's bytes",
+         two + e + "\xF0\x9F\x98\x80" + e + "\xED\xA0\x80" + e + "\xF0\x9F\x98\x80\n"},
+        {"a quote split by the buffer's end",
+         two + "\xE2\x80\x9C\n" + filler().substr(4) + std::string(90, 'b') + "\xE2\x80\x9C" + "c\n"},
+        {"a Greek letter before a mark split by the buffer's end",
+         two + "\xCE\xB1\n" + filler().substr(4) + std::string(89, 'b') + "\xCE\xB1\xCC\x81" + "c\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -90,6 +90,43 @@ TEST(TextScan, WordsAsTheTableHasThem)
     }
 }
 
+// The marks of a whole line: a word ends, or a character is not plain, where
+// the table says so, and every place from the zero byte on ends a word.
+void expect_marks(const LineMarks& m, const std::vector<unsigned char>& line, int n, int round)
+{
+    auto bit = [](const uint64_t* bits, int i) { return (bits[i / 64] >> (i % 64)) & 1; };
+    for (int i = 0; i < LINE_MARK_WORDS * 64; i++) {
+        SCOPED_TRACE("round " + std::to_string(round) + " place " + std::to_string(i));
+        EXPECT_EQ(bit(m.ends, i), i >= n - 1 || ends_word(line[static_cast<size_t>(i)]) ? 1u : 0u);
+        if (i < n - 1) {
+            EXPECT_EQ(bit(m.odd, i), is_plain(char_bits(), not_plain_mask(1), line[static_cast<size_t>(i)]) ? 0u : 1u);
+        }
+    }
+    EXPECT_EQ(next_clear_mark(m.ends, n - 1), LINE_MARK_WORDS * 64);
+}
+
+TEST(TextScan, LineMarksAsTheTableHasThem)
+{
+    RestoreParams restore;
+    Bytes b;
+    for (int round = 0; round < ROUNDS / 20; round++) {
+        b.pair_characters();
+        std::vector<unsigned char> line = b.some(b.pick(LINE_SIZE));
+        for (auto& c : line) c = c == 0 ? 'z' : c;
+        line.push_back(0);
+        int n = static_cast<int>(line.size());
+        std::vector<unsigned char> pad = b.some(LINE_PAD);
+        line.insert(line.end(), pad.begin(), pad.end());
+        LineMarks m;
+        mark_line_bytes(reinterpret_cast<const char*>(line.data()), n, &m);
+        expect_marks(m, line, n, round);
+#if defined(__SSE2__)
+        mark_line_blocks(reinterpret_cast<const char*>(line.data()), n, &m);
+        expect_marks(m, line, n, round);
+#endif
+    }
+}
+
 Stretch stretch_by_table(const unsigned char* p, int room)
 {
     Stretch s = {0, -1, 0};
