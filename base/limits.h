@@ -132,11 +132,15 @@ constexpr int HELD_FILES = DIVERSION_SLOTS;
 constexpr int MESSAGE_KINDS = 128;
 // Lines read between two looks at the clock for the time budget.
 constexpr int TIME_CHECK_LINES = 64;
-// The budgets' settings: the time in seconds, the bytes diverted in KiB and the
-// messages of one kind, each with its default and its largest value.
-constexpr int TIME_BUDGET = 5;
+// Seconds that a run with budgets may take, by default (KELVO_TIME_BUDGET).
+constexpr int TIME_BUDGET = 30;
+// Most seconds that KELVO_TIME_BUDGET may set: a day.
 constexpr int TIME_BUDGET_MAX = 86400;
+// KiB that the diversions of a run with budgets may write, by default (KELVO_DIVERSION_BUDGET).
 constexpr int DIVERSION_BUDGET = 32768;
+// Most KiB that KELVO_DIVERSION_BUDGET may set: 4 GiB.
 constexpr int DIVERSION_BUDGET_MAX = 4194304;
+// Messages of one kind that a run with budgets may print, by default (KELVO_MESSAGE_BUDGET).
 constexpr int MESSAGE_BUDGET = 100000;
+// Most messages of one kind that KELVO_MESSAGE_BUDGET may set.
 constexpr int MESSAGE_BUDGET_MAX = 100000000;

@@ -77,7 +77,7 @@ constexpr char TEXT_HELP[] =
     "  KELVO_ENCODING  as --encoding;  KELVO_CHARSET  as --charset\n"
     "  KELVO_SAFE=1    as --safe;  KELVO_UNSAFE=1  as --unsafe\n"
     "  KELVO_TIME_BUDGET, KELVO_DIVERSION_BUDGET, KELVO_MESSAGE_BUDGET  the budgets\n"
-    "               of a safe run: seconds (5), KiB diverted (32768), messages of\n"
+    "               of a safe run: seconds (30), KiB diverted (32768), messages of\n"
     "               one kind (100000)\n";
 
 // Reading.

@@ -140,16 +140,19 @@ static bool resolve_missing(const char* path, char* out)
     static char folder[PATH_BUF_SIZE];
     const char* slash = std::strrchr(path, '/');
     const char* last = slash == nullptr ? path : slash + 1;
-    size_t n = slash == nullptr ? 0 : (slash == path ? 1 : static_cast<size_t>(slash - path));
-    std::memcpy(folder, slash == nullptr ? "." : path, slash == nullptr ? 1 : n);
-    folder[slash == nullptr ? 1 : n] = 0;
+    if (slash == nullptr) {
+        std::strcpy(folder, ".");
+    } else {
+        size_t n = slash == path ? 1 : static_cast<size_t>(slash - path);
+        std::memcpy(folder, path, n);
+        folder[n] = 0;
+    }
     if (realpath(folder, out) == nullptr)
         return false;
     size_t len = std::strlen(out);
-    if (len + 1 + std::strlen(last) >= PATH_BUF_SIZE)
-        return false;
-    std::snprintf(out + len, PATH_BUF_SIZE - len, "%s%s", out[len - 1] == '/' ? "" : "/", last);
-    return true;
+    const char* sep = out[len - 1] == '/' ? "" : "/";
+    int n = std::snprintf(out + len, PATH_BUF_SIZE - len, "%s%s", sep, last);
+    return n >= 0 && len + static_cast<size_t>(n) < PATH_BUF_SIZE;
 }
 
 // Puts the target of the link at path (text) in place of path, relative to its folder.

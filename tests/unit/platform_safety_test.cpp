@@ -181,6 +181,16 @@ TEST_F(Confined, AFifoIsNotOpenedByARunOnItsOwnNorInASafeRun)
     EXPECT_EQ(run(".SO pipe.txt\n.SO /dev/zero\n.SO /dev/null\nDone.\n"), 1);
     EXPECT_EQ(err, "Can't open <PIPE.TXT>: not a regular file\nCan't open </DEV/ZERO>: not a regular file\n");
     EXPECT_NE(out.find("Done."), std::string::npos);
+
+    // A link to a descriptor of the program, here the end of a pipe that
+    // it writes: reading it would wait on the program's own output.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    link("/proc/self/fd/" + std::to_string(ends[1]), "FD.TXT");
+    EXPECT_EQ(run(".SO fd.txt\n"), 1);
+    EXPECT_EQ(err, "Can't open <FD.TXT>: not a regular file\n");
+    close(ends[0]);
+    close(ends[1]);
 }
 
 TEST_F(Confined, BudgetsHoldInARunOnItsOwnAndNotByDefault)
