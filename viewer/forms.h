@@ -1,4 +1,4 @@
-// The tables of kelvo-view's named choices, the forms of the preview, the printer models and the papers: the parsing of the options, the usage, the renderers and the test of the completion and the documents all read them.
+// The tables of kelvo-view's named choices (forms, printer models, papers), which the options, the usage, the renderers and the tests read.
 #pragma once
 
 #include <memory>
