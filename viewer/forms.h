@@ -59,6 +59,16 @@ const PaperInfo* find_paper(const std::string& name);
 const FormInfo& form_info(Form form);
 const PaperInfo& paper_info(PaperKind kind);
 
+// The row of a table named name, or null.
+template <typename Row>
+const Row* row_named(Rows<Row> rows, const std::string& name)
+{
+    for (const Row& r : rows) {
+        if (name == r.name) return &r;
+    }
+    return nullptr;
+}
+
 // The names of a table joined by sep, the last by last (sep when null):
 // "terminal|html|pdf|png|text", "generic or escp".
 template <typename Row>
