@@ -1,4 +1,4 @@
-// The tables of the forms of the preview, the printer models and the papers.
+// The table of the forms of the preview, each with the renderer it is drawn by.
 #include "viewer/forms.h"
 
 #include <iterator>
@@ -22,27 +22,6 @@ const FormInfo FORMS[] = {
      [](const RenderTo& to) { return text_renderer(*to.sink); }},
 };
 
-const PrinterInfo PRINTERS[] = {
-    {Model::Generic, "generic"},
-    {Model::Escp, "escp"},
-};
-
-const PaperInfo PAPERS[] = {
-    {PaperKind::Letter, "letter", 612, 792},
-    {PaperKind::A4, "a4", 595.28, 841.89},
-    {PaperKind::Legal, "legal", 612, 1008},
-    {PaperKind::Auto, "auto", 0, 0},
-};
-
-template <typename Row>
-const Row* row_named(Rows<Row> rows, const std::string& name)
-{
-    for (const Row& r : rows) {
-        if (name == r.name) return &r;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 Rows<FormInfo> forms()
@@ -50,29 +29,9 @@ Rows<FormInfo> forms()
     return {std::begin(FORMS), std::end(FORMS)};
 }
 
-Rows<PrinterInfo> printers()
-{
-    return {std::begin(PRINTERS), std::end(PRINTERS)};
-}
-
-Rows<PaperInfo> papers()
-{
-    return {std::begin(PAPERS), std::end(PAPERS)};
-}
-
 const FormInfo* find_form(const std::string& name)
 {
     return row_named(forms(), name);
-}
-
-const PrinterInfo* find_printer(const std::string& name)
-{
-    return row_named(printers(), name);
-}
-
-const PaperInfo* find_paper(const std::string& name)
-{
-    return row_named(papers(), name);
 }
 
 const FormInfo& form_info(Form form)
@@ -83,12 +42,5 @@ const FormInfo& form_info(Form form)
     return FORMS[0];
 }
 
-const PaperInfo& paper_info(PaperKind kind)
-{
-    for (const PaperInfo& p : PAPERS) {
-        if (p.kind == kind) return p;
-    }
-    return PAPERS[std::size(PAPERS) - 1];
-}
 
 }  // namespace kv

@@ -1,4 +1,4 @@
-// The tables of kelvo-view's named choices, the forms of the preview, the printer models and the papers: the parsing of the options, the usage, the renderers and the test of the completion and the documents all read them.
+// The tables of kelvo-view's named choices (forms, printer models, papers), which the options, the usage, the renderers and the tests read.
 #pragma once
 
 #include <memory>
@@ -58,6 +58,16 @@ const PrinterInfo* find_printer(const std::string& name);
 const PaperInfo* find_paper(const std::string& name);
 const FormInfo& form_info(Form form);
 const PaperInfo& paper_info(PaperKind kind);
+
+// The row of a table named name, or null.
+template <typename Row>
+const Row* row_named(Rows<Row> rows, const std::string& name)
+{
+    for (const Row& r : rows) {
+        if (name == r.name) return &r;
+    }
+    return nullptr;
+}
 
 // The names of a table joined by sep, the last by last (sep when null):
 // "terminal|html|pdf|png|text", "generic or escp".

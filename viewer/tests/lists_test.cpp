@@ -3,12 +3,10 @@
 // page, the README and the words of the usage.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "viewer/forms.h"
 #include "viewer/options.h"
@@ -31,29 +29,45 @@ std::string source(const char* path)
     return kvtest::read_file(std::string(KELVO_SOURCE_DIR) + "/" + path);
 }
 
-// The words of the first match of pattern's group 1 in text, split at any
-// of the characters of seps.
-Names words_at(const std::string& text, const std::string& pattern, const char* seps)
+// What follows the marks, found one after the other in text, up to end;
+// "<not found>" when one of them is missing.
+std::string after(const std::string& text, const std::vector<std::string>& marks,
+                  const std::string& end)
 {
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex(pattern))) return {"<" + pattern + " not found>"};
+    size_t at = 0;
+    for (const std::string& m : marks) {
+        at = text.find(m, at);
+        if (at == std::string::npos) return "<not found: " + m + ">";
+        at += m.size();
+    }
+    return text.substr(at, text.find(end, at) - at);
+}
+
+// The words of list, split at the characters of seps.
+Names words(std::string list, const char* seps)
+{
+    for (char& c : list) {
+        if (std::string(seps).find(c) != std::string::npos) c = ' ';
+    }
     Names set;
-    std::string all = m[1];
-    std::replace_if(all.begin(), all.end(), [&](char c) { return std::strchr(seps, c) != nullptr; }, ' ');
-    std::istringstream in(all);
+    std::istringstream in(list);
     for (std::string w; in >> w;) set.insert(w);
     return set;
 }
 
-// The names among candidates that stand in text as pattern shows them
-// ("NAME" in it stands for the name).
+// The names of rows that stand in text between one of the befores and one
+// of the afters.
 template <typename Row>
-Names found(const std::string& text, kv::Rows<Row> rows, const std::string& pattern)
+Names found(const std::string& text, kv::Rows<Row> rows, const std::vector<std::string>& befores,
+            const std::vector<std::string>& afters)
 {
     Names set;
     for (const Row& r : rows) {
-        std::string p = std::regex_replace(pattern, std::regex("NAME"), r.name);
-        if (std::regex_search(text, std::regex(p))) set.insert(r.name);
+        for (const std::string& b : befores) {
+            for (const std::string& a : afters) {
+                if (text.find(b + r.name + a) != std::string::npos) set.insert(r.name);
+            }
+        }
     }
     return set;
 }
@@ -70,9 +84,9 @@ TEST(Lists, CompletionOffersTheNamesOfTheTables)
                          Row{"paper", names(kv::papers())}}) {
         SCOPED_TRACE(r.option);
         std::string o = r.option;
-        EXPECT_EQ(words_at(bash, "\\n *--" + o + "\\) COMPREPLY=\\(\\$\\(compgen -W \"([^\"]*)\"", " "),
+        EXPECT_EQ(words(after(bash, {"\n    --" + o + ") COMPREPLY=($(compgen -W \""}, "\""), " "),
                   r.names);
-        EXPECT_EQ(words_at(zsh, "'--" + o + "=\\[[^\\]]*\\]:[a-z ]*:\\(([^)]*)\\)'", " "), r.names);
+        EXPECT_EQ(words(after(zsh, {"'--" + o + "=[", "]:", ":("}, ")"), " "), r.names);
     }
 }
 
@@ -82,30 +96,32 @@ TEST(Lists, TheDocumentsDescribeEveryName)
     std::string readme = source("README.md");
     Names printers = names(kv::printers()), papers = names(kv::papers()), forms = names(kv::forms());
     // The synopses.
-    EXPECT_EQ(words_at(man, "\\\\-\\\\-printer\\n\\.BR ([a-z0-9 |]*) \\]", "| "), printers);
-    EXPECT_EQ(words_at(man, "\\\\-\\\\-paper\\n\\.BR ([a-z0-9 |]*) \\]", "| "), papers);
-    EXPECT_EQ(words_at(readme, "\\[--to ([a-z0-9|]*)\\]", "|"), forms);
-    EXPECT_EQ(words_at(readme, "\\[--printer ([a-z0-9|]*)\\]", "|"), printers);
-    EXPECT_EQ(words_at(readme, "\\[--paper ([a-z0-9|]*)\\]", "|"), papers);
+    EXPECT_EQ(words(after(man, {"\\-\\-printer\n.BR "}, " ]"), "| "), printers);
+    EXPECT_EQ(words(after(man, {"\\-\\-paper\n.BR "}, " ]"), "| "), papers);
+    EXPECT_EQ(words(after(readme, {"[--to "}, "]"), "|"), forms);
+    EXPECT_EQ(words(after(readme, {"[--printer "}, "]"), "|"), printers);
+    EXPECT_EQ(words(after(readme, {"[--paper "}, "]"), "|"), papers);
     // An entry for each name.
-    EXPECT_EQ(found(man, kv::forms(), "\\n\\.BR? NAME( |\\n)"), forms);
-    EXPECT_EQ(found(man, kv::printers(), "\\n\\.B \\\\-\\\\-printer NAME\\n"), printers);
-    EXPECT_EQ(found(man, kv::papers(), "\\n\\.BI \\\\-\\\\-paper \" size\"\\n(?:[^\\n]*\\n){0,8}\\.BR? NAME( |,|\\n)"), papers);
-    EXPECT_EQ(found(readme, kv::forms(), "\\n\\| `--to NAME` \\|"), forms);
-    EXPECT_EQ(found(readme, kv::printers(), "\\n\\| `--printer NAME` \\|"), printers);
-    EXPECT_EQ(found(readme, kv::papers(), "\\n\\| `--paper SIZE` \\|[^\\n]*`NAME`"), papers);
+    std::string to_item = after(man, {"\n.BI \\-\\-to \" form\""}, "\n.TP");
+    std::string paper_item = after(man, {"\n.BI \\-\\-paper \" size\""}, "\n.TP");
+    EXPECT_EQ(found(to_item, kv::forms(), {"\n.B ", "\n.BR "}, {"\n", " "}), forms);
+    EXPECT_EQ(found(man, kv::printers(), {"\n.B \\-\\-printer "}, {"\n"}), printers);
+    EXPECT_EQ(found(paper_item, kv::papers(), {"\n.B ", "\n.BR "}, {"\n", " "}), papers);
+    EXPECT_EQ(found(readme, kv::forms(), {"\n| `--to "}, {"` |"}), forms);
+    EXPECT_EQ(found(readme, kv::printers(), {"\n| `--printer "}, {"` |"}), printers);
+    EXPECT_EQ(found(after(readme, {"\n| `--paper SIZE` |"}, "\n"), kv::papers(), {"`"}, {"`"}),
+              papers);
 }
 
 // The words of the usage on each printer model and paper.
 TEST(Lists, TheUsageNamesEveryPrinterAndPaper)
 {
     const std::string& usage = kv::usage_text();
-    auto paragraph = [&](const char* option) {
-        size_t at = usage.find(std::string("\n  ") + option + " ");
-        return usage.substr(at, usage.find("\n  -", at + 1) - at);
-    };
-    EXPECT_EQ(found(paragraph("--printer"), kv::printers(), "[ (]NAME[ )]"), names(kv::printers()));
-    EXPECT_EQ(found(paragraph("--paper"), kv::papers(), " NAME[ ,]"), names(kv::papers()));
+    EXPECT_EQ(found(after(usage, {"\n  --printer MODEL"}, "\n  -"), kv::printers(), {" ", "("},
+                    {" ", ")"}),
+              names(kv::printers()));
+    EXPECT_EQ(found(after(usage, {"\n  --paper SIZE"}, "\n  -"), kv::papers(), {" "}, {" ", ","}),
+              names(kv::papers()));
 }
 
 }  // namespace
