@@ -1,4 +1,4 @@
-// The character sets by name: seven bits, UTF-8, and the code pages, read once through iconv into a table.
+// The character sets by name: seven bits, UTF-8 and the code pages, read through iconv.
 #include "text/codeset.h"
 
 #include <cerrno>
