@@ -25,6 +25,11 @@ int DiversionMemory::open(const char* name, bool writing)
 {
     std::string k = key(name);
     auto held = files_.find(k);
+    // Read back under another case of its characters, as the lookup on disk
+    // finds it in a run that reads characters.
+    for (auto f = files_.begin(); !writing && held == files_.end() && f != files_.end(); ++f) {
+        if (same_name_but_case(f->first.c_str(), k.c_str())) held = f;
+    }
     if (writing) {
         // A name that kelvo could not create fails here too, so that the
         // preview ends where the printed run would.

@@ -19,7 +19,8 @@ public:
     // For writing: a new, empty file in memory that takes the name (the
     // file held before under it is dropped; a reader keeps what it holds),
     // or -1 when kelvo could not create or empty a file of that name.
-    // For reading: a reader of the file held under the name, or
+    // For reading: a reader of the file held under the name (or, failing
+    // that, under a name that the case-ignoring lookup takes for it), or
     // OPEN_NOT_TAKEN when the run wrote none, so that the name is left to
     // the file system. -1 when the file cannot be made or opened.
     int open(const char* name, bool writing);

@@ -40,21 +40,22 @@ TEST(CommonOptions, ValuesInEitherFormAndTheCodingsPassedOn)
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(&w[0]);
     int argc = static_cast<int>(argv.size());
+    char** args = argv.data();
     std::vector<std::string> passed;
     int i = 1;
-    EXPECT_TRUE(common::take_coding(argv[i], argc, argv.data(), &i, &passed, note_failure));
+    EXPECT_TRUE(common::take_coding(args[i], argc, args, &i, &passed, note_failure));
     EXPECT_EQ(i, 2) << "the value taken";
     i = 3;
-    EXPECT_TRUE(common::take_coding(argv[i], argc, argv.data(), &i, &passed, note_failure));
+    EXPECT_TRUE(common::take_coding(args[i], argc, args, &i, &passed, note_failure));
     EXPECT_EQ(passed, (std::vector<std::string>{"--encoding=utf-8", "--charset=cp437"}));
     std::string value;
     i = 4;
-    EXPECT_FALSE(common::take_coding(argv[i], argc, argv.data(), &i, &passed, note_failure));
-    EXPECT_FALSE(common::take_value(argv[i], "--t", argc, argv.data(), &i, &value, note_failure));
-    EXPECT_TRUE(common::take_value(argv[i], "--to", argc, argv.data(), &i, &value, note_failure));
+    EXPECT_FALSE(common::take_coding(args[i], argc, args, &i, &passed, note_failure));
+    EXPECT_FALSE(common::take_value(args[i], "--t", argc, args, &i, &value, note_failure));
+    EXPECT_TRUE(common::take_value(args[i], "--to", argc, args, &i, &value, note_failure));
     EXPECT_EQ(value, "pdf");
     i = 5;
-    EXPECT_FALSE(common::take_value(argv[i], "--to", argc, argv.data(), &i, &value, note_failure));
+    EXPECT_FALSE(common::take_value(args[i], "--to", argc, args, &i, &value, note_failure));
     EXPECT_EQ(failure, "--to needs a value");
 }
 
