@@ -143,6 +143,7 @@ struct Reading {
 struct LineChecks {
     Mode underline, strike;
     LineMarks marks;   // of the text line being checked
+    std::array<char, LINE_SIZE + 1 + LINE_PAD> padded{};   // its copy for the word scanner
     // The capital letters of .PC pairs used and not yet followed by their small letter.
     std::map<int, std::pair<Place, std::vector<Origin>>> codes_on;
     int level = 0;

@@ -59,6 +59,16 @@ void tell_limits(Checker& ck)
 
 namespace {
 
+// The width of the len characters at word, measured in place.
+int width_of(char* word, int len)
+{
+    char after = word[len];
+    word[len] = 0;
+    int w = word_width(word);
+    word[len] = after;
+    return w;
+}
+
 void check_words(Checker& ck, const char* line)
 {
     if (params.fill_mode.s[0] == 0 || params.centre_count > 0)
@@ -66,12 +76,20 @@ void check_words(Checker& ck, const char* line)
     long rm = params.right_margin.s[0];
     long room = std::min<long>(std::max(rm - params.indent.s[0], rm - params.next_indent),
                                LINE_BUDGET);
+    size_t n = std::strlen(line);
+    std::string longer;   // a line longer than the padded copy holds (none is, as read)
+    bool padded = n + 1 + LINE_PAD <= ck.lines.padded.size();
+    if (!padded)
+        longer.assign(line, n + 1);
+    char* text = padded ? ck.lines.padded.data() : &longer[0];
+    if (padded)
+        std::memcpy(text, line, n + 1);
     int at = 0, start = 0;
     bool plain = false;
     int len;
-    while ((len = find_word(line, &at, &start, &plain)) > 0) {
-        int w = plain ? len
-                      : word_width(std::string(line + start, static_cast<size_t>(len)).c_str());
+    while ((len = padded ? find_word_padded(text, &at, &start, &plain)
+                         : find_word(text, &at, &start, &plain)) > 0) {
+        int w = plain ? len : width_of(text + start, len);
         if (w > room)
             add(ck, line_column(ck, start), Check::LONG_WORD,
                 "word of width " + std::to_string(w) + " is wider than the line (" +
@@ -425,6 +443,8 @@ int code_columns(pos_t code)
 // put past the right margin: told once for each translation.
 void check_wide_translations(Checker& ck, const char* text)
 {
+    if (std::strchr(text, params.TC.s[0] & 0xFF) == nullptr)
+        return;   // no translation in the line
     long extra = 0;
     std::vector<int> wide;
     for (size_t i = 0; text[i] != 0 && text[i + 1] != 0; ++i) {
@@ -463,10 +483,11 @@ void check_loose_line(Checker& ck, const char* text)
     if (params.fill_mode.s[0] == 0 || params.justify_flag == 0 || params.centre_count > 0 ||
         ck.lines.in_title)
         return;
+    static const std::string loose(2 + LOOSE_GAP, ' ');
+    size_t i = std::strspn(text, " ");   // the indent
+    if (std::strstr(text + i, loose.c_str()) == nullptr)
+        return;   // no gap as wide: most lines
     std::vector<int> gaps;
-    size_t i = 0;
-    while (text[i] == ' ')
-        i++;   // the indent
     auto ends = [text](size_t at) {
         return char_class(static_cast<unsigned char>(text[at])) == CLS_LINE_END;
     };

@@ -153,6 +153,33 @@ void take_char(Checker& ck, Source& s, int ch)
     s.last_newline = false;
 }
 
+// The bytes from the start of a run that are ASCII characters of a line
+// (neither zero nor a line end): one column each.
+int plain_stretch(const unsigned char* bytes, int n)
+{
+    int k = 0;
+    while (k < n && bytes[k] != 0 && bytes[k] != '\n' && bytes[k] < 128)
+        k++;
+    return k;
+}
+
+// A stretch of such characters at once, as take_char would take each.
+void take_stretch(Source& s, const unsigned char* bytes, int k)
+{
+    const char* text = reinterpret_cast<const char*>(bytes);
+    size_t raw_room = s.coding.raw.size() < RAW_KEPT ? RAW_KEPT - s.coding.raw.size() : 0;
+    s.coding.raw.append(text, std::min(raw_room, static_cast<size_t>(k)));
+    s.coding.raw_cut = s.coding.raw_cut || static_cast<size_t>(k) > raw_room;
+    size_t text_room = s.text.size() < TEXT_KEPT ? TEXT_KEPT - s.text.size() : 0;
+    s.text.append(text, std::min(text_room, static_cast<size_t>(k)));
+    s.length += k;
+    s.last_line = s.line;
+    long column = s.column;
+    s.last_column = static_cast<int>(std::min<long>(column + k - 1, INT_MAX));
+    s.column = static_cast<int>(std::min<long>(column + k, INT_MAX));
+    s.last_newline = false;
+}
+
 }   // namespace
 
 // The bytes of a plain run are a character each; those that the character
@@ -169,13 +196,20 @@ void take_fresh(Checker& ck, int stream, const unsigned char* bytes, int n)
         take_char(ck, s, last_piece.ch);
         return;
     }
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n;) {
         unsigned char b = bytes[i];
+        int k = ck.reading.awaiting_line ? 0 : plain_stretch(bytes + i, n - i);
+        if (k > 1) {
+            take_stretch(s, bytes + i, k);
+            i += k;
+            continue;
+        }
         if (b < 128 || s.coding.high_seen)
             keep_raw(b, &s.coding);   // nothing to tell: no place to make
         else
             check_plain_byte(b, source_place(ck, s, s.line, s.column), &s.coding);
         take_char(ck, s, fold_fresh_byte(b));
+        i++;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/output.h"
@@ -139,19 +140,55 @@ int memory_text(const std::string& text)
     return fd;
 }
 
-// True when the name kelvo would open for reading is standard input: a
-// descriptor's name (/dev/stdin, /dev/fd/N, /proc/self/fd/N) or the pipe,
-// terminal or device that descriptor 0 is.
-bool is_standard_input(const char* name)
+// What descriptor fd of the process is, as a refusal names it.
+std::string descriptor(int fd)
+{
+    static const char* const streams[] = {"standard input", "standard output", "standard error"};
+    if (fd == 0)
+        return streams[0];
+    if (fd == 1 || fd == 2)
+        return "kelvo-check's " + std::string(streams[fd]) + " (descriptor " + std::to_string(fd) +
+            ")";
+    return "descriptor " + std::to_string(fd) +
+        " of kelvo-check's own process (not a file of the document)";
+}
+
+// What a name of one of the process's own descriptors stands for, as a
+// refusal says it; empty for a name of none.
+std::string descriptor_named(const std::string& full)
+{
+    static const char* const streams[] = {"/dev/stdin", "/dev/stdout", "/dev/stderr"};
+    for (int fd = 0; fd < 3; ++fd)
+        if (full == streams[fd])
+            return descriptor(fd);
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
+        if (full.compare(0, std::strlen(prefix), prefix) != 0)
+            continue;
+        std::string rest = full.substr(std::strlen(prefix));
+        if (!rest.empty() && rest.size() < 10 &&
+            rest.find_first_not_of("0123456789") == std::string::npos)
+            return descriptor(std::atoi(rest.c_str()));
+    }
+    const char* own = "/proc/thread-self/";
+    if (full.compare(0, std::strlen(own), own) == 0 || full.compare(0, 8, "/dev/fd/") == 0 ||
+        full.compare(0, 14, "/proc/self/fd/") == 0)
+        return "a file of kelvo-check's own process (not a file of the document)";
+    return "";
+}
+
+// What the name kelvo would open for reading is, when it is one of the
+// process's descriptors (/dev/stdin, /dev/fd/N, /proc/self/fd/N) or the
+// pipe, terminal or device that descriptor 0 is; empty for a file.
+std::string own_descriptor(const char* name)
 {
     std::string path = shown_name(name);
-    std::string full = common::absolute_path(path);
-    for (const char* prefix : {"/dev/stdin", "/dev/fd/", "/proc/self/fd/", "/proc/thread-self/"})
-        if (full.compare(0, std::strlen(prefix), prefix) == 0)
-            return true;
+    std::string what = descriptor_named(common::absolute_path(path));
+    if (!what.empty())
+        return what;
     struct stat in, named;
-    return fstat(0, &in) == 0 && !S_ISREG(in.st_mode) && stat(path.c_str(), &named) == 0 &&
+    bool input = fstat(0, &in) == 0 && !S_ISREG(in.st_mode) && stat(path.c_str(), &named) == 0 &&
         in.st_dev == named.st_dev && in.st_ino == named.st_ino;
+    return input ? "standard input" : "";
 }
 
 // Opens go to the diversions in memory first, then to the overlays;
@@ -162,8 +199,9 @@ int open_file(void* context, const char* name, bool writing)
     int taken = on_open(ck, name, writing);
     if (writing || taken != OPEN_NOT_TAKEN)
         return taken;
-    if (is_standard_input(name)) {
-        refuse_open(ck, ": it is standard input, which kelvo-check does not read");
+    std::string what = own_descriptor(name);
+    if (!what.empty()) {
+        refuse_open(ck, ": it is " + what + ", which kelvo-check does not read");
         return -1;
     }
     const std::string* text = overlay_for(ck, name);

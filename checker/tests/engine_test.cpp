@@ -1,6 +1,8 @@
 // The engine as a language server calls it: names with their places, editor
 // buffers read instead of files, and one run after another in one process.
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,43 @@ TEST(Engine, NoFixForTextThatAnExpansionMade)
     ASSERT_EQ(out.diagnostics.size(), 1u);
     EXPECT_EQ(out.diagnostics[0].check, "mistyped-macro");
     EXPECT_TRUE(out.diagnostics[0].fixes.empty());
+}
+
+// A name of one of kelvo-check's own descriptors is never opened, and the
+// refusal says which descriptor it is.
+TEST(Engine, OwnDescriptorsAreRefusedByWhatTheyAre)
+{
+    struct Case {
+        const char* name;
+        const char* said;
+    } cases[] = {
+        {"/dev/stdin", "it is standard input,"},
+        {"/dev/stdout", "it is kelvo-check's standard output (descriptor 1),"},
+        {"/proc/self/fd/1", "it is kelvo-check's standard output (descriptor 1),"},
+        {"/dev/fd/2", "it is kelvo-check's standard error (descriptor 2),"},
+        {"/proc/thread-self/fd/0", "it is standard input,"},
+    };
+    for (const Case& c : cases) {
+        kc::RunOptions o;
+        o.args = {"doc.txt"};
+        o.overlays["doc.txt"] = std::string(".SO ") + c.name + "\nText.\n";
+        kc::Outcome out = kc::run_check(o);
+        ASSERT_EQ(out.diagnostics.size(), 1u) << c.name;
+        EXPECT_NE(out.diagnostics[0].message.find(c.said), std::string::npos)
+            << out.diagnostics[0].message;
+    }
+    int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 3);
+    kc::RunOptions o;
+    o.args = {"doc.txt"};
+    o.overlays["doc.txt"] = ".SO /dev/fd/" + std::to_string(fd) + "\nText.\n";
+    kc::Outcome out = kc::run_check(o);
+    close(fd);
+    ASSERT_EQ(out.diagnostics.size(), 1u);
+    EXPECT_NE(out.diagnostics[0].message.find("it is descriptor " + std::to_string(fd) +
+                                              " of kelvo-check's own process"),
+              std::string::npos)
+        << out.diagnostics[0].message;
 }
 
 }   // namespace

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -20,13 +19,19 @@ TEST(MessageRules, EveryMessageOfTheFormatterHasOneRowWithItsText)
     std::stringstream text;
     text << header.rdbuf();
     std::string all = text.str();
-    std::regex message(R"(constexpr char (MSG_\w+)\[\])");
     std::map<std::string, int> rows;
     for (const kc::MessageRule& r : kc::message_rules())
         rows[r.name]++;
     int messages = 0;
-    for (std::sregex_iterator m(all.begin(), all.end(), message), end; m != end; ++m, ++messages)
-        EXPECT_EQ(rows[(*m)[1]], 1) << (*m)[1] << " needs one row in checker/message_rules.cpp";
+    const std::string declared = "constexpr char ";
+    for (size_t at = all.find(declared); at != std::string::npos; at = all.find(declared, at)) {
+        at += declared.size();
+        std::string name = all.substr(at, all.find('[', at) - at);
+        if (name.compare(0, 4, "MSG_") != 0)
+            continue;
+        messages++;
+        EXPECT_EQ(rows[name], 1) << name << " needs one row in checker/message_rules.cpp";
+    }
     EXPECT_EQ(static_cast<size_t>(messages), kc::message_rules().size())
         << "a row names no message of base/messages.h";
 }
