@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,7 +36,7 @@ EM_JS(int, reopen_stream, (int fd), {
 int memory_file_create(const char*)
 {
     const char* dir = std::getenv("TMPDIR");
-    char path[4096];
+    char path[PATH_MAX];
     std::snprintf(path, sizeof path, "%s/kelvo-memory-XXXXXX", dir && *dir ? dir : "/tmp");
     int fd = mkostemp(path, O_CLOEXEC);
     if (fd >= 0) unlink(path);
@@ -60,7 +61,7 @@ int memory_file_create(const char* name)
 
 int memory_file_reopen(int fd)
 {
-    char path[64];
+    char path[PATH_MAX];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
     return open(path, O_RDONLY | O_CLOEXEC);
 }
