@@ -11,7 +11,11 @@ import os
 import shutil
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PASS_THROUGH = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "MSAN_OPTIONS")
+# The settings of the environment that reach every case: the sanitizers', and
+# the time budget, which the build with sanitizers raises (a case's own env
+# file still sets its own).
+PASS_THROUGH = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "MSAN_OPTIONS",
+                "KELVO_TIME_BUDGET")
 PROLOGUES = os.path.join(ROOT, "tests", "e2e", "prologues")
 PROLOGUE_MARK = b"@prologue "
 
