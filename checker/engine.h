@@ -225,6 +225,7 @@ Place command_place(Checker& ck);
 void take_fresh(Checker& ck, int stream, const unsigned char* bytes, int n);
 void line_begins(Checker& ck);
 void reference_begins(Checker& ck);
+int reference_columns(Checker& ck, int name_columns);
 void expansion(Checker& ck, const char* name);
 
 // lines.cpp

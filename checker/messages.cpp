@@ -125,7 +125,7 @@ int odd_reference(Checker& ck, const std::string& name, int length)
 int undefined_reference(Checker& ck, const std::string& name)
 {
     pop_done(ck);
-    int length = ck.reading.ref_direct ? columns_of(name) + 2 : 0;
+    int length = ck.reading.ref_direct ? reference_columns(ck, columns_of(name)) : 0;
     if (odd_reference_name(name) && !ck.store.disabled[static_cast<size_t>(Check::REFERENCE_NAME)])
         return odd_reference(ck, name, length);
     std::vector<std::string> names;
@@ -147,7 +147,7 @@ int undefined_reference(Checker& ck, const std::string& name)
     if (!near.empty() && length > 0) {
         Place from = ck.reading.ref_place;
         from.column++;
-        d.fixes.push_back({from, length - 2, near, "Change to " + near});
+        d.fixes.push_back({from, columns_of(name), near, "Change to " + near});
     }
     return at;
 }

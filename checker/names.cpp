@@ -186,7 +186,7 @@ void resolved(Checker& ck, const NameInfo& n)
         r.length = ck.reading.line_expanded ? 0 : size + 1;
     } else {
         r.place = ck.reading.ref_place;
-        r.length = ck.reading.ref_direct ? size + 2 : 0;
+        r.length = ck.reading.ref_direct ? reference_columns(ck, size) : 0;
     }
     ck.store.out.references.push_back(r);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/limits.h"
+#include "base/params.h"
 #include "definitions/definitions.h"
 #include "input/input.h"
 #include "text/charmap.h"
@@ -242,6 +243,20 @@ void line_begins(Checker& ck)
         ck.reading.line_place = ck.reading.frames.front().call;
         ck.reading.line_via = Place{};
     }
+}
+
+// The columns of the reference read now that stands in the source, of a
+// name of name_columns characters: both reference characters and the name,
+// or the first and the name when the line ends it.
+int reference_columns(Checker& ck, int name_columns)
+{
+    const Place& at = ck.reading.ref_place;
+    const std::string& line = source_line_text(ck);
+    size_t closing = static_cast<size_t>(at.column) + static_cast<size_t>(name_columns);
+    bool closed = at.column >= 1 && at.line == fresh_place(ck).line && closing < line.size() &&
+        static_cast<unsigned char>(line[closing]) == (params.ref_char.s[0] & 0xFF);
+    bool ended = at.column >= 1 && at.line == fresh_place(ck).line && closing >= line.size();
+    return name_columns + (ended && !closed ? 1 : 2);
 }
 
 // A reference character was read: its name follows.

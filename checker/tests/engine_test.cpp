@@ -164,7 +164,7 @@ TEST(Engine, FixesEditTheSourceWhereTheFaultStands)
         {".DM TITRE\n$0\n.EM\n.titre /x/\n", "mistyped-macro", 4, 2, 5, "TITRE", 5},
         {".DM POINT\n$0\n.EM\n.PIONT a\n", "formatter", 4, 2, 5, "POINT", 0},
         {"Caf\xc3\xa9 au lait.\n", "high-byte", 1, 1, 0, ".. coding: utf-8\n", 0},
-        {"Am 31.\\ Marz auf das Konto\n", "reference-name", 1, 7, 0, "\\", 21},
+        {"Am 31.\\ Marz auf das Konto\n", "reference-name", 1, 7, 0, "\\", 20},
     };
     for (const Case& c : cases) {
         kc::RunOptions o;
