@@ -14,7 +14,8 @@ constexpr int SEVERITY_WARNING = 2;
 
 Json diagnostic_json(const Analysis& a, const kc::Diagnostic& d, Sources& sources)
 {
-    Json j{{"range", sources.range(run_path(a, d.place.file), d.place)},
+    size_t length = d.length > 0 ? static_cast<size_t>(d.length) : 0;
+    Json j{{"range", sources.range(run_path(a, d.place.file), d.place, length)},
            {"severity", d.level == kc::Level::Error ? SEVERITY_ERROR : SEVERITY_WARNING},
            {"code", d.check},
            {"source", "kelvo-check"},

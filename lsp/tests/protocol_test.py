@@ -228,6 +228,13 @@ class CodePages(ServerCase):
         self.assertIn("no character \u0151 (U+0151)", got[2]["message"])
         self.assertNotIn("times", got[2]["message"])
 
+    def test_a_reference_range_ends_at_its_closing_character(self):
+        self.client.initialize()
+        uri = self.client.open(self.path("comma.txt"), ".DS /president/x/\nx \\presidnet\\, qui\n")
+        got = [d for d in self.client.diagnostics(uri)["diagnostics"] if d["code"] == "undefined-string"]
+        self.assertEqual([(d["range"]["start"], d["range"]["end"]) for d in got],
+                         [({"line": 1, "character": 2}, {"line": 1, "character": 13})])
+
     def test_features_and_a_file_on_disk_in_the_page(self):
         self.client.initialize()
         with open(self.path("part.txt"), "wb") as f:   # not open: read from the disk
