@@ -128,10 +128,10 @@ static void add_odd_word(const char* text, int len, int16_t blanks)
     add_word_of(word, n, n + 1, false, blanks);
 }
 
-// The words of a line that fits the line buffer, from a copy with room
-// behind it: the line is scanned once for the ends of its words and the
-// characters that are not plain (again should TC or CF change meanwhile).
-// A plain word is added straight from the line.
+// The words of a line that fits the line buffer, from a copy with LINE_PAD
+// bytes of room behind it: the line is scanned once for the ends of its
+// words and the characters that are not plain (again should TC or CF change
+// behind a line put out). A plain word is added straight from the line.
 static void fill_marked(const char* text, int size)
 {
     LineMarks marks;
@@ -148,9 +148,9 @@ static void fill_marked(const char* text, int size)
         if (next_set_mark(marks.odd, start) < end)
             add_odd_word(text + start, len, blanks);
         else
-            add_word_of(text + start, static_cast<size_t>(len), static_cast<size_t>(size - start), true, blanks);
-        // Only a line put out (the first word on the next) may have run anything.
-        if (pending.words == 1 && (tc != params.TC.s[0] || cf != params.CF.s[0])) {
+            add_word_of(text + start, static_cast<size_t>(len), static_cast<size_t>(size + LINE_PAD - start),
+                        true, blanks);
+        if (tc != params.TC.s[0] || cf != params.CF.s[0]) {
             mark_line(text, size, &marks);
             tc = params.TC.s[0];
             cf = params.CF.s[0];
@@ -266,25 +266,25 @@ static void spread_by_blanks(char* text, int i, int16_t extra, int16_t gaps)
 // left, into add: from the right, each blank its share while there are more
 // blanks to spread than gaps; then, as spread_few does, one each to as many
 // as are left, in the direction 1 after passing over those that get none.
-// False when there are too few blanks for that.
-static bool plan_spread(int nb, int16_t extra, int16_t gaps, int16_t* add)
+// Returns the first blank that gets any (every one before it gets none),
+// -1 when there are too few blanks for that.
+static int plan_spread(int nb, int16_t extra, int16_t gaps, int16_t* add)
 {
-    for (int b = 0; b < nb; b++) add[b] = 0;
     int k = nb - 1;
     for (; extra > 0 && extra > gaps; k--) {
-        if (k < 0) return false;
+        if (k < 0) return -1;
         int16_t n = gap_share(extra, gaps);
         add[k] = n;
         extra = w16(extra - n);
         gaps = w16(gaps - 1);
     }
-    if (extra <= 0) return true;
-    if (spread_direction == 1) k -= gaps - extra;
-    for (; extra > 0; extra--, k--) {
-        if (k < 0) return false;
-        add[k] = 1;
-    }
-    return true;
+    if (extra <= 0) return k + 1;
+    int skip = spread_direction == 1 ? gaps - extra : 0;
+    for (int b = k - skip + 1; b <= k; b++) add[b] = 0;
+    k -= skip;
+    if (k - extra + 1 < 0) return -1;
+    for (int b = k - extra + 1; b <= k; b++) add[b] = 1;
+    return k - extra + 1;
 }
 
 // Copies the n bytes at from (within a buffer of LINE_SIZE) to to, which
@@ -298,12 +298,15 @@ static inline void copy_piece(char* to, const char* text, int from, int n)
 }
 
 // The text up to its last character at i, with add[b] more blanks behind
-// the blank at[b]: the words are copied once, left to right.
-static void widen_gaps(char* text, int i, const int16_t* at, const int16_t* add, int nb)
+// the blank at[b], from the blank first on: the words are copied once, left
+// to right.
+static void widen_gaps(char* text, int i, const int16_t* at, const int16_t* add, int first, int nb)
 {
     char out[LINE_SIZE + WORD_BLOCK];
-    int o = 0, from = 0;
-    for (int b = 0; b < nb; b++) {
+    int from = first < nb ? at[first] + 1 : i + 1;
+    std::memcpy(out, text, static_cast<size_t>(from));
+    int o = from;
+    for (int b = first; b < nb; b++) {
         if (add[b] == 0) continue;
         int upto = at[b] + 1;
         copy_piece(out + o, text, from, upto - from);
@@ -326,8 +329,9 @@ static void spread_at(char* text, int i, int16_t extra, int16_t gaps, const int1
 {
     if (i + extra > LINE_BUDGET - 1) extra = static_cast<int16_t>(LINE_BUDGET - 1 - i);
     int16_t add[LINE_SIZE];
-    if (plan_spread(nb, extra, gaps, add))
-        widen_gaps(text, i, at, add, nb);
+    int first = plan_spread(nb, extra, gaps, add);
+    if (first >= 0)
+        widen_gaps(text, i, at, add, first, nb);
     else
         spread_by_blanks(text, i, extra, gaps);
 }
