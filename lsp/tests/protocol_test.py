@@ -545,6 +545,71 @@ class SafeMode(ServerCase):
             self.assertEqual(c.close(), 0)
 
 
+def expanding(line):
+    """Macros A to E, E making 4096 lines of `line`."""
+    text = ".DM A\n%s\n.EM\n" % line
+    for name, inner in zip("BCDE", "ABCD"):
+        text += ".DM %s\n%s.EM\n" % (name, (".%s\n" % inner) * 8)
+    return text
+
+
+# Some 400 bytes that divert more than a run's budget allows: diverted, read
+# back, and the document read again; and some 300 that repeat one message.
+BOMB = (expanding("A line of text that the diversion takes again and again, and again.") +
+        ".DI part.txt\n" + ".E\n" * 32 + ".ED\n.SO part.txt\n.SO doc.txt\n")
+REPEATED = expanding("a\x0fb\x0fc\x0fd\x0fe\x0f") + ".E\n" * 40
+
+
+class HostileSources(ServerCase):
+    """Sources that never end, block or feed on themselves: every run ends with
+    a diagnostic at the line it reached, the server answers right after, and its
+    memory stays small; the same in safe mode."""
+    SOURCES = ["/dev/urandom", "/dev/zero", "fifo.txt", "fd1.txt", "fd3.txt"]
+
+    def setUp(self):
+        super().setUp()
+        os.mkfifo(self.path("fifo.txt"))
+        for n in (1, 3):
+            os.symlink("/proc/self/fd/%d" % n, self.path("fd%d.txt" % n))
+
+    def hover(self, client, uri, line, character):
+        got = client.result("textDocument/hover", {"textDocument": {"uri": uri},
+                                                   "position": {"line": line, "character": character}})
+        return got and got["contents"]["value"]
+
+    def test_devices_fifos_own_descriptors_and_a_bomb(self):
+        text = ".DS /who/World/\n" + "".join(".SO %s\n" % s for s in self.SOURCES) + "Hello \\who\\.\n"
+        last = len(self.SOURCES) + 1
+        for safe in (False, True):
+            args = {"kelvo": {"safe": safe}}
+            c = Client(SERVER, cwd=self.dir)
+            c.initialize(options=args)
+            uri = c.open(self.path("sources.txt", text), text)
+            got = c.diagnostics(uri, timeout=20)["diagnostics"]
+            self.assertEqual([d["range"]["start"]["line"] for d in got], list(range(1, last)), args)
+            for d, name in zip(got, self.SOURCES):
+                self.assertIn(name.upper(), d["message"], args)
+            self.assertIn("World", self.hover(c, uri, last, 7), args)
+            for line in range(1, last):   # no file the client would hang on opening
+                self.assertIsNone(c.result("textDocument/definition", {
+                    "textDocument": {"uri": uri}, "position": {"line": line, "character": 6}}), (args, line))
+            bomb = c.open(self.path("doc.txt", "on disk\n"), BOMB)
+            got = c.diagnostics(bomb, timeout=60)["diagnostics"]
+            self.assertEqual([(d["severity"], d["message"]) for d in got][:1],
+                             [(1, "stopped after 32768 KiB of diversions: the document may expand "
+                                  "without end")], args)
+            self.assertEqual(BOMB.split("\n")[got[0]["range"]["start"]["line"]], ".E", args)
+            self.assertIn("macro **E**", self.hover(c, bomb, 44, 1), args)
+            repeated = c.open(self.path("repeated.txt"), REPEATED)
+            got = c.diagnostics(repeated, timeout=60)["diagnostics"]
+            self.assertLess(len(got), 20, args)   # told once a line, not 100000 times
+            self.assertEqual((got[-1]["severity"], got[-1]["range"]["start"]["line"], got[-1]["message"]),
+                             (1, 47, "stopped after 100000 messages of one kind: the document may repeat "
+                                     "without end"), args)
+            self.assertLess(c.rss_kib(), 200 * 1024, args)
+            self.assertEqual(c.close(), 0)
+
+
 class CommandLine(unittest.TestCase):
     def test_options(self):
         import subprocess
