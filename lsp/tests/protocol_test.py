@@ -544,6 +544,40 @@ class SafeMode(ServerCase):
             self.assertEqual(definitions, [None, None], args)
             self.assertEqual(c.close(), 0)
 
+    def test_the_runs_refusals_stand_at_their_lines(self):
+        for folder in ("outside", "in"):
+            os.mkdir(self.path(folder))
+        self.path("outside/secret.txt", ".DS /secret/hunter2/\n")
+        text = (".SO ../outside/secret.txt\n.SO /etc/hostname\n.SO ../OUTSIDE/SECRET.TXT\n"
+                "Hello \\secret\\.\n.DI ../outside/x.txt\nNo.\n.ED\n")
+        doc = self.path("in/doc.txt", text)
+        read_alone = "outside the folders of this run, which a safe run reads alone"
+        refused = (1, 4, "Can't create <../OUTSIDE/X.TXT>: outside the folders of this run (--unsafe allows it)")
+        for safe, want in [(False, [refused]),
+                           (True, [(2, 0, "Can't open <../OUTSIDE/SECRET.TXT>: " + read_alone),
+                                   (2, 1, "Can't open </ETC/HOSTNAME>: " + read_alone),
+                                   (2, 2, "Can't open <../OUTSIDE/SECRET.TXT>: " + read_alone),
+                                   (2, 3, "No value asked for <secret>: a safe run reads nothing typed, "
+                                          "so it stands for nothing"), refused])]:
+            c = Client(SERVER, cwd=self.dir)
+            c.initialize(options={"kelvo": {"safe": safe}})
+            uri = c.open(doc, text)
+            got = c.diagnostics(uri)["diagnostics"]
+            self.assertEqual([(d["severity"], d["range"]["start"]["line"], d["message"]) for d in got], want)
+            self.assertEqual([d["range"]["end"]["character"] for d in got if d["range"]["start"]["line"] != 3],
+                             [3] * (len(got) - safe))   # the command word
+
+            def at(method, line, character):
+                return c.result(method, {"textDocument": {"uri": uri},
+                                         "position": {"line": line, "character": character}})
+            hostname = at("textDocument/definition", 1, 6)
+            self.assertEqual(hostname and hostname["uri"], None if safe else "file:///etc/hostname")
+            if safe:
+                self.assertIsNone(at("textDocument/definition", 0, 6))
+                self.assertNotIn("hunter2", json.dumps([at("textDocument/hover", 3, 8),
+                                                        at("textDocument/completion", 3, 7)]))
+            self.assertEqual(c.close(), 0)
+
 
 def expanding(line):
     """Macros A to E, E making 4096 lines of `line`."""
