@@ -502,6 +502,47 @@ class FixesFromTheRun(ServerCase):
 
 
 
+class TheCheckersFixes(ServerCase):
+    """The checker's own fixes arrive as code actions, each edit on the
+    characters of its word in the client's units, whatever columns it echoes."""
+    MACROS = ".DM TITRE\n.CE\n$0\n.EM\n.DM R\u00c9SUM\u00c9\n* $0\n.EM\n"
+    DECLARED = ".. coding: utf-8\n" + MACROS + ".TITER /Bilan \u00e9lu/\n.R\u00c9SUM\u00c9S \u00e9t\u00e9\n"
+    UNDECLARED = "Un caf\u00e9 cr\u00e8me.\n"
+    # document, line, code, title, new text, range in UTF-16 and in UTF-8
+    CASES = [(DECLARED, 8, "mistyped-macro", "Change to TITRE", "TITRE", (1, 6), (1, 6)),
+             (DECLARED, 9, "formatter", "Change to R\u00c9SUM\u00c9", "R\u00c9SUM\u00c9", (1, 8), (1, 10)),
+             (UNDECLARED, 0, "high-byte", "Declare the file UTF-8 (.. coding: utf-8)", ".. coding: utf-8\n",
+              (0, 0), (0, 0))]
+
+    def test_mistyped_macro_unknown_command_and_declaration(self):
+        for offer in (None, ["utf-8"]):
+            c = Client(SERVER, cwd=self.dir)
+            c.initialize(encodings=offer)
+            for text, line, code, title, new_text, utf16, utf8 in self.CASES:
+                name = "%s-%d.txt" % (code, line)
+                uri = c.open(self.path(name), text)
+                echoed = [d for d in c.diagnostics(uri)["diagnostics"] if d["code"] == code]
+                self.assertEqual([d["range"]["start"]["line"] for d in echoed], [line], (offer, name))
+                in_bytes = json.loads(json.dumps(echoed[0]))   # as Neovim 0.7 sends it back
+                row = text.split("\n")[line]
+                for end in ("start", "end"):   # no character here takes two UTF-16 units
+                    at = in_bytes["range"][end]["character"]
+                    in_bytes["range"][end]["character"] = len(row[:at].encode()) if offer is None else at
+                start, stop = utf8 if offer else utf16
+                fix_line = 0 if code == "high-byte" else line
+                want = [(title, {"range": {"start": {"line": fix_line, "character": start},
+                                           "end": {"line": fix_line, "character": stop}},
+                                 "newText": new_text})]
+                for how, sent in [("as published", echoed), ("in bytes", [in_bytes]), ("none", [])]:
+                    got = c.result("textDocument/codeAction", {
+                        "textDocument": {"uri": uri},
+                        "range": {"start": {"line": line, "character": 0}, "end": {"line": line, "character": 0}},
+                        "context": {"diagnostics": sent}})
+                    self.assertEqual([(a["title"], a["edit"]["changes"][uri][0]) for a in got], want,
+                                     (offer, name, how))
+            self.assertEqual(c.close(), 0)
+
+
 class SafeMode(ServerCase):
     """In safe mode nothing read outside the document's folder reaches the
     client: not a string's value, not a file to open, not a diagnostic."""
