@@ -2,7 +2,10 @@
 """kelvo-lsp spoken to over its standard input and output: the life cycle, the
 protocol's errors, document sync in both position encodings, and diagnostics.
 
-    protocol_test.py KELVO_LSP [unittest options]
+    protocol_test.py KELVO_LSP [--no-memory] [unittest options]
+
+--no-memory leaves out the bounds of the server's memory (for the sanitizers'
+builds, whose allocator holds freed memory back).
 """
 
 import json
@@ -16,6 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from lsp_client import Client, uri_of  # noqa: E402
 
 SERVER = None
+MEASURE_MEMORY = True
 
 FAULTY = (".DM para\n"
           ".SP\n"
@@ -681,7 +685,8 @@ class HostileSources(ServerCase):
             self.assertEqual((got[-1]["severity"], got[-1]["range"]["start"]["line"], got[-1]["message"]),
                              (1, 47, "stopped after 100000 messages of one kind: the document may repeat "
                                      "without end"), args)
-            self.assertLess(c.rss_kib(), 200 * 1024, args)
+            if MEASURE_MEMORY:   # the diversions' budget and what the run keeps, no more
+                self.assertLess(c.rss_kib(), 150 * 1024, args)
             self.assertEqual(c.close(), 0)
 
 
@@ -743,8 +748,11 @@ class IncludedFirst(ServerCase):
 
 
 def main():
-    global SERVER
+    global SERVER, MEASURE_MEMORY
     SERVER = os.path.abspath(sys.argv.pop(1))
+    if "--no-memory" in sys.argv:
+        sys.argv.remove("--no-memory")
+        MEASURE_MEMORY = False
     unittest.main(verbosity=1)
 
 
