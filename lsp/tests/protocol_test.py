@@ -637,6 +637,8 @@ def expanding(line):
 BOMB = (expanding("A line of text that the diversion takes again and again, and again.") +
         ".DI part.txt\n" + ".E\n" * 32 + ".ED\n.SO part.txt\n.SO doc.txt\n")
 REPEATED = expanding("a\x0fb\x0fc\x0fd\x0fe\x0f") + ".E\n" * 40
+# The 354 bytes of .DI, .SO of the diversion and .SO of the document itself.
+FEEDING = (".DI part.txt\n.SO part.txt\n.SO doc.txt\n.ED\n.SO part.txt\n.SO doc.txt\n" * 6)[:348]
 
 
 class HostileSources(ServerCase):
@@ -679,6 +681,11 @@ class HostileSources(ServerCase):
                                   "without end")], args)
             self.assertEqual(BOMB.split("\n")[got[0]["range"]["start"]["line"]], ".E", args)
             self.assertIn("macro **E**", self.hover(c, bomb, 44, 1), args)
+            os.makedirs(self.path("feeding"), exist_ok=True)
+            feeding = c.open(self.path("feeding/doc.txt"), FEEDING)
+            got = c.diagnostics(feeding, timeout=60)["diagnostics"]
+            self.assertEqual([(d["severity"], d["range"]["start"]["line"], d["code"]) for d in got],
+                             [(1, 1, "include-depth")], args)
             repeated = c.open(self.path("repeated.txt"), REPEATED)
             got = c.diagnostics(repeated, timeout=60)["diagnostics"]
             self.assertLess(len(got), 20, args)   # told once a line, not 100000 times
