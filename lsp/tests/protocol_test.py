@@ -637,7 +637,7 @@ def expanding(line):
 BOMB = (expanding("A line of text that the diversion takes again and again, and again.") +
         ".DI part.txt\n" + ".E\n" * 32 + ".ED\n.SO part.txt\n.SO doc.txt\n")
 REPEATED = expanding("a\x0fb\x0fc\x0fd\x0fe\x0f") + ".E\n" * 40
-# The 354 bytes of .DI, .SO of the diversion and .SO of the document itself.
+# Some 350 bytes of .DI, .SO of the diversion and .SO of the document itself.
 FEEDING = (".DI part.txt\n.SO part.txt\n.SO doc.txt\n.ED\n.SO part.txt\n.SO doc.txt\n" * 6)[:348]
 
 
