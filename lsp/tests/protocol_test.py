@@ -663,7 +663,8 @@ class HostileSources(ServerCase):
         last = len(self.SOURCES) + 1
         for safe in (False, True):
             args = {"kelvo": {"safe": safe}}
-            c = Client(SERVER, cwd=self.dir)
+            # The budgets of bytes and messages are met first, however slow the build.
+            c = Client(SERVER, cwd=self.dir, env=dict(os.environ, KELVO_TIME_BUDGET="600"))
             c.initialize(options=args)
             uri = c.open(self.path("sources.txt", text), text)
             got = c.diagnostics(uri, timeout=20)["diagnostics"]
