@@ -609,8 +609,10 @@ class SafeMode(ServerCase):
             uri = c.open(doc, text)
             got = c.diagnostics(uri)["diagnostics"]
             self.assertEqual([(d["severity"], d["range"]["start"]["line"], d["message"]) for d in got], want)
-            self.assertEqual([d["range"]["end"]["character"] for d in got if d["range"]["start"]["line"] != 3],
-                             [3] * (len(got) - safe))   # the command word
+            for d in got:   # on the command word (the answer refused stands at its reference)
+                if d["range"]["start"]["line"] != 3:
+                    self.assertEqual((d["range"]["start"]["character"], d["range"]["end"]["character"]),
+                                     (0, 3), d)
 
             def at(method, line, character):
                 return c.result(method, {"textDocument": {"uri": uri},
