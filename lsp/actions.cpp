@@ -10,27 +10,8 @@ namespace klsp {
 
 namespace {
 
-// The comment line that declares a document's encoding UTF-8.
-constexpr const char* UTF8_DECLARATION = ".. coding: utf-8";
-
 // A fix's place on a line past the last of its file: the file's end.
 constexpr int END_OF_FILE = INT_MAX;
-
-// "string NAME is not defined": the name of the reference, as the run read
-// it, changed to the defined name nearest to it. Only a reference written in
-// the source (not one that an expansion made) can be edited.
-std::vector<kc::Fix> rename_fix(const Analysis& a, const kc::Diagnostic& d)
-{
-    if (d.suggestion.empty())
-        return {};
-    for (const kc::Reference& r : a.outcome.references)
-        if (r.kind == kc::ReferenceKind::Undefined && r.length > 2 &&
-            r.place.file == d.place.file && r.place.line == d.place.line &&
-            r.place.column == d.place.column)
-            return {kc::Fix{kc::Place{r.place.file, r.place.line, r.place.column + 1}, r.length - 2,
-                            d.suggestion, "Change to " + d.suggestion}};
-    return {};
-}
 
 // "macro X has no .EM" or "diversion X has no .ED": the closing line at the
 // end of the file that opened it.
@@ -47,28 +28,6 @@ std::vector<kc::Fix> close_fix(const View& v, const kc::Diagnostic& d)
         return {kc::Fix{kc::Place{d.place.file, END_OF_FILE, 1}, 0, line,
                         "Insert " + closing + " at the end of the document"}};
     }
-    return {};
-}
-
-// A byte of 128 or more read as seven bits: the declaration as the first line.
-// The editor's buffer is UTF-8 whatever the file holds (the protocol carries
-// Unicode), and the run reads the buffer.
-std::vector<kc::Fix> declaration_fix(const kc::Diagnostic& d)
-{
-    return {kc::Fix{kc::Place{d.place.file, 1, 1}, 0, std::string(UTF8_DECLARATION) + "\n",
-                    "Declare the document UTF-8 (" + std::string(UTF8_DECLARATION) + ")"}};
-}
-
-// The fixes of a diagnostic that the checker leaves without any, made from
-// the same run's data.
-std::vector<kc::Fix> fallback_fixes(const View& v, const kc::Diagnostic& d)
-{
-    if (d.check == kc::check_name(kc::Check::UNDEFINED_STRING))
-        return rename_fix(*v.run, d);
-    if (d.check == kc::check_name(kc::Check::UNCLOSED))
-        return close_fix(v, d);
-    if (d.check == kc::check_name(kc::Check::HIGH_BYTE))
-        return declaration_fix(d);
     return {};
 }
 
@@ -137,7 +96,10 @@ const kc::Diagnostic* run_diagnostic(const View& v, const Json& echoed,
 
 void add_fixes(const View& v, const kc::Diagnostic& d, const Json& echoed, Json* out)
 {
-    std::vector<kc::Fix> fixes = d.fixes.empty() ? fallback_fixes(v, d) : d.fixes;
+    // The checker's own fixes; an unclosed definition's closing line, which
+    // needs the file's end, is made here from the same run.
+    bool unclosed = d.fixes.empty() && d.check == kc::check_name(kc::Check::UNCLOSED);
+    std::vector<kc::Fix> fixes = unclosed ? close_fix(v, d) : d.fixes;
     for (const kc::Fix& f : fixes)
         out->push_back(action(v, f, echoed));
 }

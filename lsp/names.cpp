@@ -6,7 +6,6 @@
 #include <set>
 #include <sstream>
 
-#include "base/letter_case.h"
 #include "translate/translate.h"
 #include "common/paths.h"
 #include "lsp/uri.h"
@@ -84,20 +83,6 @@ const T* first_on_line(const Cursor& at, std::vector<T> kc::Outcome::*items, Tes
             in_file(*at.view.run, item.place, at.view.doc.path) && also(item))
             return &item;
     return nullptr;
-}
-
-// The base that a code sequence's base word names by its first letter, as
-// the formatter's code reader takes it (translate/codes.cpp keeps its own
-// lookup to itself).
-int code_base(char c)
-{
-    switch (to_upper(static_cast<unsigned char>(c))) {
-    case 'B': return 2;
-    case 'O': case 'Q': return 8;
-    case 'D': return 10;
-    case 'H': return 16;
-    default: return 0;
-    }
 }
 
 }   // namespace
@@ -285,7 +270,7 @@ std::vector<int> code_bytes(const std::string& lines)
         for (std::string w; on_line >> w && w[0] != ';';)   // ";" leaves the rest of the line
             words.push_back(w);
     }
-    int base = words.size() > 2 ? code_base(words[2][0]) : 0;
+    int base = words.size() > 2 ? code_base(static_cast<unsigned char>(words[2][0])) : 0;
     std::vector<int> bytes;
     for (size_t i = 3; base != 0 && i < words.size(); ++i) {
         if (words[i][0] == '.')

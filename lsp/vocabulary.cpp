@@ -1,10 +1,11 @@
 // The summaries of the dot commands, by the command enum, with the numbers of the parameter rules.
 #include "lsp/vocabulary.h"
 
-#include "base/params.h"
 #include <cstring>
 
 #include "base/letter_case.h"
+#include "base/limits.h"
+#include "base/params.h"
 
 namespace klsp {
 
@@ -73,7 +74,7 @@ constexpr Summary SUMMARIES[CMD_COUNT] = {
     {CMD_JU, "", "Justify filled lines to the right margin (the initial state).", NONE, Shown::None,
      ""},
     {CMD_NJ, "", "Do not justify: filled lines end ragged.", NONE, Shown::None, ""},
-    {CMD_FR, "n base codes .", "Fractional line feeds: n steps (1 to 4) make a line.", NONE,
+    {CMD_FR, "n base codes .", "Fractional line feeds: n steps (%R) make a line.", NONE,
      Shown::None, ""},
     {CMD_WH, "base codes .", "The codes that switch the printer back to whole line feeds.", NONE,
      Shown::None, ""},
@@ -81,7 +82,7 @@ constexpr Summary SUMMARIES[CMD_COUNT] = {
     {CMD_DM, "name", "Define a macro: the lines up to .EM are its body.", NONE, Shown::None, ""},
     {CMD_DS, "/name/text/", "Define a string.", NONE, Shown::None, ""},
     {CMD_RG, "name n",
-     "Set or change a number register; 0 to 9999. The name # sets the next page number.", NONE,
+     "Set or change a number register; %R. The name # sets the next page number.", NONE,
      Shown::None, ""},
     {CMD_DI, "file", "Divert the lines up to .ED to a file.", NONE, Shown::None, ""},
     {CMD_ED, "", "End of a diversion.", NONE, Shown::None, ""},
@@ -111,6 +112,27 @@ constexpr bool summaries_in_place()
 static_assert(summaries_in_place(),
               "SUMMARIES needs one row for each Command, in the order of the enum");
 
+// The bounds of a number that its command keeps itself (no parameter rule
+// holds them), told where its summary says %R.
+struct OwnBounds {
+    int id;
+    int low, high;
+};
+constexpr OwnBounds OWN_BOUNDS[] = {{CMD_FR, 1, FRSTEPS_MAX}, {CMD_RG, 0, MAX_PAGE}};
+constexpr const char* BOUNDS_MARK = "%R";
+
+// A summary's text with its command's own bounds in the place of the mark.
+std::string with_bounds(const Summary& s)
+{
+    std::string text = s.text;
+    size_t at = text.find(BOUNDS_MARK);
+    for (const OwnBounds& b : OWN_BOUNDS)
+        if (b.id == s.id && at != std::string::npos)
+            text.replace(at, std::strlen(BOUNDS_MARK),
+                         std::to_string(b.low) + " to " + std::to_string(b.high));
+    return text;
+}
+
 // A parameter's rule in words: its initial value (stacked) or its default
 // (plain), and its bounds where both are fixed numbers.
 std::string rule_text(const Summary& s)
@@ -132,7 +154,7 @@ std::vector<CommandInfo> make_table()
     std::vector<CommandInfo> table;
     for (const Summary& s : SUMMARIES)
         table.push_back({s.id, command_table[s.id].name, s.arguments,
-                         s.text + (s.param == NONE ? "" : rule_text(s)) + s.tail});
+                         with_bounds(s) + (s.param == NONE ? "" : rule_text(s)) + s.tail});
     table.push_back({CMD_NONE, "..", "", "A comment line."});
     return table;
 }

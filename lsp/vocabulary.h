@@ -12,7 +12,8 @@ struct CommandInfo {
     int id;                  // the command (enum Command), or CMD_NONE for the comment ".."
     const char* name;        // the two letters as the command table has them, or ".."
     const char* arguments;   // as the man page writes them, "" for none
-    std::string summary;     // one line; a parameter's numbers are those of its rule
+    std::string summary;     // one line; a parameter's numbers are those of its rule,
+                             // the bounds of .FR and .RG those of base/limits.h
 };
 
 // Every command, in the order of enum Command, and the comment ".." last.

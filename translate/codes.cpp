@@ -34,8 +34,7 @@ int16_t parse_in_base(int base, const char* word)
     return -1;
 }
 
-// The base named by the first character of a base word, or 0.
-static int base_of(int c)
+int code_base(int c)
 {
     switch (to_upper(c)) {
     case 'B': return 2;
@@ -94,7 +93,7 @@ int GETCODE(char* line)
     char word[LINE_SIZE];
     if (next_word(line, word) == 0)
         return 0;
-    int base = base_of(static_cast<unsigned char>(word[0]));
+    int base = code_base(static_cast<unsigned char>(word[0]));
     if (base == 0)
         return 0;
     begin_definition();

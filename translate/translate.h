@@ -39,6 +39,9 @@ pos_t* pctab_for_tests();
 
 int GETCODE(char* line);
 int16_t parse_in_base(int base, const char* word);
+// The base named by the first character of a base word (B, O or Q, D, H,
+// case ignored), or 0.
+int code_base(int c);
 int digit_value(int c);
 // Reads a sequence for *entry; on failure gives its room back and prints
 // message with the line as it then stands. Returns true when it was stored.

@@ -25,10 +25,15 @@ DOC = (".DM para\n"
        ".para\n"
        ".XY\n")
 
-# A mistyped reference behind accents: the quick fix must change the name alone.
+# A mistyped reference behind accents: the quick fix must change the name alone;
+# and a mistyped macro call with accents in its word.
 LETTRE = (".. coding: utf-8\n"
           ".DS /pr\u00e9sident/X/\n"
-          "Le mot du pr\u00e9sident \u00e9lu, \\pr\u00e9sidnet\\, qui\n")
+          "Le mot du pr\u00e9sident \u00e9lu, \\pr\u00e9sidnet\\, qui\n"
+          ".DM R\u00c9SUM\u00c9\n"
+          "* $0\n"
+          ".EM\n"
+          ".R\u00c9SUM\u00c9S \u00e9t\u00e9\n")
 
 # Runs inside Neovim; writes what it saw to the file named by KELVO_OUT.
 SCRIPT = r"""
@@ -55,20 +60,21 @@ out.hover = ask('textDocument/hover', 4, 8)
 out.definition = ask('textDocument/definition', 5, 2)
 -- The quick fix on the accented line, as vim.lsp.buf.code_action asks for it.
 vim.cmd('edit ' .. vim.fn.fnameescape(os.getenv('KELVO_LETTRE')))
-vim.wait(15000, function() return #vim.diagnostic.get(0) >= 1 end, 50)
-local params = vim.lsp.util.make_range_params()
-params.range = { start = { line = 2, character = 0 }, ['end'] = { line = 2, character = 0 } }
-params.context = { diagnostics = vim.lsp.diagnostic.get_line_diagnostics(0, 2) }
-out.echoed = params.context.diagnostics
-local answers = vim.lsp.buf_request_sync(0, 'textDocument/codeAction', params, 10000) or {}
+vim.wait(15000, function() return #vim.diagnostic.get(0) >= 2 end, 50)
 out.actions = {}
-for _, a in pairs(answers) do
-  for _, action in ipairs(a.result or {}) do
-    table.insert(out.actions, action.title)
-    if action.edit then vim.lsp.util.apply_workspace_edit(action.edit, 'utf-16') end
+for _, line in ipairs({ 2, 6 }) do
+  local params = vim.lsp.util.make_range_params()
+  params.range = { start = { line = line, character = 0 }, ['end'] = { line = line, character = 0 } }
+  params.context = { diagnostics = vim.lsp.diagnostic.get_line_diagnostics(0, line) }
+  local answers = vim.lsp.buf_request_sync(0, 'textDocument/codeAction', params, 10000) or {}
+  for _, a in pairs(answers) do
+    for _, action in ipairs(a.result or {}) do
+      table.insert(out.actions, action.title)
+      if action.edit then vim.lsp.util.apply_workspace_edit(action.edit, 'utf-16') end
+    end
   end
 end
-out.fixed = vim.api.nvim_buf_get_lines(0, 2, 3, false)[1]
+out.fixed = vim.api.nvim_buf_get_lines(0, 2, 7, false)
 local f = io.open(os.getenv('KELVO_OUT'), 'w')
 f:write(vim.fn.json_encode(out))
 f:close()
@@ -127,9 +133,10 @@ def check(got, doc):
     expect("definition lands on the .DM line, got %r" % definition,
            isinstance(definition, dict) and definition["range"]["start"]["line"] == 0
            and definition["uri"].endswith("/letter.txt"))
-    fixed = LETTRE.splitlines()[2].replace("pr\u00e9sidnet", "pr\u00e9sident")
-    expect("the quick fix on the accented line, got %r after %r" % (got["fixed"], got["actions"]),
-           got["actions"] == ["Change to pr\u00e9sident"] and got["fixed"] == fixed)
+    fixed = LETTRE.replace("pr\u00e9sidnet", "pr\u00e9sident").replace("S \u00e9t", " \u00e9t")
+    expect("the quick fixes on the accented lines, got %r after %r" % (got["fixed"], got["actions"]),
+           got["actions"] == ["Change to pr\u00e9sident", "Change to R\u00c9SUM\u00c9"]
+           and got["fixed"] == fixed.splitlines()[2:7])
     for f in failures:
         print("FAIL: " + f)
     print("nvim: %d checks, %d failed" % (6, len(failures)))

@@ -2,7 +2,10 @@
 """kelvo-lsp spoken to over its standard input and output: the life cycle, the
 protocol's errors, document sync in both position encodings, and diagnostics.
 
-    protocol_test.py KELVO_LSP [unittest options]
+    protocol_test.py KELVO_LSP [--no-memory] [unittest options]
+
+--no-memory leaves out the bounds of the server's memory (for the sanitizers'
+builds, whose allocator holds freed memory back).
 """
 
 import json
@@ -16,6 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from lsp_client import Client, uri_of  # noqa: E402
 
 SERVER = None
+MEASURE_MEMORY = True
 
 FAULTY = (".DM para\n"
           ".SP\n"
@@ -509,6 +513,47 @@ class FixesFromTheRun(ServerCase):
 
 
 
+class TheCheckersFixes(ServerCase):
+    """The checker's own fixes arrive as code actions, each edit on the
+    characters of its word in the client's units, whatever columns it echoes."""
+    MACROS = ".DM TITRE\n.CE\n$0\n.EM\n.DM R\u00c9SUM\u00c9\n* $0\n.EM\n"
+    DECLARED = ".. coding: utf-8\n" + MACROS + ".TITER /Bilan \u00e9lu/\n.R\u00c9SUM\u00c9S \u00e9t\u00e9\n"
+    UNDECLARED = "Un caf\u00e9 cr\u00e8me.\n"
+    # document, line, code, title, new text, range in UTF-16 and in UTF-8
+    CASES = [(DECLARED, 8, "mistyped-macro", "Change to TITRE", "TITRE", (1, 6), (1, 6)),
+             (DECLARED, 9, "formatter", "Change to R\u00c9SUM\u00c9", "R\u00c9SUM\u00c9", (1, 8), (1, 10)),
+             (UNDECLARED, 0, "high-byte", "Declare the file UTF-8 (.. coding: utf-8)", ".. coding: utf-8\n",
+              (0, 0), (0, 0))]
+
+    def test_mistyped_macro_unknown_command_and_declaration(self):
+        for offer in (None, ["utf-8"]):
+            c = Client(SERVER, cwd=self.dir)
+            c.initialize(encodings=offer)
+            for text, line, code, title, new_text, utf16, utf8 in self.CASES:
+                name = "%s-%d.txt" % (code, line)
+                uri = c.open(self.path(name), text)
+                echoed = [d for d in c.diagnostics(uri)["diagnostics"] if d["code"] == code]
+                self.assertEqual([d["range"]["start"]["line"] for d in echoed], [line], (offer, name))
+                in_bytes = json.loads(json.dumps(echoed[0]))   # as Neovim 0.7 sends it back
+                row = text.split("\n")[line]
+                for end in ("start", "end"):   # no character here takes two UTF-16 units
+                    at = in_bytes["range"][end]["character"]
+                    in_bytes["range"][end]["character"] = len(row[:at].encode()) if offer is None else at
+                start, stop = utf8 if offer else utf16
+                fix_line = 0 if code == "high-byte" else line
+                want = [(title, {"range": {"start": {"line": fix_line, "character": start},
+                                           "end": {"line": fix_line, "character": stop}},
+                                 "newText": new_text})]
+                for how, sent in [("as published", echoed), ("in bytes", [in_bytes]), ("none", [])]:
+                    got = c.result("textDocument/codeAction", {
+                        "textDocument": {"uri": uri},
+                        "range": {"start": {"line": line, "character": 0}, "end": {"line": line, "character": 0}},
+                        "context": {"diagnostics": sent}})
+                    self.assertEqual([(a["title"], a["edit"]["changes"][uri][0]) for a in got], want,
+                                     (offer, name, how))
+            self.assertEqual(c.close(), 0)
+
+
 class SafeMode(ServerCase):
     """In safe mode nothing read outside the document's folder reaches the
     client: not a string's value, not a file to open, not a diagnostic."""
@@ -549,6 +594,116 @@ class SafeMode(ServerCase):
             shown, definitions = self.seen(c, c.open(doc, text))
             self.assertNotIn("hunter", shown, args)
             self.assertEqual(definitions, [None, None], args)
+            self.assertEqual(c.close(), 0)
+
+    def test_the_runs_refusals_stand_at_their_lines(self):
+        for folder in ("outside", "in"):
+            os.mkdir(self.path(folder))
+        self.path("outside/secret.txt", ".DS /secret/hunter2/\n")
+        text = (".SO ../outside/secret.txt\n.SO /etc/hostname\n.SO ../OUTSIDE/SECRET.TXT\n"
+                "Hello \\secret\\.\n.DI ../outside/x.txt\nNo.\n.ED\n")
+        doc = self.path("in/doc.txt", text)
+        read_alone = "outside the folders of this run, which a safe run reads alone"
+        refused = (1, 4, "Can't create <../OUTSIDE/X.TXT>: outside the folders of this run (--unsafe allows it)")
+        for safe, want in [(False, [refused]),
+                           (True, [(2, 0, "Can't open <../OUTSIDE/SECRET.TXT>: " + read_alone),
+                                   (2, 1, "Can't open </ETC/HOSTNAME>: " + read_alone),
+                                   (2, 2, "Can't open <../OUTSIDE/SECRET.TXT>: " + read_alone),
+                                   (2, 3, "No value asked for <secret>: a safe run reads nothing typed, "
+                                          "so it stands for nothing"), refused])]:
+            c = Client(SERVER, cwd=self.dir)
+            c.initialize(options={"kelvo": {"safe": safe}})
+            uri = c.open(doc, text)
+            got = c.diagnostics(uri)["diagnostics"]
+            self.assertEqual([(d["severity"], d["range"]["start"]["line"], d["message"]) for d in got], want)
+            for d in got:   # on the command word (the answer refused stands at its reference)
+                if d["range"]["start"]["line"] != 3:
+                    self.assertEqual((d["range"]["start"]["character"], d["range"]["end"]["character"]),
+                                     (0, 3), d)
+
+            def at(method, line, character):
+                return c.result(method, {"textDocument": {"uri": uri},
+                                         "position": {"line": line, "character": character}})
+            hostname = at("textDocument/definition", 1, 6)
+            self.assertEqual(hostname and hostname["uri"], None if safe else "file:///etc/hostname")
+            if safe:
+                self.assertIsNone(at("textDocument/definition", 0, 6))
+                self.assertNotIn("hunter2", json.dumps([at("textDocument/hover", 3, 8),
+                                                        at("textDocument/completion", 3, 7)]))
+            self.assertEqual(c.close(), 0)
+
+
+def expanding(line):
+    """Macros A to E, E making 4096 lines of `line`."""
+    text = ".DM A\n%s\n.EM\n" % line
+    for name, inner in zip("BCDE", "ABCD"):
+        text += ".DM %s\n%s.EM\n" % (name, (".%s\n" % inner) * 8)
+    return text
+
+
+# Some 400 bytes that divert more than a run's budget allows: diverted, read
+# back, and the document read again; and some 300 that repeat one message.
+BOMB = (expanding("A line of text that the diversion takes again and again, and again.") +
+        ".DI part.txt\n" + ".E\n" * 32 + ".ED\n.SO part.txt\n.SO doc.txt\n")
+REPEATED = expanding("a\x0fb\x0fc\x0fd\x0fe\x0f") + ".E\n" * 40
+# Some 350 bytes of .DI, .SO of the diversion and .SO of the document itself.
+FEEDING = (".DI part.txt\n.SO part.txt\n.SO doc.txt\n.ED\n.SO part.txt\n.SO doc.txt\n" * 6)[:348]
+
+
+class HostileSources(ServerCase):
+    """Sources that never end, block or feed on themselves: every run ends with
+    a diagnostic at the line it reached, the server answers right after, and its
+    memory stays small; the same in safe mode."""
+    SOURCES = ["/dev/urandom", "/dev/zero", "fifo.txt", "fd1.txt", "fd3.txt"]
+
+    def setUp(self):
+        super().setUp()
+        os.mkfifo(self.path("fifo.txt"))
+        for n in (1, 3):
+            os.symlink("/proc/self/fd/%d" % n, self.path("fd%d.txt" % n))
+
+    def hover(self, client, uri, line, character):
+        got = client.result("textDocument/hover", {"textDocument": {"uri": uri},
+                                                   "position": {"line": line, "character": character}})
+        return got and got["contents"]["value"]
+
+    def test_devices_fifos_own_descriptors_and_a_bomb(self):
+        text = ".DS /who/World/\n" + "".join(".SO %s\n" % s for s in self.SOURCES) + "Hello \\who\\.\n"
+        last = len(self.SOURCES) + 1
+        for safe in (False, True):
+            args = {"kelvo": {"safe": safe}}
+            # The budgets of bytes and messages are met first, however slow the build.
+            c = Client(SERVER, cwd=self.dir, env=dict(os.environ, KELVO_TIME_BUDGET="600"))
+            c.initialize(options=args)
+            uri = c.open(self.path("sources.txt", text), text)
+            got = c.diagnostics(uri, timeout=20)["diagnostics"]
+            self.assertEqual([d["range"]["start"]["line"] for d in got], list(range(1, last)), args)
+            for d, name in zip(got, self.SOURCES):
+                self.assertIn(name.upper(), d["message"], args)
+            self.assertIn("World", self.hover(c, uri, last, 7), args)
+            for line in range(1, last):   # no file the client would hang on opening
+                self.assertIsNone(c.result("textDocument/definition", {
+                    "textDocument": {"uri": uri}, "position": {"line": line, "character": 6}}), (args, line))
+            bomb = c.open(self.path("doc.txt", "on disk\n"), BOMB)
+            got = c.diagnostics(bomb, timeout=60)["diagnostics"]
+            self.assertEqual([(d["severity"], d["message"]) for d in got][:1],
+                             [(1, "stopped after 32768 KiB of diversions: the document may expand "
+                                  "without end")], args)
+            self.assertEqual(BOMB.split("\n")[got[0]["range"]["start"]["line"]], ".E", args)
+            self.assertIn("macro **E**", self.hover(c, bomb, 44, 1), args)
+            os.makedirs(self.path("feeding"), exist_ok=True)
+            feeding = c.open(self.path("feeding/doc.txt"), FEEDING)
+            got = c.diagnostics(feeding, timeout=60)["diagnostics"]
+            self.assertEqual([(d["severity"], d["range"]["start"]["line"], d["code"]) for d in got],
+                             [(1, 1, "include-depth")], args)
+            repeated = c.open(self.path("repeated.txt"), REPEATED)
+            got = c.diagnostics(repeated, timeout=60)["diagnostics"]
+            self.assertLess(len(got), 20, args)   # told once a line, not 100000 times
+            self.assertEqual((got[-1]["severity"], got[-1]["range"]["start"]["line"], got[-1]["message"]),
+                             (1, 47, "stopped after 100000 messages of one kind: the document may repeat "
+                                     "without end"), args)
+            if MEASURE_MEMORY:   # the diversions' budget and what the run keeps, no more
+                self.assertLess(c.rss_kib(), 150 * 1024, args)
             self.assertEqual(c.close(), 0)
 
 
@@ -610,8 +765,11 @@ class IncludedFirst(ServerCase):
 
 
 def main():
-    global SERVER
+    global SERVER, MEASURE_MEMORY
     SERVER = os.path.abspath(sys.argv.pop(1))
+    if "--no-memory" in sys.argv:
+        sys.argv.remove("--no-memory")
+        MEASURE_MEMORY = False
     unittest.main(verbosity=1)
 
 

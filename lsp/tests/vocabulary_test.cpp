@@ -49,6 +49,7 @@ TEST(Vocabulary, EveryCommandOfTheFormatterOnce)
         const CommandInfo* c = command_of(word);
         ASSERT_NE(c, nullptr) << word;
         EXPECT_STRCASEEQ(c->name, row.name);
+        EXPECT_EQ(c->summary.find('%'), std::string::npos) << word << ": a mark left in its summary";
     }
     EXPECT_EQ(commands().size(), static_cast<size_t>(CMD_COUNT) + 1);   // and ".."
     EXPECT_STREQ(command_of("..comment")->name, "..");
