@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -174,6 +175,9 @@ struct Names {
     std::string missing_name;   // the latest file that could not be opened, as written
     std::string refused;        // why kelvo-check refused to open it (", ..."), or empty
     std::string refusing;       // the reason of the open being refused now
+    // The references told once each: a name resolved again at the same place
+    // and in the same columns (an expansion that runs many times) is kept once.
+    std::unordered_set<std::string> references_told;
 };
 
 // The formatter's messages as they come (messages.cpp).

@@ -188,7 +188,11 @@ void resolved(Checker& ck, const NameInfo& n)
         r.place = ck.reading.ref_place;
         r.length = ck.reading.ref_direct ? reference_columns(ck, size) : 0;
     }
-    ck.store.out.references.push_back(r);
+    std::string key = std::to_string(static_cast<int>(r.kind)) + '\n' + r.name + '\n' + r.place.file +
+        '\n' + std::to_string(r.place.line) + ':' + std::to_string(r.place.column) + ':' +
+        std::to_string(r.length);
+    if (ck.names.references_told.insert(key).second)
+        ck.store.out.references.push_back(r);
 }
 
 void file_named(Checker& ck, const NameInfo& n)

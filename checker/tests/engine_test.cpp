@@ -237,3 +237,26 @@ TEST(Engine, OwnDescriptorsAreRefusedByWhatTheyAre)
 }
 
 }   // namespace
+
+// Macros that call each other many times resolve the same names at the same
+// places again and again: each is told once, so that what a language server
+// keeps of a run stays the size of the document, not of its expansion.
+TEST(Engine, AReferenceMadeAgainAtItsPlaceIsToldOnce)
+{
+    std::string text = ".DM A\nText.\n.EM\n";
+    const char* names = "BCDE";
+    for (int i = 0; i < 4; ++i) {
+        text += std::string(".DM ") + names[i] + "\n";
+        for (int k = 0; k < 8; ++k)
+            text += std::string(".") + (i == 0 ? 'A' : names[i - 1]) + "\n";
+        text += ".EM\n";
+    }
+    for (int k = 0; k < 20; ++k)
+        text += ".E\n";
+    kc::RunOptions o;
+    o.args = {"expanding.txt"};
+    o.overlays["expanding.txt"] = text;
+    kc::Outcome out = kc::run_check(o);
+    // The 20 calls of E, and at each of them the calls of D, C, B and A.
+    EXPECT_EQ(out.references.size(), 20u * 5u);
+}
