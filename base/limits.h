@@ -136,6 +136,9 @@ constexpr int TIME_CHECK_LINES = 64;
 constexpr int TIME_BUDGET = 30;
 // Most seconds that KELVO_TIME_BUDGET may set: a day.
 constexpr int TIME_BUDGET_MAX = 86400;
+// Seconds that a run of the language server may take when KELVO_TIME_BUDGET
+// is not set: it runs on every pause in typing and answers nothing meanwhile.
+constexpr int SERVER_TIME_BUDGET = 5;
 // KiB that the diversions of a run with budgets may write, by default (KELVO_DIVERSION_BUDGET).
 constexpr int DIVERSION_BUDGET = 32768;
 // Most KiB that KELVO_DIVERSION_BUDGET may set: 4 GiB.

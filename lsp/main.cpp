@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/limits.h"
 #include "base/version.h"
 #include "platform/platform.h"
 
@@ -117,5 +118,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // A run on a keystroke may not keep the editor waiting long: the server's
+    // own time budget, unless the user set one.
+    setenv("KELVO_TIME_BUDGET", std::to_string(SERVER_TIME_BUDGET).c_str(), 0);
     return serve(safe);
 }
