@@ -165,9 +165,10 @@ def differing_parts(want, got):
     return [l for l in labels if want.get(l, "-") != got.get(l, "-")]
 
 
-def find_differences(programs, todo, runs, store):
+def find_differences(programs, todo, runs, store, skipped=()):
     """(program, case name, labels) of every run that differs from the record;
-    the bytes of every run that matches go into the store."""
+    the bytes of every run that matches go into the store. A skipped case of
+    the record is not missed."""
     found = []
     for p in programs:
         record = read_record(os.path.join(RECORD, p.record))
@@ -181,7 +182,7 @@ def find_differences(programs, todo, runs, store):
                 store_blobs(store, blobs)
             else:
                 found.append((p, c.name, labels))
-        found += [(p, n, "gone") for n in sorted(set(record) - names)]
+        found += [(p, n, "gone") for n in sorted(set(record) - names - set(skipped))]
     return sorted(found, key=lambda f: (shown_first(f[1]), f[1], f[0].name))
 
 
@@ -310,14 +311,19 @@ def main(argv):
                     help="where the benchmark documents and the store of expected bytes are kept")
     ap.add_argument("--details", type=int, default=10,
                     help="how many differing cases to show with their first differing line")
+    ap.add_argument("--skip", action="append", default=[],
+                    help="a case not to run (a build that cannot run it), by its name")
     opts = ap.parse_args(argv[1:])
     programs = chosen_programs(opts)
-    todo = cases.all_cases([], [2], os.path.join(opts.work, "bench"))
+    todo = [c for c in cases.all_cases([], [2], os.path.join(opts.work, "bench"))
+            if c.name not in opts.skip]
+    if opts.write and opts.skip:
+        ap.error("--skip and --write: the record holds every case")
     runs = run_all(programs, todo, opts.jobs)
     if opts.write:
         write_all(programs, todo, runs, os.path.join(opts.work, "store"))
         return 0
-    found = find_differences(programs, todo, runs, os.path.join(opts.work, "store"))
+    found = find_differences(programs, todo, runs, os.path.join(opts.work, "store"), opts.skip)
     if found:
         report(programs, todo, runs, found, opts)
         return 1

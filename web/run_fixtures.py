@@ -20,6 +20,13 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 E2E = os.path.join(ROOT, "tests", "e2e")
 TREES = [E2E, os.path.join(ROOT, "viewer", "tests", "e2e")]
+# The fixtures this build cannot run, with the reason; dev's wasm-cases
+# leaves the same cases out of the record's run.
+NOT_HERE = {
+    "tests/e2e/safety/default_include_own_output":
+        "/proc/self/fd/1 does not open through node's file system, so the run says "
+        "\"Can't open\" without the reason that native kelvo gives (its own output)",
+}
 
 
 def fixtures():
@@ -30,6 +37,8 @@ def fixtures():
             if "cmd" not in names:
                 continue
             rel = os.path.relpath(folder, tree)
+            if os.path.relpath(folder, ROOT) in NOT_HERE:
+                continue
             if tree != E2E:
                 yield "kelvo-view", folder
             elif rel.split(os.sep)[0] == "checker":
@@ -59,7 +68,10 @@ def main(argv):
         if status != 0:
             failed.append(rel)
             print("FAIL %s\n%s" % (rel, out))
-    print("wasm fixtures: %d passed, %d failed" % (len(results) - len(failed), len(failed)))
+    for rel, why in NOT_HERE.items():
+        print("NOT RUN %s: %s" % (rel, why))
+    print("wasm fixtures: %d passed, %d failed, %d not run here"
+          % (len(results) - len(failed), len(failed), len(NOT_HERE)))
     return 1 if failed else 0
 
 
