@@ -106,7 +106,6 @@ int tap_open(void* context, const char* name, bool writing)
     int fd = h.memory->open(name, writing);
     h.opened_in_memory = !writing && fd != OPEN_NOT_TAKEN;
     if (!writing && fd == OPEN_NOT_TAKEN && name[0] != 0) h.unopened = name;
-    if (!writing && fd == OPEN_NOT_TAKEN) h.result->tried.emplace_back(name);
     return fd;
 }
 

@@ -20,11 +20,12 @@ struct RunResult {
     int status = 0;                // the formatter's exit status
     bool fatal = false;            // the run was ended by an error
     std::vector<ReadFile> read;    // the files it read from disk, each once
-    std::vector<std::string> missing;   // the names it could not open for reading, each once
+    // The names it could not open for reading, each once: what --watch waits
+    // for, and what an output name must not be found by next time.
+    std::vector<std::string> missing;
     // The escp printer printed from its table text that the run sent in
     // another charset: what to tell of it, once; else empty.
     std::string charset_note;
-    std::vector<std::string> tried;   // the names it looked for on disk to read
 };
 
 // Told of each file as the run opens it for reading.
