@@ -186,6 +186,7 @@ void set_taps(Hooked* on)
     set_code_tap(on ? tap_code : nullptr);
     set_open_taps(on ? tap_open : nullptr, on ? tap_read_open : nullptr);
     set_exit_tap(on ? tap_exit : nullptr);
+    pause_on_stderr(on != nullptr);   // standard output is the preview's
 }
 
 }  // namespace
