@@ -3,9 +3,9 @@
 #include "viewer/hooks.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -109,18 +109,6 @@ int tap_open(void* context, const char* name, bool writing)
     return fd;
 }
 
-// The path at which the formatter found name: as written, or the one
-// that ignoring the case of letters gave.
-std::string found_path(const char* name)
-{
-    static char path[PATH_BUF_SIZE];
-    bool last_missing = false;
-    if (access(name, F_OK) != 0 && resolve_name(name, path, sizeof path, &last_missing) &&
-        !last_missing)
-        return path;
-    return name;
-}
-
 void tap_read_open(void* context, const char* name, int)
 {
     Hooked& h = hooked(context);
@@ -190,6 +178,17 @@ void set_taps(Hooked* on)
 }
 
 }  // namespace
+
+std::string found_path(const char* name)
+{
+    static char path[PATH_BUF_SIZE];
+    struct stat st;
+    bool last_missing = false;
+    if (stat(name, &st) != 0 && errno == ENOENT &&
+        resolve_name(name, path, sizeof path, &last_missing) && !last_missing)
+        return path;
+    return name;
+}
 
 CodeInfo classify_code(pos_t code)
 {

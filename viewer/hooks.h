@@ -31,6 +31,11 @@ struct RunResult {
 // Told of each file as the run opens it for reading.
 using ReadSeen = std::function<void(const ReadFile& file)>;
 
+// The path at which a run finds name to read: as written, or else the one
+// that ignoring the case of letters gives (so that a missing part.txt is
+// found once PART.TXT comes); name itself when neither is there.
+std::string found_path(const char* name);
+
 // The files named among the formatter's arguments that exist, found as
 // the run would find them: the sources it would read.
 std::vector<ReadFile> named_sources(const std::vector<std::string>& args);
