@@ -142,6 +142,13 @@ void detach_input(bool on)
     input_detached = on;
 }
 
+static bool pause_to_stderr = false;
+
+void pause_on_stderr(bool on)
+{
+    pause_to_stderr = on;
+}
+
 static bool quiet = false;
 const bool& quiet_messages = quiet;
 
@@ -387,19 +394,30 @@ static int terminal_key()
     return c;
 }
 
+// The pause's bell or echoed key: on the console, or on standard error.
+static void pause_put(unsigned char b)
+{
+    if (pause_to_stderr) {
+        console_flush();
+        std::fputc(b, stderr);
+        std::fflush(stderr);
+        return;
+    }
+    console_put(b);
+    console_flush();
+}
+
 void pause_for_key()
 {
     if (input_detached)
         return;
-    console_put(7);
-    console_flush();
+    pause_put(7);
     printer_flush();
     stdin_clear_eof();
     int c = in_tty && in_pos >= in_len && !in_eof_byte ? terminal_key() : stdin_getc();
     if (c < 0)
         return;
-    console_put(static_cast<unsigned char>(c));
-    console_flush();
+    pause_put(static_cast<unsigned char>(c));
 }
 
 bool console_reset()

@@ -36,3 +36,8 @@ void set_open_taps(OpenTap open, ReadOpenTap read_open);
 // While on, standard input reads as empty without being read, and the page
 // pause neither rings nor waits. platform/console.cpp.
 void detach_input(bool on);
+
+// While on, the page pause rings its bell and echoes its key on standard
+// error, not on the console: for a program whose standard output is its own
+// (kelvo-view's preview). platform/console.cpp.
+void pause_on_stderr(bool on);

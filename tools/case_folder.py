@@ -4,7 +4,8 @@
 tests/e2e/run_case.py (the runner; its head comment describes a case
 folder), tools/cases.py and the shim tests share these: the arguments (cmd),
 the environment (env), the inputs with their prologues (in/, stdin) and the
-files copied from the repository (files_from).
+files copied from the repository (files_from), and where the case folders
+of a tree are.
 """
 
 import os
@@ -109,6 +110,11 @@ def prepare_case(case, work):
     if os.path.isdir(in_dir):
         copy_inputs(in_dir, work)
     copy_files_from(case, work)
+
+
+def case_folders(tree):
+    """Every case folder (one that holds cmd) under tree, in the order of their paths."""
+    return sorted(folder for folder, _, names in os.walk(tree) if "cmd" in names)
 
 
 def regular_files(root):

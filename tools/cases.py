@@ -161,13 +161,8 @@ def show_diff(label, expected, actual):
 
 def fixture_cases():
     base = os.path.join(ROOT, "tests", "e2e")
-    cases = []
-    for folder, dirs, names in sorted(os.walk(base)):
-        dirs.sort()
-        if "cmd" not in names:
-            continue
-        cases.append(fixture_case(folder, os.path.relpath(folder, base)))
-    return cases
+    return [fixture_case(folder, os.path.relpath(folder, base))
+            for folder in case_folder.case_folders(base)]
 
 
 def fixture_case(folder, rel):

@@ -1,4 +1,5 @@
-// The tables of kelvo-view's named choices (forms, printer models, papers), which the options, the usage, the renderers and the tests read.
+// The tables of kelvo-view's named choices (forms, printer models, papers), which the
+// options, the usage, the renderers and the tests read.
 #pragma once
 
 #include <memory>

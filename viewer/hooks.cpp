@@ -3,9 +3,9 @@
 #include "viewer/hooks.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -106,20 +106,7 @@ int tap_open(void* context, const char* name, bool writing)
     int fd = h.memory->open(name, writing);
     h.opened_in_memory = !writing && fd != OPEN_NOT_TAKEN;
     if (!writing && fd == OPEN_NOT_TAKEN && name[0] != 0) h.unopened = name;
-    if (!writing && fd == OPEN_NOT_TAKEN) h.result->tried.emplace_back(name);
     return fd;
-}
-
-// The path at which the formatter found name: as written, or the one
-// that ignoring the case of letters gave.
-std::string found_path(const char* name)
-{
-    static char path[PATH_BUF_SIZE];
-    bool last_missing = false;
-    if (access(name, F_OK) != 0 && resolve_name(name, path, sizeof path, &last_missing) &&
-        !last_missing)
-        return path;
-    return name;
 }
 
 void tap_read_open(void* context, const char* name, int)
@@ -187,9 +174,21 @@ void set_taps(Hooked* on)
     set_code_tap(on ? tap_code : nullptr);
     set_open_taps(on ? tap_open : nullptr, on ? tap_read_open : nullptr);
     set_exit_tap(on ? tap_exit : nullptr);
+    pause_on_stderr(on != nullptr);   // standard output is the preview's
 }
 
 }  // namespace
+
+std::string found_path(const char* name)
+{
+    static char path[PATH_BUF_SIZE];
+    struct stat st;
+    bool last_missing = false;
+    if (stat(name, &st) != 0 && errno == ENOENT &&
+        resolve_name(name, path, sizeof path, &last_missing) && !last_missing)
+        return path;
+    return name;
+}
 
 CodeInfo classify_code(pos_t code)
 {

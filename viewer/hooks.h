@@ -20,15 +20,21 @@ struct RunResult {
     int status = 0;                // the formatter's exit status
     bool fatal = false;            // the run was ended by an error
     std::vector<ReadFile> read;    // the files it read from disk, each once
-    std::vector<std::string> missing;   // the names it could not open for reading, each once
+    // The names it could not open for reading, each once: what --watch waits
+    // for, and what an output name must not be found by next time.
+    std::vector<std::string> missing;
     // The escp printer printed from its table text that the run sent in
     // another charset: what to tell of it, once; else empty.
     std::string charset_note;
-    std::vector<std::string> tried;   // the names it looked for on disk to read
 };
 
 // Told of each file as the run opens it for reading.
 using ReadSeen = std::function<void(const ReadFile& file)>;
+
+// The path at which a run finds name to read: as written, or else the one
+// that ignoring the case of letters gives (so that a missing part.txt is
+// found once PART.TXT comes); name itself when neither is there.
+std::string found_path(const char* name);
 
 // The files named among the formatter's arguments that exist, found as
 // the run would find them: the sources it would read.

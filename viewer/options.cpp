@@ -82,7 +82,8 @@ void parse_printer(const std::string& name, Setup* setup)
 void parse_paper(const std::string& name, Paper* paper)
 {
     const PaperInfo* row = find_paper(name);
-    if (!row) fail_usage("unknown paper \"" + name + "\" (" + names_of(papers(), ", ", " or ") + ")");
+    if (!row)
+        fail_usage("unknown paper \"" + name + "\" (" + names_of(papers(), ", ", " or ") + ")");
     paper->kind = row->kind;
 }
 

@@ -52,9 +52,10 @@ const ReadFile* source_at(const std::string& name, const std::vector<ReadFile>& 
     return nullptr;
 }
 
-const std::string* later_source_at(const std::string& name, const std::vector<std::string>& tried)
+const std::string* later_source_at(const std::string& name,
+                                   const std::vector<std::string>& missing)
 {
-    for (const std::string& t : tried) {
+    for (const std::string& t : missing) {
         if (read_would_find(t.c_str(), name.c_str())) return &t;
     }
     return nullptr;

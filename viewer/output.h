@@ -22,10 +22,11 @@ struct ReadFile {
 // symbolic links), or null.
 const ReadFile* source_at(const std::string& name, const std::vector<ReadFile>& read);
 
-// The name among tried (names a run looked for to read, and found no file
+// The name among missing (names a run looked for to read, and found no file
 // at) that would find the file name once it is written, as the next run
 // would, the case of letters ignored; or null.
-const std::string* later_source_at(const std::string& name, const std::vector<std::string>& tried);
+const std::string* later_source_at(const std::string& name,
+                                   const std::vector<std::string>& missing);
 
 // Bytes to a descriptor, buffered, written to their end as kelvo's console
 // writes them: a short write is continued, EINTR retried, a descriptor

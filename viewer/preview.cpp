@@ -146,10 +146,11 @@ bool refuse_sources(Destination& d, const Tally& tally, const std::vector<ReadFi
 
 // The first of the preview's files that a name the run looked for and did
 // not find would find next time (case ignored), refused.
-void refuse_later_sources(Destination& d, const Tally& tally, const std::vector<std::string>& tried)
+void refuse_later_sources(Destination& d, const Tally& tally,
+                          const std::vector<std::string>& missing)
 {
     for (const std::string& name : d.names(tally)) {
-        if (const std::string* source = later_source_at(name, tried)) {
+        if (const std::string* source = later_source_at(name, missing)) {
             d.refuse("output file <" + name + "> is where the run looks for the source <" +
                      *source + ">; nothing written");
             return;
@@ -260,7 +261,7 @@ PreviewResult preview(const Options& o, bool keep_on_fatal, int to, bool sign_on
         if (!source_at(file.path, result.read)) result.read.push_back(file);
     }
     result.status = run.status;
-    refuse_later_sources(d, tally, run.tried);
+    refuse_later_sources(d, tally, run.missing);
     result.status = conclude(o, d, *renderer, tally, result, keep_on_fatal);
     return result;
 }

@@ -124,7 +124,8 @@ double baseline(int y, const Style& st)
 // text, is all there is of it.
 bool struck_once(const Cell& cell)
 {
-    return cell.strikes.size() == 1 && cell.strikes[0].count == 1 && !cell.strikes[0].style.underline;
+    return cell.strikes.size() == 1 && cell.strikes[0].count == 1 &&
+        !cell.strikes[0].style.underline;
 }
 
 // The character of the cell drawn as text (read into *reading unless the

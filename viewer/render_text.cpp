@@ -288,7 +288,8 @@ static void paper_size(const Paper& paper, double* w, double* h)
 {
     const PaperInfo& row = paper_info(paper.kind);
     *w = row.width_pt, *h = row.height_pt;
-    if (paper.kind == PaperKind::Auto) *w = paper.carriage > 8 * H_UNITS_PER_INCH ? 14.875 * 72 : 612;
+    if (paper.kind == PaperKind::Auto)
+        *w = paper.carriage > 8 * H_UNITS_PER_INCH ? 14.875 * 72 : 612;
 }
 
 bool wider_than_paper(const Sheet& sheet, const Paper& paper)

@@ -1,4 +1,4 @@
-// How kelvo-view reads the bytes above 127 of the text (outside code sequences): in the charset that kelvo sent them in.
+// How kelvo-view reads the text's bytes above 127 (outside code sequences): in the run's charset.
 #pragma once
 
 #include <cstdint>

@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <utility>
 
 #include "platform/memory_file.h"
 #include "platform/platform.h"
+#include "viewer/hooks.h"
 #include "viewer/preview.h"
 
 namespace kv {
@@ -36,19 +36,11 @@ struct Stamp {
     }
 };
 
-// The file at path, found as the run finds a name to read: as written, or
-// else by ignoring the case of letters (so that a missing part.txt is seen
-// when PART.TXT comes).
+// The file at path, found as the run finds a name to read.
 Stamp stamp_of(const std::string& path)
 {
-    static char found[PATH_BUF_SIZE];
     struct stat st;
-    bool last_missing = false;
-    bool there = stat(path.c_str(), &st) == 0;
-    if (!there && errno == ENOENT &&
-        resolve_name(path.c_str(), found, sizeof found, &last_missing) && !last_missing)
-        there = stat(found, &st) == 0;
-    if (!there) return Stamp();
+    if (stat(found_path(path.c_str()).c_str(), &st) != 0) return Stamp();
     return Stamp{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 

@@ -18,6 +18,9 @@ import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from case_folder import case_folders  # noqa: E402
+
 E2E = os.path.join(ROOT, "tests", "e2e")
 TREES = [E2E, os.path.join(ROOT, "viewer", "tests", "e2e")]
 # The fixtures this build cannot run, with the reason; dev's wasm-cases
@@ -32,10 +35,7 @@ NOT_HERE = {
 def fixtures():
     """(program, folder) of every fixture, in the order of the trees."""
     for tree in TREES:
-        for folder, dirs, names in sorted(os.walk(tree)):
-            dirs.sort()
-            if "cmd" not in names:
-                continue
+        for folder in case_folders(tree):
             rel = os.path.relpath(folder, tree)
             if os.path.relpath(folder, ROOT) in NOT_HERE:
                 continue

@@ -62,22 +62,27 @@ TEST(EscpModel, Faces)
         {"superscript, subscript, neither", "\x1bS\x00" "a\x1bS\x01" "b\x1bT" "c"s,
          "0 0 a raised\n0 1 b lowered\n0 2 c\n"},
         {"double height", "\x1bw\x01" "a\x1bw\x00" "b"s, "0 0 a tall\n0 1 b\n"},
-        {"master select: italic, double width, then twelve to the inch", "\x1b!\x60" "a\x1b!\x01" "b"s,
+        {"master select: italic, double width, then twelve to the inch",
+         "\x1b!\x60" "a\x1b!\x01" "b"s,
          "0 0 a italic width 2\n0 2 b width 0+5/6\n"},
-        {"reset ends every mode", "\x1b" "4\x1b" "E\x1bW\x01" "a\x1b@\nb"s, "0 0 a bold italic width 2\n1 0 b\n"},
+        {"reset ends every mode", "\x1b" "4\x1b" "E\x1bW\x01" "a\x1b@\nb"s,
+         "0 0 a bold italic width 2\n1 0 b\n"},
     });
 }
 
 TEST(EscpModel, CharacterSets)
 {
     check({
-        {"the British pound, then the American set", "\x1bR\x03#\x1bR\x00#"s, "0 0 \xC2\xA3\n0 1 #\n"},
+        {"the British pound, then the American set", "\x1bR\x03#\x1bR\x00#"s,
+         "0 0 \xC2\xA3\n0 1 #\n"},
         {"German letters", "\x1bR\x02@\\]{|}~"s,
-         "0 0 \xC2\xA7\n0 1 \xC3\x96\n0 2 \xC3\x9C\n0 3 \xC3\xA4\n0 4 \xC3\xB6\n0 5 \xC3\xBC\n0 6 \xC3\x9F\n"},
+         "0 0 \xC2\xA7\n0 1 \xC3\x96\n0 2 \xC3\x9C\n0 3 \xC3\xA4\n"
+         "0 4 \xC3\xB6\n0 5 \xC3\xBC\n0 6 \xC3\x9F\n"},
         {"graphics table by default", "\x9c\xc4"s, "0 0 \xC2\xA3\n0 1 \xE2\x94\x80\n"},
         {"italic table: the upper half prints the lower in italic", "\x1bt\x00\xe1\x1bt\x01\xe1"s,
          "0 0 a italic\n0 1 \xC3\x9F\n"},
-        {"a translation through the national set", "[TL:1B 52 03 23 1B 52 00]3"s, "0 0 \xC2\xA3\n0 1 3\n"},
+        {"a translation through the national set", "[TL:1B 52 03 23 1B 52 00]3"s,
+         "0 0 \xC2\xA3\n0 1 3\n"},
     });
 }
 
@@ -86,7 +91,8 @@ TEST(EscpModel, LineSpacingAndFeeds)
     check({
         {"a line feed returns the carriage", "ab\nc"s, "0 0 a\n0 1 b\n1 0 c\n"},
         {"ESC 3 18: 18/216 inch", "\x1b" "3\x12\r\na"s, "0+1/2 0 a\n"},
-        {"the formatter's switches move the paper by their bytes", "[F2:1B 33 12]\r\na[W:1B 32]\r\nb",
+        {"the formatter's switches move the paper by their bytes",
+         "[F2:1B 33 12]\r\na[W:1B 32]\r\nb",
          "0+1/2 0 a\n1+1/2 0 b\n"},
         {"ESC 0, ESC 1, ESC A 6, ESC + 30", "\x1b" "0\na\x1b" "1\nb\x1b" "A\x06\nc\x1b+\x1e\nd",
          "0+3/4 0 a\n1+1/3 0 b\n1+5/6 0 c\n2+1/3 0 d\n"},
@@ -105,7 +111,8 @@ TEST(EscpModel, FormLengthAndMargins)
     check({
         {"left margin: the carriage returns to it", "\x1bl\x05" "a\r\nb"s, "0 5 a\n1 5 b\n"},
         {"right margin: the line goes on below", "\x1bQ\x02" "abc"s, "0 0 a\n0 1 b\n1 0 c\n"},
-        {"absolute and relative position", "\x1b$\x1e\x00" "a\x1b\\\xc4\xff" "b"s, "0 1 b\n0 5 a\n"},
+        {"absolute and relative position", "\x1b$\x1e\x00" "a\x1b\\\xc4\xff" "b"s,
+         "0 1 b\n0 5 a\n"},
     });
 }
 

@@ -32,8 +32,14 @@ inline void feed_code(kv::Printer& p, const std::string& item)
     switch (kind) {
     case 'F': info.kind = kv::CodeKind::Fractional; info.steps = std::atoi(item.c_str() + 1); break;
     case 'W': info.kind = kv::CodeKind::Whole; break;
-    case 'T': info.kind = kv::CodeKind::Translation; info.ch = static_cast<unsigned char>(item[1]); break;
-    case 'P': info.kind = kv::CodeKind::PrinterCode; info.ch = static_cast<unsigned char>(item[1]); break;
+    case 'T':
+        info.kind = kv::CodeKind::Translation;
+        info.ch = static_cast<unsigned char>(item[1]);
+        break;
+    case 'P':
+        info.kind = kv::CodeKind::PrinterCode;
+        info.ch = static_cast<unsigned char>(item[1]);
+        break;
     default: info.kind = kv::CodeKind::Output; break;
     }
     p.code_begin(info);

@@ -94,7 +94,8 @@ TEST(Lists, TheDocumentsDescribeEveryName)
 {
     std::string man = source("docs/kelvo-view.1");
     std::string readme = source("README.md");
-    Names printers = names(kv::printers()), papers = names(kv::papers()), forms = names(kv::forms());
+    Names printers = names(kv::printers()), papers = names(kv::papers()),
+          forms = names(kv::forms());
     // The synopses.
     EXPECT_EQ(words(after(man, {"\\-\\-printer\n.BR "}, " ]"), "| "), printers);
     EXPECT_EQ(words(after(man, {"\\-\\-paper\n.BR "}, " ]"), "| "), papers);

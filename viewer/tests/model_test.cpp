@@ -35,10 +35,13 @@ TEST(PrinterModel, OverstrikesOfOneRow)
         {"bold, underlined and struck through", "ab\rab\r--\r__\r",
          "sheet 1 page 0 lines 66\n0 0 a*2 bold underline strike\n0 1 b*2 bold underline strike\n"},
         {"an accent over a letter composes", "o\r\"\r", "sheet 1 page 0 lines 66\n0 0 \xC3\xB6\n"},
-        {"two characters that make no letter overprint", "x\r\"\r", "sheet 1 page 0 lines 66\n0 0 x\"\n"},
-        {"an underscore or hyphen alone is a character", "_-\r", "sheet 1 page 0 lines 66\n0 0 _\n0 1 -\n"},
+        {"two characters that make no letter overprint", "x\r\"\r",
+         "sheet 1 page 0 lines 66\n0 0 x\"\n"},
+        {"an underscore or hyphen alone is a character", "_-\r",
+         "sheet 1 page 0 lines 66\n0 0 _\n0 1 -\n"},
         {"an underlined hyphen", "-\r_\r", "sheet 1 page 0 lines 66\n0 0 - underline\n"},
-        {"backspace strikes the column before", "a\b_", "sheet 1 page 0 lines 66\n0 0 a underline\n"},
+        {"backspace strikes the column before", "a\b_",
+         "sheet 1 page 0 lines 66\n0 0 a underline\n"},
         {"backspace stops at the left edge", "\b\ba", "sheet 1 page 0 lines 66\n0 0 a\n"},
     };
     check_cases(cases, sizeof cases / sizeof cases[0]);
@@ -50,14 +53,14 @@ TEST(PrinterModel, WholeAndFractionalLineFeeds)
     const Case cases[] = {
         {"whole line feeds", "a\r\n\nb", "sheet 1 page 0 lines 66\n0 0 a\n2 0 b\n"},
         {"a line feed keeps the column", "ab\nc", "sheet 1 page 0 lines 66\n0 0 a\n0 1 b\n1 2 c\n"},
-        {"raised and lowered at half lines",
-         "[F2:1B 33 12] 2\r\nx\r\n 3\r[W:1B 32]\r\ny",
+        {"raised and lowered at half lines", "[F2:1B 33 12] 2\r\nx\r\n 3\r[W:1B 32]\r\ny",
          "sheet 1 page 0 lines 66\n0 1 2\n0+1/2 0 x\n1 1 3\n2 0 y\n"},
-        {"thirds and quarters",
-         "[F3:01]\r\na\r\nb[F4:02]\r\n  c",
+        {"thirds and quarters", "[F3:01]\r\na\r\nb[F4:02]\r\n  c",
          "sheet 1 page 0 lines 66\n0+1/3 0 a\n0+2/3 0 b\n0+11/12 2 c\n"},
-        {"no switch reached the printer: whole feeds", "[F2:]\r\na", "sheet 1 page 0 lines 66\n1 0 a\n"},
-        {"a whole switch alone changes nothing", "[W:1B 32]\r\na", "sheet 1 page 0 lines 66\n1 0 a\n"},
+        {"no switch reached the printer: whole feeds", "[F2:]\r\na",
+         "sheet 1 page 0 lines 66\n1 0 a\n"},
+        {"a whole switch alone changes nothing", "[W:1B 32]\r\na",
+         "sheet 1 page 0 lines 66\n1 0 a\n"},
     };
     check_cases(cases, sizeof cases / sizeof cases[0]);
 }
@@ -74,8 +77,10 @@ TEST(PrinterModel, Sheets)
          "sheet 1 page 0 lines 1\n0 0 a\nsheet 2 page 0 lines 1\n0+1/2 0 b\n"},
         {"form feed on an empty sheet leaves a blank one", "\f[N1]a",
          "sheet 1 page 0 lines 66\nsheet 2 page 1 lines 66\n0 0 a\n"},
-        {"an unused sheet at the end is no page", "[L2]a\r\n\n[W:1B 32]\r", "sheet 1 page 0 lines 2\n0 0 a\n"},
-        {"a sheet the paper moved on is kept", "a\r\f\n", "sheet 1 page 0 lines 66\n0 0 a\nsheet 2 page 0 lines 66\n"},
+        {"an unused sheet at the end is no page", "[L2]a\r\n\n[W:1B 32]\r",
+         "sheet 1 page 0 lines 2\n0 0 a\n"},
+        {"a sheet the paper moved on is kept", "a\r\f\n",
+         "sheet 1 page 0 lines 66\n0 0 a\nsheet 2 page 0 lines 66\n"},
         {"nothing at all", "", ""},
     };
     check_cases(cases, sizeof cases / sizeof cases[0]);
@@ -133,9 +138,11 @@ TEST(PrinterModel, CodeSequences)
          "sheet 1 page 0 lines 66\n0 0 n\n0 2 v\n0 3 e\n"},
         {"printer code takes no column", "a[PE:1B 45]b[Pe:1B 46]c",
          "sheet 1 page 0 lines 66\n0 0 a\n0 1 b\n0 2 c\n"},
-        {"bytes of a code are never struck", "[O:1B 40 41 42]a", "sheet 1 page 0 lines 66\n0 0 a\n"},
+        {"bytes of a code are never struck", "[O:1B 40 41 42]a",
+         "sheet 1 page 0 lines 66\n0 0 a\n"},
         {"an empty translation is nothing", "n[Ta:]v", "sheet 1 page 0 lines 66\n0 0 n\n0 1 v\n"},
-        {"a control byte outside a code", "a\x07" "b", "sheet 1 page 0 lines 66\n0 0 a\n0 1 b\n"},
+        {"a control byte outside a code", "a\x07" "b",
+         "sheet 1 page 0 lines 66\n0 0 a\n0 1 b\n"},
     };
     check_cases(cases, sizeof cases / sizeof cases[0]);
 }

@@ -48,14 +48,21 @@ TEST(Output, AFileThatTheRunReadsIsRefused)
         std::vector<std::string> args;
         const char* refused;
     } cases[] = {
-        {{"--to", "pdf", "--out", "doc.txt", "doc.txt"}, "output file <doc.txt> is the source <doc.txt>"},
-        {{"--to", "text", "--out", "part.txt", "top.txt"}, "output file <part.txt> is the source <part.txt>"},
-        {{"--to", "html", "--out", "link.txt", "top.txt"}, "output file <link.txt> is the source <top.txt>"},
-        {{"--to", "terminal", "--out", "doc.txt", "doc.txt"}, "output file <doc.txt> is the source <doc.txt>"},
-        {{"--to", "png", "--out", "s.txt", "s-2.txt"}, "output file <s-2.txt> is the source <s-2.txt>"},
+        {{"--to", "pdf", "--out", "doc.txt", "doc.txt"},
+         "output file <doc.txt> is the source <doc.txt>"},
+        {{"--to", "text", "--out", "part.txt", "top.txt"},
+         "output file <part.txt> is the source <part.txt>"},
+        {{"--to", "html", "--out", "link.txt", "top.txt"},
+         "output file <link.txt> is the source <top.txt>"},
+        {{"--to", "terminal", "--out", "doc.txt", "doc.txt"},
+         "output file <doc.txt> is the source <doc.txt>"},
+        {{"--to", "png", "--out", "s.txt", "s-2.txt"},
+         "output file <s-2.txt> is the source <s-2.txt>"},
         // A source that the run never reaches, since the one before ends it.
-        {{"--to", "pdf", "--out", "part.txt", "stop.txt", "part.txt"}, "output file <part.txt> is the source <part.txt>"},
-        {{"--to", "png", "--out", "s.txt", "stop.txt", "s-1.txt"}, "output file <s-1.txt> is the source <s-1.txt>"},
+        {{"--to", "pdf", "--out", "part.txt", "stop.txt", "part.txt"},
+         "output file <part.txt> is the source <part.txt>"},
+        {{"--to", "png", "--out", "s.txt", "stop.txt", "s-1.txt"},
+         "output file <s-1.txt> is the source <s-1.txt>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);
@@ -185,8 +192,10 @@ TEST(Output, AWriteErrorIsReported)
     for (const char* form : {"text", "pdf"}) {
         SCOPED_TRACE(form);
         EXPECT_TRUE(exited_with(run_view(f, {"--to", form, "--out", "/dev/full", "doc.txt"}), 1));
-        EXPECT_NE(f.read("stderr.txt").find("kelvo-view: cannot write /dev/full: No space left on device\n"),
-                  std::string::npos) << f.read("stderr.txt");
+        EXPECT_NE(f.read("stderr.txt")
+                      .find("kelvo-view: cannot write /dev/full: No space left on device\n"),
+                  std::string::npos)
+            << f.read("stderr.txt");
     }
 }
 
@@ -208,7 +217,8 @@ TEST(Output, ASignalLeavesTheOldOutput)
             Started view(f, view_binary(), {"--to", form, "--out", "out", "doc.txt", "-K"},
                          keyboard[0], -1, "err.txt");
             close(keyboard[0]);
-            EXPECT_TRUE(eventually([&] { return f.read("err.txt").find("<-K>") != std::string::npos; }));
+            EXPECT_TRUE(
+                eventually([&] { return f.read("err.txt").find("<-K>") != std::string::npos; }));
             view.signal(sig);
             int status = view.wait();
             close(keyboard[1]);
@@ -290,7 +300,8 @@ TEST(Output, ASlowNonBlockingPipeGetsEverything)
 {
     Folder f;
     std::string doc;
-    for (int i = 0; i < 12000; ++i) doc += "A line of text that fills the pages, " + std::to_string(i) + ".\n";
+    for (int i = 0; i < 12000; ++i)
+        doc += "A line of text that fills the pages, " + std::to_string(i) + ".\n";
     f.write("doc.txt", doc);
     for (const char* form : {"terminal", "text", "html", "pdf"}) {
         SCOPED_TRACE(form);
@@ -304,7 +315,8 @@ TEST(Output, ASlowNonBlockingPipeGetsEverything)
         close(p[1]);
         std::string got;
         char buf[4096];
-        for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0; usleep(200)) got.append(buf, static_cast<size_t>(n));
+        for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0; usleep(200))
+            got.append(buf, static_cast<size_t>(n));
         close(p[0]);
         EXPECT_TRUE(exited_with(view.wait(), 0));
         if (std::string(form) == "pdf") {   // the creation date differs
@@ -321,8 +333,9 @@ std::unique_ptr<Started> watch_document(const Folder& f, const char* form, const
     f.write("part.txt", "First version.\n");
     f.write("doc.txt", "Top.\n.SO part.txt\n");
     return std::make_unique<Started>(
-        f, view_binary(), std::vector<std::string>{"--watch", "--to", form, "--out", out, "doc.txt"},
-        -1, -1, "err.txt");
+        f, view_binary(),
+        std::vector<std::string>{"--watch", "--to", form, "--out", out, "doc.txt"}, -1, -1,
+        "err.txt");
 }
 
 size_t count_of(const std::string& text, const std::string& part)
@@ -344,7 +357,8 @@ TEST(Output, WatchFollowsTheFilesThatTheRunReads)
     f.write("part.txt", "Second version.\n");
     EXPECT_TRUE(eventually([&] { return shows("Second version."); }));
     f.write("doc.txt", "Top.\n.SO part.txt\n.AB\n");
-    EXPECT_TRUE(eventually([&] { return f.read("err.txt").find("the last preview stays") != std::string::npos; }));
+    EXPECT_TRUE(eventually(
+        [&] { return f.read("err.txt").find("the last preview stays") != std::string::npos; }));
     EXPECT_TRUE(shows("Second version."));
     std::string err = f.read("err.txt");
     EXPECT_NE(err.find("***USER ABORT***"), std::string::npos);
@@ -368,11 +382,13 @@ TEST(Output, WatchSeesAnIncludedFileThatComes)
     f.write("doc.txt", "Top.\n.SO part.txt\n");
     Started view(f, view_binary(), {"--watch", "--to", "text", "--out", "p.txt", "doc.txt"}, -1, -1,
                  "err.txt");
-    EXPECT_TRUE(eventually([&] { return f.read("err.txt").find("not there yet") != std::string::npos; }));
+    EXPECT_TRUE(
+        eventually([&] { return f.read("err.txt").find("not there yet") != std::string::npos; }));
     EXPECT_NE(f.read("err.txt").find("watching 2 files for changes, 1 of them not there yet"),
               std::string::npos);
     f.write("PART.TXT", "The part has come.\n");
-    EXPECT_TRUE(eventually([&] { return f.read("p.txt").find("The part has come.") != std::string::npos; }));
+    EXPECT_TRUE(eventually(
+        [&] { return f.read("p.txt").find("The part has come.") != std::string::npos; }));
 }
 
 // A PDF made by --watch is made again after an edit of an included file.
@@ -402,9 +418,11 @@ TEST(Output, WatchRedrawsTheTerminal)
         size_t at = out.rfind(clear);
         return at == std::string::npos ? "" : out.substr(at);
     };
-    EXPECT_TRUE(eventually([&] { return last_screen().find("First version.") != std::string::npos; }));
+    EXPECT_TRUE(
+        eventually([&] { return last_screen().find("First version.") != std::string::npos; }));
     f.write("doc.txt", "Second version.\n");
-    EXPECT_TRUE(eventually([&] { return last_screen().find("Second version.") != std::string::npos; }));
+    EXPECT_TRUE(
+        eventually([&] { return last_screen().find("Second version.") != std::string::npos; }));
     EXPECT_EQ(last_screen().find("First version."), std::string::npos);
     EXPECT_NE(last_screen().find("---- page 1 "), std::string::npos);
 }

@@ -78,7 +78,8 @@ TEST(TextRenderer, RowsWithoutAttributes)
               "ab\n\xC3\xA9" " 2\n\fz\n");
     kv::Setup escp;
     escp.model = kv::Model::Escp;
-    EXPECT_EQ(kv::render_text(sheets_of("\x0f" "condensed\x12 \x1bW\x01wide\x1bW\x00 plain"s, escp)),
+    EXPECT_EQ(kv::render_text(
+                  sheets_of("\x0f" "condensed\x12 \x1bW\x01wide\x1bW\x00 plain"s, escp)),
               "condensed wide plain\n");
     escp.compose = false;
     EXPECT_EQ(kv::render_text(sheets_of("e\b'", escp)), "e\xCC\x81\n");
@@ -89,7 +90,8 @@ TEST(HtmlRenderer, OneBlockPerSheetAtTruePositions)
     std::string html = kv::render_html(
         sheets_of("[L66][N1]a<b\r_\r\n[F2:01]\r\n x\r \"\f[N2]c"));
     EXPECT_NE(html.find("<h2 style=\"width:612pt\">page 1</h2>"), std::string::npos);
-    EXPECT_NE(html.find("title=\"page 2\" style=\"width:612.0pt;height:792.0pt\""), std::string::npos);
+    EXPECT_NE(html.find("title=\"page 2\" style=\"width:612.0pt;height:792.0pt\""),
+              std::string::npos);
     EXPECT_NE(html.find("<span class=\"u\" style=\"left:18.0pt;top:0pt\">a</span>"
                         "<span style=\"left:25.2pt;top:0pt\">&lt;b</span>"),
               std::string::npos);

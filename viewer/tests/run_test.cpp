@@ -25,7 +25,8 @@ using kvtest::read_file;
 struct FormatterOutput {
     kv::Printer printer;
     int status = -1;
-    FormatterOutput(const Folder& f, const std::string& source, std::vector<std::string> options = {})
+    FormatterOutput(const Folder& f, const std::string& source,
+                    std::vector<std::string> options = {})
     {
         f.write("doc.txt", source);
         std::vector<std::string> args{"kelvo-view"};
@@ -66,7 +67,8 @@ const char* printer_setup =
 TEST(FormatterRun, EffectsOfOneLine)
 {
     Folder f;
-    FormatterOutput run(f, std::string(printer_setup) + "^Bab^b ^Ucd^u ^Xef^x x^+2^- H^-2^+O caf~e ~L1 ^Eo^H/^e\n");
+    FormatterOutput run(
+        f, std::string(printer_setup) + "^Bab^b ^Ucd^u ^Xef^x x^+2^- H^-2^+O caf~e ~L1 ^Eo^H/^e\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(dump_near(run.printer, 4),
               "3+1/2 10 2\n"
@@ -306,7 +308,8 @@ TEST(KelvoView, PngFilesPerPage)
     f.write("a.txt", ".M1 0\n.M2 0\n.M3 0\n.M4 0\n.PL 6\none\n.BP\ntwo\n");
     Cli r = kelvo_view(f, "--to png --dpi 72 --out p.png a.txt");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("kelvo-view: 2 pages to p-1.png ... p-2.png\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kelvo-view: 2 pages to p-1.png ... p-2.png\n"), std::string::npos)
+        << r.err;
     std::string png = read_file(f.file("p-2.png"));
     ASSERT_GT(png.size(), 24u);
     // Width and height from the header: 612 by 72 points at 72 dots per inch.
@@ -325,7 +328,8 @@ TEST(KelvoView, PngFilesOfARangeAreNamedByTheirPages)
     f.write("a.txt", ".M1 0\n.M2 0\n.M3 0\n.M4 0\n.PL 6\none\n.BP\ntwo\n.BP\nthree\n");
     Cli r = kelvo_view(f, "--to png --dpi 20 --out p.png -O2-3 a.txt");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("kelvo-view: 2 pages to p-2.png ... p-3.png\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kelvo-view: 2 pages to p-2.png ... p-3.png\n"), std::string::npos)
+        << r.err;
     EXPECT_TRUE(exists(f.file("p-2.png")) && exists(f.file("p-3.png")));
     EXPECT_FALSE(exists(f.file("p-1.png")));
     EXPECT_EQ(kelvo_view(f, "--to png --dpi 20 --out q%d.png -O3 a.txt").status, 0);
@@ -337,10 +341,12 @@ TEST(KelvoView, BundledExamplesAsPdf)
 {
     if (!have_tool("pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     Folder f;
-    ASSERT_EQ(std::system(("cp '" KELVO_SOURCE_DIR "'/examples/*.txt '" + f.path() + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("cp '" KELVO_SOURCE_DIR "'/examples/*.txt '" + f.path() + "'").c_str()),
+              0);
     Cli all = kelvo_view(f, "--to pdf --out fancy.pdf fancy.txt");
     EXPECT_EQ(all.status, 0) << all.err;
-    ASSERT_EQ(std::system(("cd '" + f.path() + "' && pdftotext -layout fancy.pdf fancy.out").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("cd '" + f.path() + "' && pdftotext -layout fancy.pdf fancy.out").c_str()), 0);
     std::string text = read_file(f.file("fancy.out"));
     EXPECT_NE(text.find("Underlining"), std::string::npos) << text;
     EXPECT_NE(text.find("E = mc"), std::string::npos) << text;
@@ -358,15 +364,23 @@ TEST(KelvoView, FancyThroughTheEscpModel)
     if (!have_tool("pdftotext") || !have_tool("pdffonts"))
         GTEST_SKIP() << "pdftotext and pdffonts (poppler-utils) are not installed";
     Folder f;
-    ASSERT_EQ(std::system(("cp '" KELVO_SOURCE_DIR "'/examples/*.txt '" + f.path() + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("cp '" KELVO_SOURCE_DIR "'/examples/*.txt '" + f.path() + "'").c_str()),
+              0);
     Cli pdf = kelvo_view(f, "--printer escp --to pdf --out fancy.pdf fancy.txt");
     EXPECT_EQ(pdf.status, 0) << pdf.err;
     EXPECT_EQ(pdf.err.find("not shown"), std::string::npos) << pdf.err;
     ASSERT_EQ(std::system(("cd '" + f.path() + "' && pdftotext fancy.pdf fancy.out && "
                            "pdffonts fancy.pdf >fonts.out").c_str()), 0);
     std::string text = read_file(f.file("fancy.out")), fonts = read_file(f.file("fonts.out"));
-    for (const char* word : {"caf\xC3\xA9", "pi\xC3\xB1" "ata", "fa\xC3\xA7" "ade", "M\xC3\xA4rchen",
-                             "\xC2\xA3" "3", "emphasised", "italic", "wide", "condensed print"}) {
+    for (const char* word : {"caf\xC3\xA9",
+                             "pi\xC3\xB1"
+                             "ata",
+                             "fa\xC3\xA7"
+                             "ade",
+                             "M\xC3\xA4rchen",
+                             "\xC2\xA3"
+                             "3",
+                             "emphasised", "italic", "wide", "condensed print"}) {
         EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
     }
     EXPECT_NE(fonts.find("Bold"), std::string::npos) << fonts;
@@ -421,7 +435,8 @@ TEST(KelvoView, PdfToStandardOutputAndPaper)
                          std::string(100, 'w') + "\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.options) + " " + c.pages);
-        Cli r = kelvo_view(f, std::string(c.options) + " --to pdf --out a.pdf " + c.pages + " a.txt");
+        Cli r = kelvo_view(f,
+                           std::string(c.options) + " --to pdf --out a.pdf " + c.pages + " a.txt");
         EXPECT_EQ(r.status, 0) << r.err;
         std::system(("cd '" + f.path() + "' && pdfinfo a.pdf >info.txt").c_str());
         std::string info = read_file(f.file("info.txt"));
