@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "base/limits.h"
 #include "base/messages.h"
 #include "base/letter_case.h"
+#include "platform/memory_file.h"
 #include "platform/platform.h"
 #include "platform/taps.h"
 
@@ -312,7 +312,7 @@ static int hold_new(const char* name, const char* key)
         refuse(REFUSED_HELD_FULL);
         return -1;
     }
-    int fd = memfd_create(key, MFD_CLOEXEC);
+    int fd = memory_file_create(key);
     int kept = fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (kept < 0) {
         if (fd >= 0)
@@ -328,7 +328,7 @@ static int hold_new(const char* name, const char* key)
 
 int held_open(const char* name, bool writing)
 {
-    static char key[4 * LINE_SIZE], link[32];
+    static char key[4 * LINE_SIZE];
     if (mode != MODE_SAFE || std::strlen(name) >= sizeof key)
         return OPEN_NOT_TAKEN;
     std::strcpy(key, name);
@@ -338,8 +338,7 @@ int held_open(const char* name, bool writing)
     Held* h = find_held(key, false);
     if (h == nullptr)
         return OPEN_NOT_TAKEN;
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", h->fd);
-    return open(link, O_RDONLY | O_CLOEXEC);
+    return memory_file_reopen(h->fd);
 }
 
 void release_held()
