@@ -48,7 +48,7 @@ void reset_diversion_slots()
 // written beside it and takes its name when the diversion is closed.
 static pos_t open_slot(const char* name)
 {
-    char outside[4 * LINE_SIZE];
+    char outside[OUTSIDE_NAME_SIZE];
     clear_refusal();
     if (!outside_text(name, outside, sizeof outside))
         return NULLPOS;
@@ -200,7 +200,7 @@ void divert(char* line)
 // Remembers that the diversion file name (as the run has it) holds UTF-8.
 static void note_written_name(const char* name)
 {
-    char outside[4 * LINE_SIZE];
+    char outside[OUTSIDE_NAME_SIZE];
     if (outside_text(name, outside, sizeof outside))
         note_written_in_utf8(outside);
 }

@@ -226,8 +226,8 @@ bool included_read_allowed(int fd)
 // ---- Diversions held in memory in a safe run ----
 
 struct Held {
-    int fd;                      // -1: entry free
-    char key[4 * LINE_SIZE];     // the name in upper case
+    int fd;                       // -1: entry free
+    char key[OUTSIDE_NAME_SIZE];  // the name in upper case
 };
 static Held held[HELD_FILES] = {};
 static bool held_ready = false;
@@ -281,7 +281,7 @@ static int hold_new(const char* name, const char* key)
 
 int held_open(const char* name, bool writing)
 {
-    static char key[4 * LINE_SIZE];
+    static char key[OUTSIDE_NAME_SIZE];
     if (mode != MODE_SAFE || std::strlen(name) >= sizeof key)
         return OPEN_NOT_TAKEN;
     std::strcpy(key, name);
