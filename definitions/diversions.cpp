@@ -55,7 +55,8 @@ static pos_t open_slot(const char* name)
     for (int i = 0; i < DIVERSION_SLOTS; i++) {
         if (slots[i].used)
             continue;
-        int h = file_is_being_read(outside) ? file_open_write_beside(outside) : file_open_write(outside);
+        int h = file_is_being_read(outside) ? file_open_write_beside(outside)
+                                            : file_open_write(outside);
         if (h == -1)
             return NULLPOS;
         slots[i].used = true;

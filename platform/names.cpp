@@ -29,7 +29,8 @@ static bool same_but_case(const char* a, const char* b, size_t n)
     if (char_match != nullptr)
         return char_match(a, b, n);
     for (size_t i = 0; i < n; i++) {
-        if (a[i] == 0 || to_upper(static_cast<unsigned char>(a[i])) != to_upper(static_cast<unsigned char>(b[i])))
+        if (a[i] == 0 ||
+            to_upper(static_cast<unsigned char>(a[i])) != to_upper(static_cast<unsigned char>(b[i])))
             return false;
     }
     return a[n] == 0;

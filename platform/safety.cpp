@@ -149,7 +149,8 @@ static bool write_target(const char* name, char* out)
 bool write_allowed(const char* name)
 {
     static char target[PATH_BUF_SIZE];
-    if (!confining || mode == MODE_UNSAFE || !write_target(name, target) || inside_run_folders(target))
+    if (!confining || mode == MODE_UNSAFE || !write_target(name, target) ||
+        inside_run_folders(target))
         return true;
     return refuse(REFUSED_OUTSIDE);
 }
