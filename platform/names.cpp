@@ -205,6 +205,15 @@ FileId file_id_of(const struct stat& st)
                   static_cast<unsigned long long>(st.st_ino)};
 }
 
+bool fd_is_file(int fd, FileId id)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return false;
+    FileId f = file_id_of(st);
+    return f.dev == id.dev && f.ino == id.ino;
+}
+
 static bool id_of(const char* path, FileId* id)
 {
     struct stat st;

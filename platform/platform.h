@@ -256,9 +256,11 @@ void restore_saved_action(int sig, const int* signals, const struct sigaction* s
 // (files.cpp), the console or the printer (console.cpp) writes.
 bool stream_writes(FileId id);
 bool sink_writes(FileId id);
-// Within the layer: the identity of the file that st describes.
+// Within the layer: the identity of the file that st describes, and whether
+// the file open on fd is the file id.
 struct stat;
 FileId file_id_of(const struct stat& st);
+bool fd_is_file(int fd, FileId id);
 // Within the layer: close every file stream, and reset console, printer
 // and standard input (plat_run uses them at its start and its end).
 // console_reset reports a write error of what was left in a buffer and then

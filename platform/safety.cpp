@@ -168,12 +168,7 @@ static bool is_dev_null(const struct stat& st)
 static bool is_run_output(const struct stat& st)
 {
     FileId id = file_id_of(st);
-    for (int fd = 1; fd <= 2; fd++) {
-        struct stat out;
-        if (fstat(fd, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino)
-            return true;
-    }
-    return sink_writes(id) || stream_writes(id);
+    return fd_is_file(1, id) || fd_is_file(2, id) || sink_writes(id) || stream_writes(id);
 }
 
 // Whether the file open on fd lies in a folder of the run, judged on the
