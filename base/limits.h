@@ -5,6 +5,8 @@
 
 // Input line buffer: at most 254 characters and a terminating zero byte.
 constexpr int LINE_SIZE = 255;
+// A file name of a line as the system has it: its characters at up to four bytes each.
+constexpr int OUTSIDE_NAME_SIZE = 4 * LINE_SIZE;
 // Bytes behind a line's zero byte that a scan taking 16 bytes at a time may read.
 constexpr int LINE_PAD = 16;
 // Characters a line may hold, and steps the line reader may take for one line.

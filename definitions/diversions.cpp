@@ -48,14 +48,15 @@ void reset_diversion_slots()
 // written beside it and takes its name when the diversion is closed.
 static pos_t open_slot(const char* name)
 {
-    char outside[4 * LINE_SIZE];
+    char outside[OUTSIDE_NAME_SIZE];
     clear_refusal();
     if (!outside_text(name, outside, sizeof outside))
         return NULLPOS;
     for (int i = 0; i < DIVERSION_SLOTS; i++) {
         if (slots[i].used)
             continue;
-        int h = file_is_being_read(outside) ? file_open_write_beside(outside) : file_open_write(outside);
+        int h = file_is_being_read(outside) ? file_open_write_beside(outside)
+                                            : file_open_write(outside);
         if (h == -1)
             return NULLPOS;
         slots[i].used = true;
@@ -200,7 +201,7 @@ void divert(char* line)
 // Remembers that the diversion file name (as the run has it) holds UTF-8.
 static void note_written_name(const char* name)
 {
-    char outside[4 * LINE_SIZE];
+    char outside[OUTSIDE_NAME_SIZE];
     if (outside_text(name, outside, sizeof outside))
         note_written_in_utf8(outside);
 }

@@ -91,7 +91,7 @@ int open_source_as_given(const char* name)
 
 int open_source(const char* name)
 {
-    char outside[4 * LINE_SIZE];
+    char outside[OUTSIDE_NAME_SIZE];
     clear_refusal();
     if (!outside_text(name, outside, sizeof outside))
         return -1;

@@ -142,34 +142,6 @@ void release_end_signals()
     catching = false;
 }
 
-// Appends s to out (size BESIDE_PATH_SIZE); false when it does not fit.
-static bool append_path(char* out, const char* s)
-{
-    size_t len = std::strlen(out), n = std::strlen(s);
-    if (len + n + 1 > static_cast<size_t>(BESIDE_PATH_SIZE))
-        return false;
-    std::memcpy(out + len, s, n + 1);
-    return true;
-}
-
-// The path that the symbolic link at path names, read relative to the
-// link's folder, into out; false when path is no link.
-static bool link_target(const char* path, char* out)
-{
-    static char text[BESIDE_PATH_SIZE];
-    ssize_t n = readlink(path, text, sizeof text - 1);
-    if (n < 0)
-        return false;
-    text[n] = 0;
-    const char* slash = std::strrchr(path, '/');
-    size_t folder = text[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
-    if (folder + static_cast<size_t>(n) + 1 > sizeof text)
-        return false;
-    std::memmove(out, path, folder);
-    std::memcpy(out + folder, text, static_cast<size_t>(n) + 1);
-    return true;
-}
-
 // The file that writing path writes, as an absolute path with every link
 // resolved: the real path of the file when it exists, else (after the
 // links to nothing on the way, as an open that creates would follow them)
@@ -180,23 +152,14 @@ static bool canonical(const char* path, char* out)
     for (int i = 0; i < LINK_HOPS; i++) {
         if (realpath(path, out) != nullptr)
             return true;
-        if (errno != ENOENT || !link_target(path, hop[i % 2]))
+        if (errno != ENOENT || !link_target(path, hop[i % 2], BESIDE_PATH_SIZE))
             break;
         path = hop[i % 2];
     }
-    if (errno != ENOENT)
+    size_t len = std::strlen(path);
+    if (errno != ENOENT || len == 0 || path[len - 1] == '/')
         return false;
-    const char* slash = std::strrchr(path, '/');
-    const char* last = slash != nullptr ? slash + 1 : path;
-    static char folder[BESIDE_PATH_SIZE];
-    size_t n = slash == nullptr ? 0 : slash == path ? 1 : static_cast<size_t>(slash - path);
-    if (last[0] == 0 || n >= sizeof folder)
-        return false;
-    std::memcpy(folder, path, n);
-    folder[n] = 0;
-    if (realpath(n == 0 ? "." : folder, out) == nullptr)
-        return false;
-    return (std::strcmp(out, "/") == 0 || append_path(out, "/")) && append_path(out, last);
+    return resolve_not_there(path, out, BESIDE_PATH_SIZE);
 }
 
 // The new file's path in folder (its path up to and without the last slash).

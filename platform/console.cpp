@@ -4,7 +4,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -247,8 +246,7 @@ bool sink_writes(FileId id)
 {
     const Sink* sinks[] = {&console, &printer};
     for (const Sink* s : sinks) {
-        struct stat st;
-        if (s->fd >= 0 && fstat(s->fd, &st) == 0 && file_id_of(st).dev == id.dev && file_id_of(st).ino == id.ino)
+        if (s->fd >= 0 && fd_is_file(s->fd, id))
             return true;
     }
     return false;

@@ -324,9 +324,8 @@ static bool id_is_being_read(const FileId& id)
 bool stream_writes(FileId id)
 {
     for (int i = 0; streams_ready && i < STREAM_SLOTS; i++) {
-        struct stat st;
         const Stream& s = streams[i];
-        if (s.fd >= 0 && s.writing && fstat(s.fd, &st) == 0 && st.st_dev == id.dev && st.st_ino == id.ino)
+        if (s.fd >= 0 && s.writing && fd_is_file(s.fd, id))
             return true;
     }
     return false;

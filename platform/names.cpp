@@ -4,9 +4,11 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/letter_case.h"
@@ -27,7 +29,8 @@ static bool same_but_case(const char* a, const char* b, size_t n)
     if (char_match != nullptr)
         return char_match(a, b, n);
     for (size_t i = 0; i < n; i++) {
-        if (a[i] == 0 || to_upper(static_cast<unsigned char>(a[i])) != to_upper(static_cast<unsigned char>(b[i])))
+        if (a[i] == 0 ||
+            to_upper(static_cast<unsigned char>(a[i])) != to_upper(static_cast<unsigned char>(b[i])))
             return false;
     }
     return a[n] == 0;
@@ -133,6 +136,46 @@ bool written_name(const char* name, char* out, int size)
     return resolve_name(name, out, size, &last_missing);
 }
 
+bool folder_of(const char* path, char* out, int size)
+{
+    const char* slash = std::strrchr(path, '/');
+    size_t n = slash == nullptr ? 1 : slash == path ? 1 : static_cast<size_t>(slash - path);
+    if (n >= static_cast<size_t>(size))
+        return false;
+    std::memcpy(out, slash == nullptr ? "." : path, n);
+    out[n] = 0;
+    return true;
+}
+
+bool link_target(const char* path, char* out, int size)
+{
+    static char text[BESIDE_PATH_SIZE];
+    ssize_t n = readlink(path, text, sizeof text - 1);
+    if (n < 0)
+        return false;
+    text[n] = 0;
+    const char* slash = std::strrchr(path, '/');
+    size_t folder = text[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
+    if (folder + static_cast<size_t>(n) + 1 > static_cast<size_t>(size))
+        return false;
+    std::memmove(out, path, folder);
+    std::memcpy(out + folder, text, static_cast<size_t>(n) + 1);
+    return true;
+}
+
+bool resolve_not_there(const char* path, char* out, int size)
+{
+    static char folder[BESIDE_PATH_SIZE];
+    if (!folder_of(path, folder, sizeof folder) || realpath(folder, out) == nullptr)
+        return false;
+    const char* slash = std::strrchr(path, '/');
+    const char* last = slash == nullptr ? path : slash + 1;
+    size_t len = std::strlen(out);
+    const char* sep = out[len - 1] == '/' ? "" : "/";
+    int n = std::snprintf(out + len, static_cast<size_t>(size) - len, "%s%s", sep, last);
+    return n >= 0 && len + static_cast<size_t>(n) < static_cast<size_t>(size);
+}
+
 int open_write_fd(const char* name)
 {
     static char path[PATH_BUF_SIZE];
@@ -160,6 +203,15 @@ FileId file_id_of(const struct stat& st)
 {
     return FileId{static_cast<unsigned long long>(st.st_dev),
                   static_cast<unsigned long long>(st.st_ino)};
+}
+
+bool fd_is_file(int fd, FileId id)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return false;
+    FileId f = file_id_of(st);
+    return f.dev == id.dev && f.ino == id.ino;
 }
 
 static bool id_of(const char* path, FileId* id)

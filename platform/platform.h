@@ -191,6 +191,16 @@ int open_write_fd(const char* name);
 // Within the layer: the path that open_write_fd would open for name, into
 // out (size bytes); false when there is none or it does not fit.
 bool written_name(const char* name, char* out, int size);
+// Within the layer, on paths (each into out, size bytes, false when the
+// result does not fit): folder_of gives the folder that holds the file path
+// (its path up to the last slash, "/" at the root, "." for a bare name);
+// link_target the path that the symbolic link at path names, read relative
+// to the link's folder (false too when path is no link); resolve_not_there
+// the resolved path of a file not there yet (its folder resolved, its own
+// name kept; size at least PATH_MAX, as realpath writes).
+bool folder_of(const char* path, char* out, int size);
+bool link_target(const char* path, char* out, int size);
+bool resolve_not_there(const char* path, char* out, int size);
 // Files written beside their target (beside.cpp), in a table of entries;
 // within the layer, and for kelvo-view's files. beside_make makes a new file
 // for the file that writing path writes (links resolved; the name
@@ -246,9 +256,11 @@ void restore_saved_action(int sig, const int* signals, const struct sigaction* s
 // (files.cpp), the console or the printer (console.cpp) writes.
 bool stream_writes(FileId id);
 bool sink_writes(FileId id);
-// Within the layer: the identity of the file that st describes.
+// Within the layer: the identity of the file that st describes, and whether
+// the file open on fd is the file id.
 struct stat;
 FileId file_id_of(const struct stat& st);
+bool fd_is_file(int fd, FileId id);
 // Within the layer: close every file stream, and reset console, printer
 // and standard input (plat_run uses them at its start and its end).
 // console_reset reports a write error of what was left in a buffer and then

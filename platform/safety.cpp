@@ -87,17 +87,8 @@ static void add_folder(const char* path)
 static void add_folder_of(const char* path)
 {
     static char folder[PATH_BUF_SIZE];
-    const char* slash = std::strrchr(path, '/');
-    if (slash == nullptr) {
-        add_folder(".");
-        return;
-    }
-    size_t n = slash == path ? 1 : static_cast<size_t>(slash - path);
-    if (n >= sizeof folder)
-        return;
-    std::memcpy(folder, path, n);
-    folder[n] = 0;
-    add_folder(folder);
+    if (folder_of(path, folder, sizeof folder))
+        add_folder(folder);
 }
 
 void begin_run_folders()
@@ -134,61 +125,23 @@ bool inside_run_folders(const char* path)
 
 // ---- Where a file written under a name would be ----
 
-// The resolved path of a file not there yet: its folder resolved, its own name kept.
-static bool resolve_missing(const char* path, char* out)
-{
-    static char folder[PATH_BUF_SIZE];
-    const char* slash = std::strrchr(path, '/');
-    const char* last = slash == nullptr ? path : slash + 1;
-    if (slash == nullptr) {
-        std::strcpy(folder, ".");
-    } else {
-        size_t n = slash == path ? 1 : static_cast<size_t>(slash - path);
-        std::memcpy(folder, path, n);
-        folder[n] = 0;
-    }
-    if (realpath(folder, out) == nullptr)
-        return false;
-    size_t len = std::strlen(out);
-    const char* sep = out[len - 1] == '/' ? "" : "/";
-    int n = std::snprintf(out + len, PATH_BUF_SIZE - len, "%s%s", sep, last);
-    return n >= 0 && len + static_cast<size_t>(n) < PATH_BUF_SIZE;
-}
-
-// Puts the target of the link at path (text) in place of path, relative to its folder.
-static bool follow_link(char* path, const char* text)
-{
-    static char joined[PATH_BUF_SIZE];
-    const char* slash = std::strrchr(path, '/');
-    if (text[0] == '/' || slash == nullptr) {
-        std::strcpy(path, text);
-        return true;
-    }
-    int n = std::snprintf(joined, sizeof joined, "%.*s/%s", static_cast<int>(slash - path), path, text);
-    if (n < 0 || n >= PATH_BUF_SIZE)
-        return false;
-    std::strcpy(path, joined);
-    return true;
-}
-
 // Where a file written under name would be, resolved (the case-ignoring
 // match first, then links, dangling ones too, and ".."), into out
 // (PATH_BUF_SIZE bytes); false when no such path can be found, so that the
 // open fails as it would anyway.
 static bool write_target(const char* name, char* out)
 {
-    static char path[PATH_BUF_SIZE], text[PATH_BUF_SIZE];
-    if (!written_name(name, path, sizeof path))
+    static char path[2][PATH_BUF_SIZE];
+    if (!written_name(name, path[0], PATH_BUF_SIZE))
         return false;
+    const char* at = path[0];
     for (int hop = 0; hop < LINK_HOPS; hop++) {
-        if (realpath(path, out) != nullptr)
+        if (realpath(at, out) != nullptr)
             return true;
-        ssize_t n = readlink(path, text, sizeof text - 1);
-        if (n < 0)
-            return resolve_missing(path, out);
-        text[n] = 0;
-        if (!follow_link(path, text))
-            return false;
+        char* next = path[(hop + 1) % 2];
+        if (!link_target(at, next, PATH_BUF_SIZE))
+            return resolve_not_there(at, out, PATH_BUF_SIZE);
+        at = next;
     }
     return false;
 }
@@ -196,7 +149,8 @@ static bool write_target(const char* name, char* out)
 bool write_allowed(const char* name)
 {
     static char target[PATH_BUF_SIZE];
-    if (!confining || mode == MODE_UNSAFE || !write_target(name, target) || inside_run_folders(target))
+    if (!confining || mode == MODE_UNSAFE || !write_target(name, target) ||
+        inside_run_folders(target))
         return true;
     return refuse(REFUSED_OUTSIDE);
 }
@@ -211,21 +165,24 @@ static bool is_dev_null(const struct stat& st)
 
 // Whether the file st describes is one that the run writes: the standard
 // output, the message stream, the printer or a stream being written.
+// Whether path leads to the file id.
+static bool names_file(const char* path, FileId id)
+{
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return false;
+    FileId f = file_id_of(st);
+    return f.dev == id.dev && f.ino == id.ino;
+}
+
 static bool is_run_output(const struct stat& st)
 {
     FileId id = file_id_of(st);
-    for (int fd = 1; fd <= 2; fd++) {
-        // The descriptor, and the file its name in /proc leads to: the same
-        // on Linux; the WebAssembly build under node finds the process's own
-        // stream only through the name.
-        struct stat out, named;
-        char name[32];
-        std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
-        if ((fstat(fd, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino) ||
-            (stat(name, &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino))
-            return true;
-    }
-    return sink_writes(id) || stream_writes(id);
+    // The descriptor, and the file its name in /proc leads to: the same on
+    // Linux; the WebAssembly build under node finds the process's own stream
+    // only through the name.
+    return fd_is_file(1, id) || fd_is_file(2, id) || names_file("/proc/self/fd/1", id) ||
+        names_file("/proc/self/fd/2", id) || sink_writes(id) || stream_writes(id);
 }
 
 // Whether the file open on fd lies in a folder of the run, judged on the
@@ -279,8 +236,8 @@ bool included_read_allowed(int fd)
 // ---- Diversions held in memory in a safe run ----
 
 struct Held {
-    int fd;                      // -1: entry free
-    char key[4 * LINE_SIZE];     // the name in upper case
+    int fd;                       // -1: entry free
+    char key[OUTSIDE_NAME_SIZE];  // the name in upper case
 };
 static Held held[HELD_FILES] = {};
 static bool held_ready = false;
@@ -334,7 +291,7 @@ static int hold_new(const char* name, const char* key)
 
 int held_open(const char* name, bool writing)
 {
-    static char key[4 * LINE_SIZE];
+    static char key[OUTSIDE_NAME_SIZE];
     if (mode != MODE_SAFE || std::strlen(name) >= sizeof key)
         return OPEN_NOT_TAKEN;
     std::strcpy(key, name);

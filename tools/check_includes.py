@@ -2,7 +2,7 @@
 """Fails when a core folder includes a folder it must not (see ARCHITECTURE.md).
 
 The core folders stand in layers, ground to roof; a folder may include its
-own headers and those of the folders below it. Four headers of base/ include
+own headers and those of the folders below it. Five headers of base/ include
 nothing but the version and are open to every folder, platform/ too:
 limits.h, wrap.h, messages.h, letter_case.h and version.h (written by CMake from
 base/version.h.in). The headers of a folder's own state (device/line_state.h,

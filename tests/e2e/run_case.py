@@ -72,16 +72,6 @@ def read_status(case):
         raise CaseError("expect/status is not a number: %r" % data)
 
 
-def copy_tree_into(src, dst):
-    """Copies the tree src into dst as it is."""
-    for entry in sorted(os.listdir(src)):
-        s, d = os.path.join(src, entry), os.path.join(dst, entry)
-        if os.path.isdir(s):
-            shutil.copytree(s, d)
-        else:
-            shutil.copyfile(s, d)
-
-
 def snapshot(root):
     """Relative path -> bytes of every regular file under root."""
     return {rel: read_bytes(path) for rel, path in regular_files(root)}
