@@ -304,43 +304,6 @@ static int low_bytes_of8(const unsigned char* p)
 #endif
 }
 
-// A run in which some bytes are mapped: its bytes, the mapped ones as they
-// are sent, go out in runs of up to MAPPED_RUN bytes; the bytes below 128
-// are copied eight at a time. Before a stand-in's first message, what came
-// before it goes out.
-static void __attribute__((noinline)) run_mapped(const unsigned char* p, int n)
-{
-    unsigned char out[MAPPED_RUN + 8];
-    int k = 0;
-    for (int i = 0; i < n;) {
-        if (p[i] < 128 && i + 8 <= n) {
-            int low = low_bytes_of8(p + i);
-            std::memcpy(out + k, p + i, 8);
-            k += low;
-            i += low;
-        } else if (p[i] < 128) {
-            out[k++] = p[i++];
-        } else if (sent_as[p[i]].n > 0) {
-            do {
-                std::memcpy(out + k, sent_as[p[i]].bytes, 4);
-                k += sent_as[p[i++]].n;
-            } while (i < n && k < MAPPED_RUN && sent_as[p[i]].n > 0 && p[i] >= 128);
-        } else {
-            const ByteOutput& o = byte_output[p[i] - 128];
-            if (!o.told) {
-                outch_run_plain(out, k);
-                k = 0;
-            }
-            k += mapped_bytes(p[i++], out + k);
-        }
-        if (k >= MAPPED_RUN) {
-            outch_run_plain(out, k);
-            k = 0;
-        }
-    }
-    outch_run_plain(out, k);
-}
-
 // One byte of a run with no stand-in, as it is sent, into out at k;
 // returns the new k. Four bytes are stored whatever the count.
 static inline int sent_byte(unsigned char b, unsigned char* out, int k)
@@ -375,13 +338,52 @@ static void __attribute__((noinline)) run_sent(const unsigned char* p, int n)
     outch_run_plain(out, k);
 }
 
+// A run in which some bytes are mapped: its bytes, the mapped ones as they
+// are sent, go out in runs of up to MAPPED_RUN bytes; the bytes below 128
+// are copied eight at a time. Before a stand-in's first message, what came
+// before it goes out.
+static void __attribute__((noinline)) run_mapped(const unsigned char* p, int n)
+{
+    if (!stand_in) {
+        run_sent(p, n);
+        return;
+    }
+    unsigned char out[MAPPED_RUN + 8];
+    int k = 0;
+    for (int i = 0; i < n;) {
+        if (p[i] < 128 && i + 8 <= n) {
+            int low = low_bytes_of8(p + i);
+            std::memcpy(out + k, p + i, 8);
+            k += low;
+            i += low;
+        } else if (p[i] < 128) {
+            out[k++] = p[i++];
+        } else if (sent_as[p[i]].n > 0) {
+            do {
+                std::memcpy(out + k, sent_as[p[i]].bytes, 4);
+                k += sent_as[p[i++]].n;
+            } while (i < n && k < MAPPED_RUN && sent_as[p[i]].n > 0 && p[i] >= 128);
+        } else {
+            const ByteOutput& o = byte_output[p[i] - 128];
+            if (!o.told) {
+                outch_run_plain(out, k);
+                k = 0;
+            }
+            k += mapped_bytes(p[i++], out + k);
+        }
+        if (k >= MAPPED_RUN) {
+            outch_run_plain(out, k);
+            k = 0;
+        }
+    }
+    outch_run_plain(out, k);
+}
+
 void outch_run(const unsigned char* p, int n)
 {
     if (suppressed || n <= 0)
         return;
-    if (mapping && !stand_in)
-        run_sent(p, n);
-    else if (mapping)
+    if (mapping)
         run_mapped(p, n);
     else
         outch_run_plain(p, n);
