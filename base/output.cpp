@@ -45,6 +45,7 @@ static constexpr SentTable every_byte_as_itself()
 }
 static SentTable sent = every_byte_as_itself();
 static SentAs* const sent_as = sent.at;
+static bool stand_in = false;   // some byte is sent as the stand-in
 
 void set_byte_output(int b, const unsigned char* bytes, int n, int32_t cp, const char* charset,
                      bool shown)
@@ -63,6 +64,7 @@ void set_byte_output(int b, const unsigned char* bytes, int n, int32_t cp, const
     for (int i = 0; i < 4; i++)
         a.bytes[i] = i < o.n ? o.bytes[i] : 0;
     a.n = o.n;
+    stand_in = stand_in || o.n == 0;
 }
 
 void select_console()
@@ -136,6 +138,7 @@ void reset_output()
     for (ByteOutput& o : byte_output)
         o.mapped = false;
     mapping = false;
+    stand_in = false;
     sent = every_byte_as_itself();
 }
 
@@ -301,12 +304,50 @@ static int low_bytes_of8(const unsigned char* p)
 #endif
 }
 
+// One byte of a run with no stand-in, as it is sent, into out at k;
+// returns the new k. Four bytes are stored whatever the count.
+static inline int sent_byte(unsigned char b, unsigned char* out, int k)
+{
+    const SentAs& a = sent_as[b];
+    std::memcpy(out + k, a.bytes, 4);
+    return k + a.n;
+}
+
+// A run in which some bytes are mapped and none is the stand-in: eight
+// bytes at a time, copied as they stand when all eight are below 128, else
+// each by its entry of the table; out by runs of MAPPED_RUN bytes or more.
+static void __attribute__((noinline)) run_sent(const unsigned char* p, int n)
+{
+    unsigned char out[MAPPED_RUN + 8 * 4];
+    int k = 0, i = 0;
+    for (; i + 8 <= n; i += 8) {
+        if (low_bytes_of8(p + i) == 8) {
+            std::memcpy(out + k, p + i, 8);
+            k += 8;
+        } else {
+            for (int j = 0; j < 8; j++)
+                k = sent_byte(p[i + j], out, k);
+        }
+        if (k >= MAPPED_RUN) {
+            outch_run_plain(out, k);
+            k = 0;
+        }
+    }
+    for (; i < n; i++)
+        k = sent_byte(p[i], out, k);
+    outch_run_plain(out, k);
+}
+
 // A run in which some bytes are mapped: its bytes, the mapped ones as they
 // are sent, go out in runs of up to MAPPED_RUN bytes; the bytes below 128
 // are copied eight at a time. Before a stand-in's first message, what came
 // before it goes out.
 static void __attribute__((noinline)) run_mapped(const unsigned char* p, int n)
 {
+    if (!stand_in) {
+        run_sent(p, n);
+        return;
+    }
     unsigned char out[MAPPED_RUN + 8];
     int k = 0;
     for (int i = 0; i < n;) {

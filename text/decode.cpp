@@ -229,7 +229,7 @@ bool is_mark(int32_t cp)
 // The characters that a plain run may take as they stand: each one read so
 // far as a group of its own, below U+10000, that is no mark and is its own
 // NFC, with the internal byte it was given (0: none known). Those below
-// U+0800 by their two bytes in UTF-8 (the first one high), so that a plain
+// U+0800 by their two bytes in UTF-8 (as one 16-bit load reads them), so that a plain
 // run tests two bytes with one look; what the run kept there is listed to
 // be cleared again. The others by open hashing (cp 0: an empty place). A
 // plain run finds a character here only after the decoder has given it its
@@ -250,10 +250,24 @@ int alone_hash(int32_t cp)
     return static_cast<int>((static_cast<uint32_t>(cp) * 2654435761u) >> 24) & (ALONE_SIZE - 1);
 }
 
+// The place in alone_two of the two bytes at p: both as one 16-bit load.
+inline int pair_key(const unsigned char* p)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint16_t w;
+    std::memcpy(&w, p, 2);
+    return w;
+#else
+    return p[0] | (p[1] << 8);
+#endif
+}
+
 void keep_alone(int32_t cp, int ch)
 {
     if (cp < TWO_BYTE_END) {
-        int at = ((0xC0 | (cp >> 6)) << 8) | 0x80 | (cp & 0x3F);
+        const unsigned char bytes[2] = {static_cast<unsigned char>(0xC0 | (cp >> 6)),
+                                        static_cast<unsigned char>(0x80 | (cp & 0x3F))};
+        int at = pair_key(bytes);
         if (alone_two[at] == 0 && two_count < CHAR_SLOTS) {
             two_kept[two_count++] = static_cast<uint16_t>(at);
             alone_two[at] = static_cast<unsigned char>(ch);
@@ -633,17 +647,36 @@ bool utf8_mark_at(const unsigned char* p, int n)
     return cp < 0 || is_mark(cp);
 }
 
+// The two-byte characters kept above at the front of the n bytes at p, at
+// most max of them, into buf; returns how many.
+static int known_twos(const unsigned char* p, int n, char* buf, int max)
+{
+    int most = n / 2 < max ? n / 2 : max, k = 0;
+    for (int ch; k < most && (ch = alone_two[pair_key(p + 2 * k)]) != 0; k++)
+        buf[k] = static_cast<char>(ch);
+    return k;
+}
+
 int plain_chars(const unsigned char* p, int n, char* buf, int max, int* taken)
 {
     int in = 0, out = 0, last = 0;
     while (out < max && in + 1 < n) {
-        int len = 2;
-        int ch = alone_two[(p[in] << 8) | p[in + 1]];
-        if (ch == 0 && (len = 3, ch = known_three(p + in, n - in)) < 0)
+        int ch = alone_two[pair_key(p + in)];
+        if (ch != 0) {
+            buf[out] = static_cast<char>(ch);
+            int k = 1;
+            if (in + 2 < n && p[in + 2] >= 0x80)
+                k += known_twos(p + in + 2, n - in - 2, buf + out + 1, max - out - 1);
+            out += k;
+            in += 2 * k;
+            last = 2;
+            continue;
+        }
+        if ((ch = known_three(p + in, n - in)) < 0)
             break;
         buf[out++] = static_cast<char>(ch);
-        in += len;
-        last = len;
+        in += 3;
+        last = 3;
     }
     // Each one taken but the last is followed by one known to be no mark.
     if (out > 0 && utf8_mark_at(p + in, n - in)) {

@@ -87,23 +87,40 @@ TEST_F(OutputSink, RunsReachTheConsoleAsSingleBytesDo)
 
 // A run with bytes that stand for characters goes out as those bytes sent
 // one at a time: ASCII on both sides of them, within and across blocks of
-// eight, and a high byte that stands for itself.
+// eight, and a high byte that stands for itself; with and without a byte
+// that the charset lacks (sent as the stand-in).
 TEST_F(OutputSink, RunsOfMappedBytesReachTheConsoleAsSingleBytesDo)
 {
-    set_byte_output(0x80, reinterpret_cast<const unsigned char*>("\xCE\xB1"), 2, 0x3B1, "utf-8");
-    set_byte_output(0x81, reinterpret_cast<const unsigned char*>("\xE2\x80\x94"), 3, 0x2014, "utf-8");
-    const std::string pieces[] = {"abcdefghij", "\x80", "\x81", " ", "\x90", "\n", "xy"};
-    std::string run;
-    for (int i = 0; i < 3000; i++)
-        run += pieces[(i * 3 + i / 7) % 7];
-    send(run);
-    std::string one_by_one = console_text();
-    reset_formatter();
-    set_byte_output(0x80, reinterpret_cast<const unsigned char*>("\xCE\xB1"), 2, 0x3B1, "utf-8");
-    set_byte_output(0x81, reinterpret_cast<const unsigned char*>("\xE2\x80\x94"), 3, 0x2014, "utf-8");
-    outch_run(reinterpret_cast<const unsigned char*>(run.data()), static_cast<int>(run.size()));
-    EXPECT_EQ(console_text().substr(one_by_one.size()), one_by_one);
-    EXPECT_NE(one_by_one.find("xy\xE2\x80\x94\r\n\xCE\xB1\x90"), std::string::npos);
+    for (bool stand_in : {false, true}) {
+        auto map = [stand_in] {
+            set_byte_output(0x80, reinterpret_cast<const unsigned char*>("\xCE\xB1"), 2, 0x3B1,
+                            "utf-8");
+            set_byte_output(0x81, reinterpret_cast<const unsigned char*>("\xE2\x80\x94"), 3, 0x2014,
+                            "utf-8");
+            if (stand_in)
+                set_byte_output(0x82, nullptr, 0, 0x3B2, "latin-1", false);
+        };
+        const std::string pieces[] = {"abcdefghij", "\x80", "\x81", " ", "\x90", "\n",
+                                      stand_in ? "xy\x82" : "xy"};
+        std::string run;
+        for (int i = 0; i < 3000; i++)
+            run += pieces[(i * 3 + i / 7) % 7];
+        reset_formatter();
+        map();
+        send(run);
+        std::string one_by_one = console_text();
+        reset_formatter();
+        map();
+        outch_run(reinterpret_cast<const unsigned char*>(run.data()), static_cast<int>(run.size()));
+        std::string all = console_text();
+        ASSERT_EQ(all.size(), 2 * one_by_one.size());
+        EXPECT_EQ(all.substr(one_by_one.size()), one_by_one);
+        std::string xy = stand_in ? "xy?" : "xy";
+        EXPECT_NE(one_by_one.find(xy + "\xE2\x80\x94\r\n\xCE\xB1\x90"), std::string::npos);
+        console_flush();
+        ASSERT_EQ(ftruncate(1, 0), 0);
+        ASSERT_EQ(lseek(1, 0, SEEK_SET), 0);
+    }
 }
 
 TEST_F(OutputSink, SuppressedPagesSendNothingAndTheRuleGoesOnFromTheLastByteSent)

@@ -132,6 +132,17 @@ TEST(LineRuns, CharactersBeyondAsciiInARunReadAsTheDecoderReadsThem)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(utf8_lines(c.input, false), utf8_lines(c.input, true));
     }
+    // A run of Greek letters, the last followed by a mark, meets the
+    // buffer's end at each of its bytes, and the line's last step in it.
+    std::string alphas;
+    for (int i = 0; i < 8; i++)
+        alphas += "\xCE\xB1\xCE\xB2";
+    for (int k = 70; k < 90; k++) {
+        SCOPED_TRACE(k);
+        std::string input = two + "\xCE\xB1\xCE\xB2\n" + filler().substr(6) + std::string(k, 'b') +
+                            alphas + mark + "c\n" + std::string(240 - k, 'a') + alphas + "\n";
+        EXPECT_EQ(utf8_lines(input, false), utf8_lines(input, true));
+    }
 }
 
 }  // namespace
