@@ -217,7 +217,9 @@ void read_opened(void* context, const char* name, int handle)
     ck.opening.opening_overlay = nullptr;
 }
 
+// The formatted output is not the checker's: it is dropped, a run at a time.
 void drop_byte(unsigned char) {}
+void drop_run(const unsigned char*, int) {}
 
 // The taps on for the run of checker on, off for none.
 void set_taps(Checker* on)
@@ -229,6 +231,7 @@ void set_taps(Checker* on)
     set_exit_tap(on ? on_exit : nullptr);
     set_open_taps(on ? open_file : nullptr, on ? read_opened : nullptr);
     set_output_tap(on ? drop_byte : nullptr);
+    set_output_run_tap(on ? drop_run : nullptr);
     detach_input(on);
 }
 
