@@ -168,10 +168,7 @@ void check_piece(Checker& ck, const Piece& p, const Place& at, const CodeSet& se
         check_plain_byte(p.raw[0], at, line);   // which keeps the byte
         return;
     }
-    if (line->raw.size() + static_cast<size_t>(p.bytes) <= RAW_KEPT)
-        line->raw.append(reinterpret_cast<const char*>(p.raw), static_cast<size_t>(p.bytes));
-    else
-        line->raw_cut = true;
+    keep_piece(p, line);
     switch (p.note) {
     case PIECE_CHAR: check_char(ck, p, at); break;
     case PIECE_MALFORMED: check_malformed(ck, p, at, set); break;
@@ -291,8 +288,11 @@ void end_coding_line(Checker& ck, LineCoding* line)
             f.lines.insert(line->high_at.line);
         else
             high_byte(ck, *line);
+        line->high_at = Place{};
+        line->high_byte = 0;
     }
-    *line = LineCoding{};
+    line->raw.clear();   // keeps its room for the next line
+    line->raw_cut = line->high_seen = false;
 }
 
 void check_declaration(Checker& ck, const std::string& text, const Place& at)

@@ -59,6 +59,20 @@ void start_encoding_checks(Checker& ck);
 // A piece that a decoder took, standing at at, of a source read in set.
 void check_piece(Checker& ck, const Piece& p, const Place& at, const CodeSet& set,
                  LineCoding* line);
+// Keeps the bytes of a piece (all of them or none, RAW_KEPT at most).
+inline void keep_piece(const Piece& p, LineCoding* line)
+{
+    if (line->raw.size() + static_cast<size_t>(p.bytes) <= RAW_KEPT)
+        line->raw.append(reinterpret_cast<const char*>(p.raw), static_cast<size_t>(p.bytes));
+    else
+        line->raw_cut = true;
+}
+// A piece of an ASCII character, in which check_piece finds nothing to tell:
+// keep_piece does all it does.
+inline bool piece_is_ascii(const Piece& p)
+{
+    return p.note == PIECE_CHAR && p.cp < 0x80;
+}
 // Keeps a byte of the line (RAW_KEPT at most), for the test of UTF-8.
 inline void keep_raw(unsigned char b, LineCoding* line)
 {

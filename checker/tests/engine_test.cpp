@@ -93,6 +93,51 @@ TEST(Engine, ReferencesHaveColumnsAndLengths)
     EXPECT_EQ(call.length, 5);
 }
 
+// The diagnostics of one check that a document alone gives.
+std::vector<kc::Diagnostic> found(const std::string& text, const std::string& check)
+{
+    kc::RunOptions o;
+    o.args = {"doc.txt"};
+    o.overlays["doc.txt"] = text;
+    std::vector<kc::Diagnostic> of_check;
+    for (const kc::Diagnostic& d : kc::run_check(o).diagnostics)
+        if (d.check == check)
+            of_check.push_back(d);
+    return of_check;
+}
+
+// The text checks pass over most lines without measuring them: a word wider
+// than the line, and a gap wider than a loose line's, are told wherever on
+// the line they stand, and one just within the limit never is.
+TEST(Engine, WideWordsAndLooseGapsAreToldWhereverTheyStand)
+{
+    for (int before = 0; before <= 40; ++before) {
+        for (int length : {20, 21}) {
+            std::string prefix = before > 20 ? std::string(20, 'c') + " " : "";
+            int rest = before > 20 ? before - 20 : before;
+            prefix += rest == 0 ? "" : std::string(static_cast<size_t>(rest), 'a') + " ";
+            std::string line = prefix + std::string(static_cast<size_t>(length), 'w') + " cd";
+            auto words = found(".RM 20\n.IN 0\n" + line + "\n", "long-word");
+            SCOPED_TRACE(line);
+            ASSERT_EQ(words.size(), length > 20 ? 1u : 0u);
+            if (!words.empty()) {
+                EXPECT_EQ(words[0].place.column, static_cast<int>(prefix.size()) + 1);
+            }
+        }
+    }
+    for (int first = 1; first <= 16; ++first) {
+        std::string text = ".RM 20\n.IN 0\n" + std::string(static_cast<size_t>(first), 'w') +
+            " cd\n" + std::string(19, 'x') + " yy\n";
+        auto loose = found(text, "loose-line");
+        SCOPED_TRACE(first);
+        ASSERT_EQ(loose.size(), 18 - first > 5 ? 1u : 0u);
+        if (!loose.empty()) {
+            EXPECT_NE(loose[0].message.find("gaps of " + std::to_string(18 - first) + " blanks"),
+                      std::string::npos);
+        }
+    }
+}
+
 TEST(Engine, FilesAndTitlesAreTold)
 {
     kc::Outcome out = run_doc();
