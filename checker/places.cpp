@@ -261,11 +261,13 @@ void line_begins(Checker& ck)
     ck.reading.line_has_frames = !ck.reading.frames.empty();
     ck.reading.line_first_call = ck.reading.line_has_frames ? ck.reading.frames.front().call
                                                             : Place{};
-    if (ck.reading.frames.empty())
-        ck.reading.line_chain.clear();   // most lines: no copy of an empty chain
-    else
+    if (ck.reading.frames.empty()) {   // most lines: no copy of an empty chain
+        ck.reading.line_chain.clear();
+        ck.reading.begin_chain.clear();
+    } else {
         ck.reading.line_chain = ck.reading.frames.back().chain;
-    ck.reading.begin_chain = ck.reading.line_chain;
+        ck.reading.begin_chain = ck.reading.line_chain;
+    }
     ck.reading.ref_pending = false;
     ck.reading.reference_expanding = false;
     ck.reading.line_expanded = pushback_count > 0 && !ck.reading.frames.empty();
