@@ -116,7 +116,7 @@ struct Store {
     bool last_repeated = false;                  // the latest diagnostic was one met before
     std::unordered_map<std::string, int> seen;   // place, check and text: the diagnostic
     std::unordered_map<std::string, Findings> per_line;    // by file, line and check
-    std::unordered_map<std::string, Findings> per_check;   // by check
+    std::array<Findings, CHECK_COUNT + 1> per_check{};     // by Check, FORMATTER last
 };
 
 // Where what the run reads comes from: the sources, the expansions and the

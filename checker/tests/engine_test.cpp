@@ -138,6 +138,25 @@ TEST(Engine, WideWordsAndLooseGapsAreToldWhereverTheyStand)
     }
 }
 
+// Past its limit on one line, and past its limit in the run, a check's
+// findings are counted in a note of the last one kept.
+TEST(Engine, FindingsPastTheirLimitsAreCountedInANote)
+{
+    const std::string word(13, 'w');
+    std::string text = ".RM 12\n.IN 0\n";
+    for (int i = 0; i < 18; ++i)
+        text += word + (i < 17 ? " " : "\n");
+    for (int i = 0; i < 1001; ++i)
+        text += word + "\n";
+    auto words = found(text, "long-word");
+    ASSERT_EQ(words.size(), 1000u);
+    ASSERT_EQ(words[15].notes.size(), 1u);
+    EXPECT_EQ(words[15].notes[0].message, "and 2 more [long-word] on this line, not shown");
+    EXPECT_EQ(words[999].place.line, 987);
+    ASSERT_EQ(words[999].notes.size(), 1u);
+    EXPECT_EQ(words[999].notes[0].message, "and 17 more [long-word] in the run, not shown");
+}
+
 TEST(Engine, FilesAndTitlesAreTold)
 {
     kc::Outcome out = run_doc();
