@@ -1,4 +1,4 @@
-// kelvo-check's encoding checks, each with its place in characters: what the decoders made of each piece, and what the charset lacks.
+// kelvo-check's encoding checks: what the decoders made of each piece, what the charset lacks.
 #include "checker/encoding.h"
 
 #include "checker/engine.h"
@@ -303,8 +303,9 @@ void check_declaration(Checker& ck, const std::string& text, const Place& at)
     if (!declared_coding(p, static_cast<int>(text.size()), name) || find_codeset(name, true, &set))
         return;
     report(ck, at, Check::CODING,
-           std::string("coding ") + name + " is no encoding that kelvo knows (7bit, utf-8 or a code "
-           "page of iconv): the file is read in the run's encoding, " + run_encoding.name);
+           std::string("coding ") + name +
+               " is no encoding that kelvo knows (7bit, utf-8 or a code page of iconv): the file "
+               "is read in the run's encoding, " + run_encoding.name);
 }
 
 void finish_encoding_checks(Checker& ck)

@@ -1,4 +1,4 @@
-// kelvo-check's checks of how the sources are read: malformed bytes, characters the charset lacks, wide and unprintable characters, the limit of characters, bytes at seven bits.
+// kelvo-check's checks of how the sources are read: malformed and 7-bit bytes, the characters.
 #pragma once
 
 #include <cstdint>

@@ -276,6 +276,7 @@ TEST(Engine, OwnDescriptorsAreRefusedByWhatTheyAre)
         {"/proc/self/fd/1", "it is kelvo-check's standard output (descriptor 1),"},
         {"/dev/fd/2", "it is kelvo-check's standard error (descriptor 2),"},
         {"/proc/thread-self/fd/0", "it is standard input,"},
+        {"/proc/thread-self/status", "it is a file of kelvo-check's own process"},
     };
     for (const Case& c : cases) {
         kc::RunOptions o;
