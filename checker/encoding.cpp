@@ -206,15 +206,15 @@ std::string folded_as(int b)
 // for the file, with the declaration as its fix.
 int utf8_at_seven_bits(Checker& ck, const LineCoding& line)
 {
-    int at = add_plain(ck, line.high_at, Check::HIGH_BYTE,
-                       "this file is UTF-8 but is read at 7 bits (byte " +
-                           std::to_string(line.high_byte) + " here reads as " +
-                           folded_as(line.high_byte) + "): put \"" + UTF8_DECLARATION +
-                           "\" on its first line or give --encoding=utf-8");
+    int at = report(ck, line.high_at, Check::HIGH_BYTE,
+                    "this file is UTF-8 but is read at 7 bits (byte " +
+                        std::to_string(line.high_byte) + " here reads as " +
+                        folded_as(line.high_byte) + "): put \"" + UTF8_DECLARATION +
+                        "\" on its first line or give --encoding=utf-8",
+                    Level::Error);
     if (at < 0)
         return at;
     Diagnostic& d = ck.store.out.diagnostics[static_cast<size_t>(at)];
-    d.level = Level::Error;
     d.fixes.push_back({Place{line.high_at.file, 1, 1}, 0, std::string(UTF8_DECLARATION) + "\n",
                        "Declare the file UTF-8 (" + std::string(UTF8_DECLARATION) + ")"});
     return at;

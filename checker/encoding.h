@@ -14,9 +14,10 @@ namespace kc {
 
 struct Checker;
 
-// Adds a diagnostic of one of the checks (defined in store.cpp).
-void report(Checker& ck, const Place& at, Check check, const std::string& message,
-            Level level = Level::Warning);
+// Adds a diagnostic of one of the checks at the level (defined in store.cpp);
+// returns its index, or -1 when the check is off.
+int report(Checker& ck, const Place& at, Check check, const std::string& message,
+           Level level = Level::Warning);
 
 // A character that the charset lacks: where it first stands, how often.
 struct Missing {

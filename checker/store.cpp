@@ -110,12 +110,12 @@ int add_plain(Checker& ck, const Place& at, Check check, const std::string& mess
     return add(ck, at, check, message, {});
 }
 
-void report(Checker& ck, const Place& at, Check check, const std::string& message,
-            Level level)
+int report(Checker& ck, const Place& at, Check check, const std::string& message, Level level)
 {
     int i = add_plain(ck, at, check, message);
     if (i >= 0)
         ck.store.out.diagnostics[static_cast<size_t>(i)].level = level;
+    return i;
 }
 
 }   // namespace kc
