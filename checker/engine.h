@@ -213,6 +213,9 @@ int add_plain(Checker& ck, const Place& at, Check check, const std::string& mess
 
 // places.cpp
 std::string outside(const std::string& s);
+// The run's columns of a text in UTF-8 (a name as a message shows it): a
+// character each.
+int columns_of(const std::string& text);
 Place current_place(Checker& ck);
 Place read_back_from(Checker& ck, const Place& at);
 std::vector<Origin> inner_chain(Checker& ck);

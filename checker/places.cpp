@@ -33,6 +33,14 @@ std::string outside(const std::string& s)
     return out;
 }
 
+int columns_of(const std::string& text)
+{
+    int n = 0;
+    for (char c : text)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
 // Where a message about the text being handled now stands: the title's
 // command while a page title is printed, else the line just read.
 Place current_place(Checker& ck)
