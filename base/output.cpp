@@ -11,6 +11,7 @@ static Destinations dest = {false, false, false, -1, nullptr};
 const Destinations& destinations = dest;
 static unsigned char last_sent = 0;
 static void (*output_tap)(unsigned char byte) = nullptr;
+static void (*output_run_tap)(const unsigned char* bytes, int n) = nullptr;
 static bool suppressed = false;
 static bool failed = false;
 
@@ -102,6 +103,11 @@ bool printer_file_is(const char* name)
 void set_output_tap(void (*tap)(unsigned char byte))
 {
     output_tap = tap;
+}
+
+void set_output_run_tap(void (*tap)(const unsigned char* bytes, int n))
+{
+    output_run_tap = tap;
 }
 
 unsigned char last_byte_sent()
@@ -276,6 +282,11 @@ static void outch_run_plain(const unsigned char* p, int n)
         return;
     if (console_alone()) {
         console_put_run(p, n);
+        last_sent = p[n - 1];
+        return;
+    }
+    if (output_tap != nullptr && output_run_tap != nullptr) {
+        output_run_tap(p, n);
         last_sent = p[n - 1];
         return;
     }

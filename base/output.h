@@ -27,6 +27,10 @@ bool printer_file_is(const char* name);
 // When set, outch hands every byte it would send to tap instead of the
 // destinations (the printer preview and the tests use it); nullptr ends it.
 void set_output_tap(void (*tap)(unsigned char byte));
+// When set beside the byte tap, outch_run hands each run it would send to
+// tap whole, in place of a call of the byte tap for each of its bytes (a
+// run holds no carriage return or line feed); nullptr ends it.
+void set_output_run_tap(void (*tap)(const unsigned char* bytes, int n));
 // The last byte sent (0 before the first).
 unsigned char last_byte_sent();
 void outch(int byte);

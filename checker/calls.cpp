@@ -160,8 +160,7 @@ std::string nearest_command(Checker& ck, const std::string& line, int* length)
     std::string near = nearest_name(word, names);
     if (near.empty())
         near = nearest_name(common::upper_case(word), names);
-    for (char c : word)
-        *length += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    *length = columns_of(word);
     return near;
 }
 

@@ -1,4 +1,4 @@
-// kelvo-check's encoding checks, each with its place in characters: what the decoders made of each piece, and what the charset lacks.
+// kelvo-check's encoding checks: what the decoders made of each piece, what the charset lacks.
 #include "checker/encoding.h"
 
 #include "checker/engine.h"
@@ -168,10 +168,7 @@ void check_piece(Checker& ck, const Piece& p, const Place& at, const CodeSet& se
         check_plain_byte(p.raw[0], at, line);   // which keeps the byte
         return;
     }
-    if (line->raw.size() + static_cast<size_t>(p.bytes) <= RAW_KEPT)
-        line->raw.append(reinterpret_cast<const char*>(p.raw), static_cast<size_t>(p.bytes));
-    else
-        line->raw_cut = true;
+    keep_piece(p, line);
     switch (p.note) {
     case PIECE_CHAR: check_char(ck, p, at); break;
     case PIECE_MALFORMED: check_malformed(ck, p, at, set); break;
@@ -209,15 +206,15 @@ std::string folded_as(int b)
 // for the file, with the declaration as its fix.
 int utf8_at_seven_bits(Checker& ck, const LineCoding& line)
 {
-    int at = add_plain(ck, line.high_at, Check::HIGH_BYTE,
-                       "this file is UTF-8 but is read at 7 bits (byte " +
-                           std::to_string(line.high_byte) + " here reads as " +
-                           folded_as(line.high_byte) + "): put \"" + UTF8_DECLARATION +
-                           "\" on its first line or give --encoding=utf-8");
+    int at = report(ck, line.high_at, Check::HIGH_BYTE,
+                    "this file is UTF-8 but is read at 7 bits (byte " +
+                        std::to_string(line.high_byte) + " here reads as " +
+                        folded_as(line.high_byte) + "): put \"" + UTF8_DECLARATION +
+                        "\" on its first line or give --encoding=utf-8",
+                    Level::Error);
     if (at < 0)
         return at;
     Diagnostic& d = ck.store.out.diagnostics[static_cast<size_t>(at)];
-    d.level = Level::Error;
     d.fixes.push_back({Place{line.high_at.file, 1, 1}, 0, std::string(UTF8_DECLARATION) + "\n",
                        "Declare the file UTF-8 (" + std::string(UTF8_DECLARATION) + ")"});
     return at;
@@ -291,8 +288,11 @@ void end_coding_line(Checker& ck, LineCoding* line)
             f.lines.insert(line->high_at.line);
         else
             high_byte(ck, *line);
+        line->high_at = Place{};
+        line->high_byte = 0;
     }
-    *line = LineCoding{};
+    line->raw.clear();   // keeps its room for the next line
+    line->raw_cut = line->high_seen = false;
 }
 
 void check_declaration(Checker& ck, const std::string& text, const Place& at)
@@ -303,8 +303,9 @@ void check_declaration(Checker& ck, const std::string& text, const Place& at)
     if (!declared_coding(p, static_cast<int>(text.size()), name) || find_codeset(name, true, &set))
         return;
     report(ck, at, Check::CODING,
-           std::string("coding ") + name + " is no encoding that kelvo knows (7bit, utf-8 or a code "
-           "page of iconv): the file is read in the run's encoding, " + run_encoding.name);
+           std::string("coding ") + name +
+               " is no encoding that kelvo knows (7bit, utf-8 or a code page of iconv): the file "
+               "is read in the run's encoding, " + run_encoding.name);
 }
 
 void finish_encoding_checks(Checker& ck)

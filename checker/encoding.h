@@ -1,4 +1,4 @@
-// kelvo-check's checks of how the sources are read: malformed bytes, characters the charset lacks, wide and unprintable characters, the limit of characters, bytes at seven bits.
+// kelvo-check's checks of how the sources are read: malformed and 7-bit bytes, the characters.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,10 @@ namespace kc {
 
 struct Checker;
 
-// Adds a diagnostic of one of the checks (defined in store.cpp).
-void report(Checker& ck, const Place& at, Check check, const std::string& message,
-            Level level = Level::Warning);
+// Adds a diagnostic of one of the checks at the level (defined in store.cpp);
+// returns its index, or -1 when the check is off.
+int report(Checker& ck, const Place& at, Check check, const std::string& message,
+           Level level = Level::Warning);
 
 // A character that the charset lacks: where it first stands, how often.
 struct Missing {
@@ -59,6 +60,20 @@ void start_encoding_checks(Checker& ck);
 // A piece that a decoder took, standing at at, of a source read in set.
 void check_piece(Checker& ck, const Piece& p, const Place& at, const CodeSet& set,
                  LineCoding* line);
+// Keeps the bytes of a piece (all of them or none, RAW_KEPT at most).
+inline void keep_piece(const Piece& p, LineCoding* line)
+{
+    if (line->raw.size() + static_cast<size_t>(p.bytes) <= RAW_KEPT)
+        line->raw.append(reinterpret_cast<const char*>(p.raw), static_cast<size_t>(p.bytes));
+    else
+        line->raw_cut = true;
+}
+// A piece of an ASCII character, in which check_piece finds nothing to tell:
+// keep_piece does all it does.
+inline bool piece_is_ascii(const Piece& p)
+{
+    return p.note == PIECE_CHAR && p.cp < 0x80;
+}
 // Keeps a byte of the line (RAW_KEPT at most), for the test of UTF-8.
 inline void keep_raw(unsigned char b, LineCoding* line)
 {

@@ -117,7 +117,7 @@ struct Store {
     bool last_repeated = false;                  // the latest diagnostic was one met before
     std::unordered_map<std::string, int> seen;   // place, check and text: the diagnostic
     std::unordered_map<std::string, Findings> per_line;    // by file, line and check
-    std::unordered_map<std::string, Findings> per_check;   // by check
+    std::array<Findings, CHECK_COUNT + 1> per_check{};     // by Check, FORMATTER last
 };
 
 // Where what the run reads comes from: the sources, the expansions and the
@@ -217,6 +217,9 @@ int add_plain(Checker& ck, const Place& at, Check check, const std::string& mess
 
 // places.cpp
 std::string outside(const std::string& s);
+// The run's columns of a text in UTF-8 (a name as a message shows it): a
+// character each.
+int columns_of(const std::string& text);
 Place current_place(Checker& ck);
 Place read_back_from(Checker& ck, const Place& at);
 std::vector<Origin> inner_chain(Checker& ck);

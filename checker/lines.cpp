@@ -69,6 +69,35 @@ int width_of(char* word, int len)
     return w;
 }
 
+// Whether the n bytes at text hold a stretch of more than longest bytes
+// that in takes. Each such stretch takes in one of the places longest,
+// 2 * longest + 1, ... (one in every longest + 1), so only the stretches
+// through those places are measured.
+template <typename In>
+bool holds_stretch_over(const char* text, size_t n, size_t longest, In in)
+{
+    for (size_t i = longest; i < n; i += longest + 1) {
+        if (!in(text[i]))
+            continue;
+        size_t from = i, to = i + 1;
+        while (to < n && in(text[to]))
+            to++;
+        while (from > 0 && in(text[from - 1]))
+            from--;
+        if (to - from > longest)
+            return true;
+    }
+    return false;
+}
+
+// Whether a word of the n bytes at line may be wider than room columns: no
+// word is wider than its bytes are many.
+bool may_hold_wider(const char* line, size_t n, long room)
+{
+    return room < 0 || holds_stretch_over(line, n, static_cast<size_t>(room),
+                                          [](char c) { return !ends_word(c); });
+}
+
 void check_words(Checker& ck, const char* line)
 {
     if (params.fill_mode.s[0] == 0 || params.centre_count > 0)
@@ -77,6 +106,8 @@ void check_words(Checker& ck, const char* line)
     long room = std::min<long>(std::max(rm - params.indent.s[0], rm - params.next_indent),
                                LINE_BUDGET);
     size_t n = std::strlen(line);
+    if (!may_hold_wider(line, n, room))
+        return;
     std::string longer;   // a line longer than the padded copy holds (none is, as read)
     bool padded = n + 1 + LINE_PAD <= ck.lines.padded.size();
     if (!padded)
@@ -443,14 +474,14 @@ int code_columns(pos_t code)
 // put past the right margin: told once for each translation.
 void check_wide_translations(Checker& ck, const char* text)
 {
-    if (std::strchr(text, params.TC.s[0] & 0xFF) == nullptr)
+    const char tc = static_cast<char>(pair_char(params.TC.s[0]));   // the one of its class
+    const char* p = tc != 0 ? std::strchr(text, tc) : nullptr;
+    if (p == nullptr)
         return;   // no translation in the line
     long extra = 0;
     std::vector<int> wide;
-    for (size_t i = 0; text[i] != 0 && text[i + 1] != 0; ++i) {
-        if (char_class(static_cast<unsigned char>(text[i])) != CLS_TRANSLATION)
-            continue;
-        int x = static_cast<unsigned char>(text[++i]);
+    for (; p != nullptr && p[1] != 0; p = std::strchr(p + 2, tc)) {
+        int x = static_cast<unsigned char>(p[1]);
         int columns = code_columns(table_entry(trtab, x));
         if (columns > 1) {
             extra += columns - 1;
@@ -483,9 +514,9 @@ void check_loose_line(Checker& ck, const char* text)
     if (params.fill_mode.s[0] == 0 || params.justify_flag == 0 || params.centre_count > 0 ||
         ck.lines.in_title)
         return;
-    static const std::string loose(2 + LOOSE_GAP, ' ');
     size_t i = std::strspn(text, " ");   // the indent
-    if (std::strstr(text + i, loose.c_str()) == nullptr)
+    if (!holds_stretch_over(text + i, std::strlen(text + i), 1 + LOOSE_GAP,
+                            [](char c) { return c == ' '; }))
         return;   // no gap as wide: most lines
     std::vector<int> gaps;
     auto ends = [text](size_t at) {

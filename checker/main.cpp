@@ -69,7 +69,8 @@ const char* usage_head =
     "KELVO_POOL, KELVO_PUSHBACK, KELVO_ENCODING and KELVO_CHARSET are taken as by kelvo.\n";
 
 struct Options {
-    std::vector<std::string> encodings;   // --encoding=NAME, --charset=NAME, --safe, --unsafe for the run
+    // --encoding=NAME, --charset=NAME, --safe, --unsafe: passed on to the run
+    std::vector<std::string> encodings;
     bool json = false;
     std::set<std::string> disabled;
     std::vector<std::string> args;

@@ -68,15 +68,6 @@ Place word_place(Checker& ck, const std::string& word)
     return p;
 }
 
-// The run's columns of a name as a message shows it (in UTF-8): a character each.
-int columns_of(const std::string& name)
-{
-    int n = 0;
-    for (char c : name)
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-
 // A reference name that no writer means: one that begins with a blank, or
 // one that runs on past REFERENCE_NAME_LONG characters (a lone reference
 // character, most often, which takes the text after it as a name).

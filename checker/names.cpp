@@ -41,13 +41,11 @@ int tell_unclosed(Checker& ck)
             all[i].check.clear();   // taken out when the run ends
     std::string what = o.macro ? "macro " : "diversion ";
     std::string name = o.name.empty() ? "(without a name)" : outside(o.name);
-    int at = add_plain(ck, o.place, Check::UNCLOSED,
-                       what + name + " opened at " + o.place.file + ":" +
-                           std::to_string(o.place.line) + " has no " + (o.macro ? ".EM" : ".ED") +
-                           ": " + swallowed(o));
-    if (at >= 0)
-        all[static_cast<size_t>(at)].level = Level::Error;
-    return at;
+    return report(ck, o.place, Check::UNCLOSED,
+                  what + name + " opened at " + o.place.file + ":" +
+                      std::to_string(o.place.line) + " has no " + (o.macro ? ".EM" : ".ED") +
+                      ": " + swallowed(o),
+                  Level::Error);
 }
 
 // True when the open definition's closing command follows in its source,

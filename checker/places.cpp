@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "base/limits.h"
@@ -30,6 +31,14 @@ std::string outside(const std::string& s)
         out.append(reinterpret_cast<const char*>(b), static_cast<size_t>(n));
     }
     return out;
+}
+
+int columns_of(const std::string& text)
+{
+    int n = 0;
+    for (char c : text)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
 }
 
 // Where a message about the text being handled now stands: the title's
@@ -118,7 +127,7 @@ void end_source_line(Checker& ck, Source& s)
                       std::to_string(LINE_BUDGET + 1) + " and its line end, as another");
     if (s.line <= 2 && s.diversion.empty())
         check_declaration(ck, s.text, source_place(ck, s, s.line, 1));
-    s.last_text = s.text;
+    s.last_text.swap(s.text);   // both keep their room: no line is copied
     s.text.clear();
     s.length = 0;
     if (s.line < INT_MAX)
@@ -126,6 +135,23 @@ void end_source_line(Checker& ck, Source& s)
     s.column = 1;
     end_coding_line(ck, &s.coding);
     s.last_newline = true;
+}
+
+// The line being read begins at the next character of s. Of a file, its
+// place is written over the last one's, which keeps the room of its name.
+void line_starts_at(Checker& ck, const Source& s)
+{
+    Reading& r = ck.reading;
+    if (!s.diversion.empty()) {
+        r.line_place = source_place(ck, s, s.line, s.column);
+        r.line_via = Place{s.diversion, s.line, s.column};
+        return;
+    }
+    r.line_place.file = s.name;
+    r.line_place.line = s.line;
+    r.line_place.column = s.column;
+    r.line_via.file.clear();
+    r.line_via.line = r.line_via.column = 0;
 }
 
 // One character as the formatter reads it (PIECE_NONE: bytes dropped),
@@ -136,8 +162,7 @@ void take_char(Checker& ck, Source& s, int ch)
     s.last_line = s.line;
     s.last_column = s.column;
     if (ck.reading.awaiting_line) {
-        ck.reading.line_place = source_place(ck, s, s.line, s.column);
-        ck.reading.line_via = s.diversion.empty() ? Place{} : Place{s.diversion, s.line, s.column};
+        line_starts_at(ck, s);
         ck.reading.awaiting_line = false;
     }
     if (ch == PIECE_NONE)
@@ -158,7 +183,15 @@ void take_char(Checker& ck, Source& s, int ch)
 // (neither zero nor a line end): one column each.
 int plain_stretch(const unsigned char* bytes, int n)
 {
+    constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
     int k = 0;
+    for (uint64_t x; k + 8 <= n; k += 8) {
+        std::memcpy(&x, bytes + k, 8);
+        uint64_t feeds = x ^ ('\n' * ONES);
+        uint64_t stops = (((x - ONES) & ~x) | ((feeds - ONES) & ~feeds) | x) & HIGH;
+        if (stops != 0)
+            break;   // a zero, a line feed or a byte above 127 among these
+    }
     while (k < n && bytes[k] != 0 && bytes[k] != '\n' && bytes[k] < 128)
         k++;
     return k;
@@ -192,8 +225,11 @@ void take_fresh(Checker& ck, int stream, const unsigned char* bytes, int n)
     ck.reading.stream = stream;
     Source& s = *ck.reading.source;
     if (bytes == last_piece.raw && n == last_piece.bytes) {
-        check_piece(ck, last_piece, source_place(ck, s, s.line, s.column), source_codeset(stream),
-                    &s.coding);
+        if (piece_is_ascii(last_piece))
+            keep_piece(last_piece, &s.coding);   // nothing to tell: no place to make
+        else
+            check_piece(ck, last_piece, source_place(ck, s, s.line, s.column),
+                        source_codeset(stream), &s.coding);
         take_char(ck, s, last_piece.ch);
         return;
     }
@@ -233,8 +269,13 @@ void line_begins(Checker& ck)
     ck.reading.line_has_frames = !ck.reading.frames.empty();
     ck.reading.line_first_call = ck.reading.line_has_frames ? ck.reading.frames.front().call
                                                             : Place{};
-    ck.reading.line_chain = inner_chain(ck);
-    ck.reading.begin_chain = ck.reading.line_chain;
+    if (ck.reading.frames.empty()) {   // most lines: no copy of an empty chain
+        ck.reading.line_chain.clear();
+        ck.reading.begin_chain.clear();
+    } else {
+        ck.reading.line_chain = ck.reading.frames.back().chain;
+        ck.reading.begin_chain = ck.reading.line_chain;
+    }
     ck.reading.ref_pending = false;
     ck.reading.reference_expanding = false;
     ck.reading.line_expanded = pushback_count > 0 && !ck.reading.frames.empty();

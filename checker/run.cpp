@@ -161,19 +161,20 @@ std::string descriptor_named(const std::string& full)
     for (int fd = 0; fd < 3; ++fd)
         if (full == streams[fd])
             return descriptor(fd);
+    const char* own_file = "a file of kelvo-check's own process (not a file of the document)";
+    auto begins = [&full](const char* prefix) {
+        return full.compare(0, std::strlen(prefix), prefix) == 0;
+    };
     for (const char* prefix : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
-        if (full.compare(0, std::strlen(prefix), prefix) != 0)
+        if (!begins(prefix))
             continue;
         std::string rest = full.substr(std::strlen(prefix));
         if (!rest.empty() && rest.size() < 10 &&
             rest.find_first_not_of("0123456789") == std::string::npos)
             return descriptor(std::atoi(rest.c_str()));
+        return own_file;
     }
-    const char* own = "/proc/thread-self/";
-    if (full.compare(0, std::strlen(own), own) == 0 || full.compare(0, 8, "/dev/fd/") == 0 ||
-        full.compare(0, 14, "/proc/self/fd/") == 0)
-        return "a file of kelvo-check's own process (not a file of the document)";
-    return "";
+    return begins("/proc/thread-self/") ? own_file : "";
 }
 
 // What the name kelvo would open for reading is, when it is one of the
@@ -217,7 +218,9 @@ void read_opened(void* context, const char* name, int handle)
     ck.opening.opening_overlay = nullptr;
 }
 
+// The formatted output is not the checker's: it is dropped, a run at a time.
 void drop_byte(unsigned char) {}
+void drop_run(const unsigned char*, int) {}
 
 // The taps on for the run of checker on, off for none.
 void set_taps(Checker* on)
@@ -229,6 +232,7 @@ void set_taps(Checker* on)
     set_exit_tap(on ? on_exit : nullptr);
     set_open_taps(on ? open_file : nullptr, on ? read_opened : nullptr);
     set_output_tap(on ? drop_byte : nullptr);
+    set_output_run_tap(on ? drop_run : nullptr);
     detach_input(on);
 }
 

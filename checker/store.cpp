@@ -2,6 +2,8 @@
 // before, and the findings of one check past their limits counted in a note.
 #include "checker/engine.h"
 
+#include <utility>
+
 namespace kc {
 
 namespace {
@@ -33,24 +35,27 @@ std::string seen_key(const Place& at, Check check, const std::string& message)
         check_name(check) + ":" + message;
 }
 
-// A diagnostic met before at the same place with the same text is counted;
-// past LINE_FINDINGS_MAX of one check on one source line, or
-// CHECK_FINDINGS_MAX of one check in the run, the rest are counted in a
-// note of the last one kept. Returns its index, or -1 for a new one.
-int repeated(Checker& ck, const Place& at, Check check, const std::string& message)
+// A diagnostic met before at the same place with the same text (seen, its
+// key) is counted; past LINE_FINDINGS_MAX of one check on one source line
+// (line, the key of their count), or CHECK_FINDINGS_MAX of one check in the
+// run, the rest are counted in a note of the last one kept. Returns its
+// index, or -1 for a new one.
+int repeated(Checker& ck, const Place& at, Check check, const std::string& seen,
+             const std::string& line)
 {
-    auto same = ck.store.seen.find(seen_key(at, check, message));
+    auto same = ck.store.seen.find(seen);
     ck.store.last_repeated = true;
     if (same != ck.store.seen.end()) {
         ck.store.out.diagnostics[static_cast<size_t>(same->second)].count++;
         return same->second;
     }
-    Findings& all = ck.store.per_check[check_name(check)];
+    Findings& all = ck.store.per_check[static_cast<size_t>(check)];
+    std::string name = check_name(check);
     if (all.kept >= CHECK_FINDINGS_MAX)
-        return overflow(ck, all, at, "[" + std::string(check_name(check)) + "] in the run");
-    auto line = ck.store.per_line.find(line_key(at, check));
-    if (line != ck.store.per_line.end() && line->second.kept >= LINE_FINDINGS_MAX)
-        return overflow(ck, line->second, at, "[" + std::string(check_name(check)) + "] on this line");
+        return overflow(ck, all, at, "[" + name + "] in the run");
+    auto on_line = ck.store.per_line.find(line);
+    if (on_line != ck.store.per_line.end() && on_line->second.kept >= LINE_FINDINGS_MAX)
+        return overflow(ck, on_line->second, at, "[" + name + "] on this line");
     return -1;
 }
 
@@ -61,7 +66,8 @@ int add_noted(Checker& ck, const Place& at, Check check, const std::string& mess
 {
     if (check != Check::FORMATTER && ck.store.disabled[static_cast<size_t>(check)])
         return -1;
-    int known = repeated(ck, at, check, message);
+    std::string seen = seen_key(at, check, message), line = line_key(at, check);
+    int known = repeated(ck, at, check, seen, line);
     if (known >= 0)
         return known;
     ck.store.last_repeated = false;
@@ -83,9 +89,10 @@ int add_noted(Checker& ck, const Place& at, Check check, const std::string& mess
     if (d.notes.size() > CHAIN_MAX)
         d.notes.resize(CHAIN_MAX);
     int index = static_cast<int>(ck.store.out.diagnostics.size());
-    ck.store.out.diagnostics.push_back(d);
-    ck.store.seen[seen_key(at, check, message)] = index;
-    for (Findings* f : {&ck.store.per_line[line_key(at, check)], &ck.store.per_check[check_name(check)]}) {
+    ck.store.out.diagnostics.push_back(std::move(d));
+    ck.store.seen[seen] = index;
+    Findings& in_run = ck.store.per_check[static_cast<size_t>(check)];
+    for (Findings* f : {&ck.store.per_line[line], &in_run}) {
         f->kept++;
         f->last = index;
     }
@@ -103,12 +110,12 @@ int add_plain(Checker& ck, const Place& at, Check check, const std::string& mess
     return add(ck, at, check, message, {});
 }
 
-void report(Checker& ck, const Place& at, Check check, const std::string& message,
-            Level level)
+int report(Checker& ck, const Place& at, Check check, const std::string& message, Level level)
 {
     int i = add_plain(ck, at, check, message);
     if (i >= 0)
         ck.store.out.diagnostics[static_cast<size_t>(i)].level = level;
+    return i;
 }
 
 }   // namespace kc

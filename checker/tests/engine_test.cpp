@@ -93,6 +93,70 @@ TEST(Engine, ReferencesHaveColumnsAndLengths)
     EXPECT_EQ(call.length, 5);
 }
 
+// The diagnostics of one check that a document alone gives.
+std::vector<kc::Diagnostic> found(const std::string& text, const std::string& check)
+{
+    kc::RunOptions o;
+    o.args = {"doc.txt"};
+    o.overlays["doc.txt"] = text;
+    std::vector<kc::Diagnostic> of_check;
+    for (const kc::Diagnostic& d : kc::run_check(o).diagnostics)
+        if (d.check == check)
+            of_check.push_back(d);
+    return of_check;
+}
+
+// The text checks pass over most lines without measuring them: a word wider
+// than the line, and a gap wider than a loose line's, are told wherever on
+// the line they stand, and one just within the limit never is.
+TEST(Engine, WideWordsAndLooseGapsAreToldWhereverTheyStand)
+{
+    for (int before = 0; before <= 40; ++before) {
+        for (int length : {20, 21}) {
+            std::string prefix = before > 20 ? std::string(20, 'c') + " " : "";
+            int rest = before > 20 ? before - 20 : before;
+            prefix += rest == 0 ? "" : std::string(static_cast<size_t>(rest), 'a') + " ";
+            std::string line = prefix + std::string(static_cast<size_t>(length), 'w') + " cd";
+            auto words = found(".RM 20\n.IN 0\n" + line + "\n", "long-word");
+            SCOPED_TRACE(line);
+            ASSERT_EQ(words.size(), length > 20 ? 1u : 0u);
+            if (!words.empty()) {
+                EXPECT_EQ(words[0].place.column, static_cast<int>(prefix.size()) + 1);
+            }
+        }
+    }
+    for (int first = 1; first <= 16; ++first) {
+        std::string text = ".RM 20\n.IN 0\n" + std::string(static_cast<size_t>(first), 'w') +
+            " cd\n" + std::string(19, 'x') + " yy\n";
+        auto loose = found(text, "loose-line");
+        SCOPED_TRACE(first);
+        ASSERT_EQ(loose.size(), 18 - first > 5 ? 1u : 0u);
+        if (!loose.empty()) {
+            EXPECT_NE(loose[0].message.find("gaps of " + std::to_string(18 - first) + " blanks"),
+                      std::string::npos);
+        }
+    }
+}
+
+// Past its limit on one line, and past its limit in the run, a check's
+// findings are counted in a note of the last one kept.
+TEST(Engine, FindingsPastTheirLimitsAreCountedInANote)
+{
+    const std::string word(13, 'w');
+    std::string text = ".RM 12\n.IN 0\n";
+    for (int i = 0; i < 18; ++i)
+        text += word + (i < 17 ? " " : "\n");
+    for (int i = 0; i < 1001; ++i)
+        text += word + "\n";
+    auto words = found(text, "long-word");
+    ASSERT_EQ(words.size(), 1000u);
+    ASSERT_EQ(words[15].notes.size(), 1u);
+    EXPECT_EQ(words[15].notes[0].message, "and 2 more [long-word] on this line, not shown");
+    EXPECT_EQ(words[999].place.line, 987);
+    ASSERT_EQ(words[999].notes.size(), 1u);
+    EXPECT_EQ(words[999].notes[0].message, "and 17 more [long-word] in the run, not shown");
+}
+
 TEST(Engine, FilesAndTitlesAreTold)
 {
     kc::Outcome out = run_doc();
@@ -212,6 +276,7 @@ TEST(Engine, OwnDescriptorsAreRefusedByWhatTheyAre)
         {"/proc/self/fd/1", "it is kelvo-check's standard output (descriptor 1),"},
         {"/dev/fd/2", "it is kelvo-check's standard error (descriptor 2),"},
         {"/proc/thread-self/fd/0", "it is standard input,"},
+        {"/proc/thread-self/status", "it is a file of kelvo-check's own process"},
     };
     for (const Case& c : cases) {
         kc::RunOptions o;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/output.h"
 #include "base/params.h"
@@ -195,6 +196,34 @@ TEST_F(OutputSink, TheTapTakesTheBytesInsteadOfTheDestinations)
     send("a\r\r\n");
     set_output_tap(nullptr);
     EXPECT_EQ(tapped, "a\r\n");
+    EXPECT_EQ(console_text(), "");
+}
+
+void run_tap(const unsigned char* bytes, int n);
+std::vector<std::string> tapped_runs;
+void run_tap(const unsigned char* bytes, int n)
+{
+    tapped_runs.emplace_back(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+}
+
+// Beside the byte tap, a tap for runs takes each run whole, its mapped
+// bytes as they are sent; single bytes still take the byte tap, and the
+// rule of carriage returns goes on from a run's last byte.
+TEST_F(OutputSink, TheRunTapTakesEachRunWhole)
+{
+    tapped.clear();
+    tapped_runs.clear();
+    set_byte_output(0x80, reinterpret_cast<const unsigned char*>("\xCE\xB1"), 2, 0x3B1, "utf-8");
+    set_output_tap(tap);
+    set_output_run_tap(run_tap);
+    send("\r");
+    outch_run(reinterpret_cast<const unsigned char*>("bcd"), 3);
+    outch_run(reinterpret_cast<const unsigned char*>("x\x80y"), 3);
+    send("\r\r");
+    set_output_run_tap(nullptr);
+    set_output_tap(nullptr);
+    EXPECT_EQ(tapped_runs, (std::vector<std::string>{"bcd", "x\xCE\xB1y"}));
+    EXPECT_EQ(tapped, "\r\r");
     EXPECT_EQ(console_text(), "");
 }
 
