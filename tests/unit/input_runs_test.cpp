@@ -137,7 +137,7 @@ TEST(LineRuns, CharactersBeyondAsciiInARunReadAsTheDecoderReadsThem)
     std::string alphas;
     for (int i = 0; i < 8; i++)
         alphas += "\xCE\xB1\xCE\xB2";
-    for (int k = 70; k < 90; k++) {
+    for (size_t k = 70; k < 90; k++) {
         SCOPED_TRACE(k);
         std::string input = two + "\xCE\xB1\xCE\xB2\n" + filler().substr(6) + std::string(k, 'b') +
                             alphas + mark + "c\n" + std::string(240 - k, 'a') + alphas + "\n";
