@@ -92,24 +92,46 @@ static inline void append_word(const char* word, size_t len, size_t readable, in
     pending.bytes = static_cast<int16_t>(at);
 }
 
+// Puts out the pending line, spread first when justifying, because the
+// next word does not fit in room.
+static void break_for_word(int16_t room)
+{
+    int16_t extra = extra_blanks(room);
+    if (params.justify_flag != 0) spread_pending(extra);
+    break_line();
+}
+
 // add_word for a word of len bytes, readable bytes of which can be read,
 // followed by its blanks; a plain one (all its characters plain) needs no
-// walk to be measured.
-static inline __attribute__((always_inline)) void add_word_of(const char* word, size_t len,
+// walk to be measured. True when it put out the line before the word.
+static inline __attribute__((always_inline)) bool add_word_of(const char* word, size_t len,
                                                               size_t readable, bool plain,
                                                               int16_t blanks)
 {
     int16_t w = plain ? plain_width(static_cast<int>(len), 1) : STRLN3(word, 1, 1);
     int16_t needed = w16(static_cast<long>(w) + blanks);
-    if (bytes_full(len, blanks) || w16(static_cast<long>(pending.width) + needed) > text_room()) {
-        int16_t extra = extra_blanks(text_room());
-        if (params.justify_flag != 0) spread_pending(extra);
-        break_line();
-    }
+    int16_t room = text_room();
+    bool broke = bytes_full(len, blanks) || w16(static_cast<long>(pending.width) + needed) > room;
+    if (broke) break_for_word(room);
     pending.width = w16(static_cast<long>(pending.width) + needed);
     append_word(word, len, readable, blanks);
     pending.words = w16(pending.words + 1);
     if (word_top < pending.top) pending.top = word_top;
+    return broke;
+}
+
+// add_word_of for a plain word of a padded line (WORD_BLOCK bytes may be
+// read from it), with the room of the line known.
+static inline __attribute__((always_inline)) bool add_plain_word(const char* word, int len,
+                                                                 int16_t blanks, int16_t room)
+{
+    int16_t needed = w16(static_cast<long>(plain_width(len, 1)) + blanks);
+    bool broke = bytes_full(static_cast<size_t>(len), blanks) || w16(static_cast<long>(pending.width) + needed) > room;
+    if (broke) break_for_word(room);
+    pending.width = w16(static_cast<long>(pending.width) + needed);
+    append_word(word, static_cast<size_t>(len), WORD_BLOCK, blanks);
+    pending.words = w16(pending.words + 1);
+    return broke;
 }
 
 void add_word(const char* word)
@@ -118,40 +140,88 @@ void add_word(const char* word)
     add_word_of(word, len, len + 1, false, w16(1 + word_ends_sentence()));
 }
 
-// Adds a word that is not all plain, as a string of its own for STRLN3.
-static void add_odd_word(const char* text, int len, int16_t blanks)
+// Adds a word that is not all plain, as a string of its own for STRLN3;
+// true when it put out the line before it.
+static bool add_odd_word(const char* text, int len, int16_t blanks)
 {
     char word[LINE_SIZE];
     size_t n = static_cast<size_t>(len);
     std::memcpy(word, text, n);
     word[n] = 0;
-    add_word_of(word, n, n + 1, false, blanks);
+    return add_word_of(word, n, n + 1, false, blanks);
+}
+
+// The blanks behind the word from start up to stop: two behind a sentence.
+static inline int16_t word_blanks(const char* text, int start, int stop)
+{
+    return w16(1 + ends_sentence(static_cast<unsigned char>(text[stop - 1]), text + start, stop - start));
+}
+
+// The words of the list from i on, as long as each is plain (marks, when
+// given, tell) and fits in room with its blanks; the pending line's counts
+// are kept in locals meanwhile. Returns the first word not taken.
+static int add_fitting_words(const char* text, const LineWords* words, int i, const LineMarks* marks,
+                             int16_t room)
+{
+    int at = pending.bytes, nb = pending.blanks, taken = i;
+    int16_t width = pending.width;
+    char* out = pending.text;
+    for (; i < words->count; i++) {
+        int start = words->start[i], stop = words->stop[i], len = stop - start;
+        int16_t blanks = word_blanks(text, start, stop);
+        int16_t needed = w16(static_cast<long>(len) + blanks);
+        if (at + len + blanks > LINE_BUDGET || w16(static_cast<long>(width) + needed) > room) break;
+        if (marks != nullptr && next_set_mark(marks->odd, start) < stop) break;
+        if (len <= static_cast<int>(WORD_BLOCK) && at + static_cast<int>(WORD_BLOCK) <= LINE_SIZE)
+            std::memcpy(out + at, text + start, WORD_BLOCK);
+        else
+            std::memcpy(out + at, text + start, static_cast<size_t>(len));
+        at += len;
+        out[at] = ' ';
+        out[at + 1] = ' ';
+        pending.blank_at[nb] = static_cast<int16_t>(at);
+        pending.blank_at[nb + 1] = static_cast<int16_t>(at + 1);
+        nb += blanks;
+        at += blanks;
+        width = w16(static_cast<long>(width) + needed);
+    }
+    if (i == taken) return i;
+    plain_width(1, 1);
+    out[at] = 0;
+    pending.bytes = static_cast<int16_t>(at);
+    pending.blanks = static_cast<int16_t>(nb);
+    pending.width = width;
+    pending.words = w16(static_cast<long>(pending.words) + (i - taken));
+    return i;
 }
 
 // The words of a line that fits the line buffer, from a copy with LINE_PAD
 // bytes of room behind it: the line is scanned once for the ends of its
-// words and the characters that are not plain (again should TC or CF change
-// behind a line put out). A plain word is added straight from the line.
+// words and the characters that are not plain, and its words listed. The
+// plain words that fit go in straight from the line; the room and the
+// marks of the characters that are not plain are found again only behind
+// a line put out (which may change the margins, the indent, TC or CF).
 static void fill_marked(const char* text, int size)
 {
     LineMarks marks;
     mark_line(text, size, &marks);
+    LineWords words;
+    line_words(&marks, size, &words);
+    bool odd = any_odd_in_words(&marks);
     int16_t tc = params.TC.s[0], cf = params.CF.s[0];
-    for (int at = 0;;) {
-        int start = next_clear_mark(marks.ends, at);
-        if (start >= size)
-            return;
-        int end = next_set_mark(marks.ends, start);
-        int len = end - start;
-        int16_t blanks = w16(1 + ends_sentence(static_cast<unsigned char>(text[end - 1]), text + start, len));
-        at = end;
-        if (next_set_mark(marks.odd, start) < end)
-            add_odd_word(text + start, len, blanks);
-        else
-            add_word_of(text + start, static_cast<size_t>(len), static_cast<size_t>(size + LINE_PAD - start),
-                        true, blanks);
+    int16_t room = text_room();
+    for (int i = 0;; i++) {
+        i = add_fitting_words(text, &words, i, odd ? &marks : nullptr, room);
+        if (i == words.count) return;
+        int start = words.start[i], stop = words.stop[i], len = stop - start;
+        int16_t blanks = word_blanks(text, start, stop);
+        bool broke = odd && next_set_mark(marks.odd, start) < stop ? add_odd_word(text + start, len, blanks)
+                                                                  : add_plain_word(text + start, len, blanks, room);
+        if (!broke) continue;
+        room = text_room();
         if (tc != params.TC.s[0] || cf != params.CF.s[0]) {
             mark_line(text, size, &marks);
+            odd = any_odd_in_words(&marks);
             tc = params.TC.s[0];
             cf = params.CF.s[0];
         }

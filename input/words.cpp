@@ -19,10 +19,25 @@ int16_t& sentence_end_for_tests()
     return sentence_end;
 }
 
+// What a word's last byte says of the sentence: it ends there (1), it
+// does not (0), or it ends when the period is followed by a line end or
+// a blank (PERIOD).
+constexpr unsigned char PERIOD = 2;
+struct SentenceKinds {
+    unsigned char of[256];
+    constexpr SentenceKinds() : of()
+    {
+        of[static_cast<unsigned char>('!')] = of[static_cast<unsigned char>('?')] = 1;
+        of[static_cast<unsigned char>(';')] = of[static_cast<unsigned char>(':')] = 1;
+        of[static_cast<unsigned char>('.')] = PERIOD;
+    }
+};
+static constexpr SentenceKinds sentence_kinds;
+
 int16_t ends_sentence(int last, const char* line, int k)
 {
-    if (last == '!' || last == '?' || last == ';' || last == ':') return 1;
-    if (last != '.') return 0;
+    unsigned char kind = sentence_kinds.of[static_cast<unsigned char>(last)];
+    if (kind != PERIOD) return kind;
     if (line[k] == '\n' || line[k] == 0) return 1;
     return is_space_char(line[k + 1]) ? 1 : 0;
 }

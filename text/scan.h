@@ -251,6 +251,48 @@ inline int next_clear_mark(const uint64_t* bits, int i)
     return w * 64 + __builtin_ctzll(x);
 }
 
+// The words of a marked line, in order: each from start (its first byte)
+// up to stop (the byte that ends it). A word takes at least one byte and
+// is followed by one that ends it, so a line holds at most half its bytes.
+constexpr int LINE_WORDS_MAX = (LINE_SIZE + 1) / 2;
+struct LineWords {
+    int16_t start[LINE_WORDS_MAX];
+    int16_t stop[LINE_WORDS_MAX];
+    int count;
+};
+
+// The places whose bit is set in x, from base on, into at.
+inline int take_bits(uint64_t x, int base, int16_t* at)
+{
+    int k = 0;
+    for (; x != 0; x &= x - 1) at[k++] = static_cast<int16_t>(base + __builtin_ctzll(x));
+    return k;
+}
+
+// The words of the n bytes that m marks (the last one the zero byte): a
+// word starts where an end is followed by no end, the place before the
+// line counting as an end, and stops at the next end.
+inline void line_words(const LineMarks* m, int n, LineWords* words)
+{
+    uint64_t before = 1;
+    int starts = 0, stops = 0;
+    for (int w = 0; w <= (n - 1) / 64; w++) {
+        uint64_t e = m->ends[w], shifted = (e << 1) | before;
+        starts += take_bits(~e & shifted, w * 64, words->start + starts);
+        stops += take_bits(e & ~shifted, w * 64, words->stop + stops);
+        before = e >> 63;
+    }
+    words->count = starts;
+}
+
+// Whether a byte within a word of the line keeps it from being plain.
+inline bool any_odd_in_words(const LineMarks* m)
+{
+    uint64_t odd = 0;
+    for (int w = 0; w < LINE_MARK_WORDS; w++) odd |= m->odd[w] & ~m->ends[w];
+    return odd != 0;
+}
+
 // Stretches.
 
 // A stretch: the printable characters and blanks at the start of a line,

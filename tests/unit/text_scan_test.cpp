@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/params.h"
@@ -124,6 +125,50 @@ TEST(TextScan, LineMarksAsTheTableHasThem)
         mark_line_blocks(reinterpret_cast<const char*>(line.data()), n, &m);
         expect_marks(m, line, n, round);
 #endif
+    }
+}
+
+// The word list of a marked line holds each word that the table finds, in
+// order, and the places of all-plain words within it: lines of every length
+// up to the buffer's, so that words cross the 64-bit words of the marks, and
+// lines of one letter words or none.
+TEST(TextScan, LineWordsAsTheTableHasThem)
+{
+    RestoreParams restore;
+    Bytes b;
+    for (int round = 0; round < ROUNDS / 20; round++) {
+        b.pair_characters();
+        std::vector<unsigned char> line = b.some(b.pick(LINE_SIZE));
+        int form = b.pick(3);
+        for (auto& c : line) {
+            if (form == 1) c = b.pick(2) == 0 ? ' ' : 'x';
+            if (form == 2) c = b.pick(9) == 0 ? '\t' : 'y';
+            c = c == 0 ? 'z' : c;
+        }
+        line.push_back(0);
+        int n = static_cast<int>(line.size());
+        std::vector<unsigned char> pad = b.some(LINE_PAD);
+        line.insert(line.end(), pad.begin(), pad.end());
+        LineMarks m;
+        mark_line(reinterpret_cast<const char*>(line.data()), n, &m);
+        LineWords words;
+        line_words(&m, n, &words);
+        std::vector<std::pair<int, int>> want, got;
+        for (int i = 0; i < n - 1;) {
+            if (ends_word(line[static_cast<size_t>(i)])) {
+                i++;
+                continue;
+            }
+            int start = i;
+            while (!ends_word(line[static_cast<size_t>(i)])) i++;
+            want.emplace_back(start, i);
+        }
+        for (int k = 0; k < words.count; k++) got.emplace_back(words.start[k], words.stop[k]);
+        EXPECT_EQ(got, want) << round;
+        bool odd = false;
+        for (auto& w : want)
+            odd = odd || next_set_mark(m.odd, w.first) < w.second;
+        EXPECT_EQ(any_odd_in_words(&m), odd) << round;
     }
 }
 
