@@ -157,21 +157,25 @@ static inline int16_t word_blanks(const char* text, int start, int stop)
     return w16(1 + ends_sentence(static_cast<unsigned char>(text[stop - 1]), text + start, stop - start));
 }
 
-// The words of the list from i on, as long as each is plain (marks, when
-// given, tell) and fits in room with its blanks; the pending line's counts
-// are kept in locals meanwhile. Returns the first word not taken.
+// The words of the list from i on, as long as each is plain (when odd, the
+// marks tell) and fits with its blanks. A plain word takes as many columns
+// as bytes, so the bytes and the width of the pending line grow alike and
+// one sum tells whether the next word fits both. The sums stay far within
+// 16 bits: no word is longer than the line, and no width wraps.
+template <bool odd>
 static int add_fitting_words(const char* text, const LineWords* words, int i, const LineMarks* marks,
                              int16_t room)
 {
-    int at = pending.bytes, nb = pending.blanks, taken = i;
-    int16_t width = pending.width;
+    int at = pending.bytes, nb = pending.blanks, first = i;
+    int limit = room - pending.width < LINE_BUDGET - at ? room - pending.width : LINE_BUDGET - at;
+    int taken = 0;
     char* out = pending.text;
+    int16_t* blank_at = pending.blank_at;
     for (; i < words->count; i++) {
         int start = words->start[i], stop = words->stop[i], len = stop - start;
-        int16_t blanks = word_blanks(text, start, stop);
-        int16_t needed = w16(static_cast<long>(len) + blanks);
-        if (at + len + blanks > LINE_BUDGET || w16(static_cast<long>(width) + needed) > room) break;
-        if (marks != nullptr && next_set_mark(marks->odd, start) < stop) break;
+        int blanks = word_blanks(text, start, stop);
+        if (taken + len + blanks > limit) break;
+        if (odd && next_set_mark(marks->odd, start) < stop) break;
         if (len <= static_cast<int>(WORD_BLOCK) && at + static_cast<int>(WORD_BLOCK) <= LINE_SIZE)
             std::memcpy(out + at, text + start, WORD_BLOCK);
         else
@@ -179,19 +183,19 @@ static int add_fitting_words(const char* text, const LineWords* words, int i, co
         at += len;
         out[at] = ' ';
         out[at + 1] = ' ';
-        pending.blank_at[nb] = static_cast<int16_t>(at);
-        pending.blank_at[nb + 1] = static_cast<int16_t>(at + 1);
+        blank_at[nb] = static_cast<int16_t>(at);
+        blank_at[nb + 1] = static_cast<int16_t>(at + 1);
         nb += blanks;
         at += blanks;
-        width = w16(static_cast<long>(width) + needed);
+        taken += len + blanks;
     }
-    if (i == taken) return i;
+    if (i == first) return i;
     plain_width(1, 1);
     out[at] = 0;
     pending.bytes = static_cast<int16_t>(at);
     pending.blanks = static_cast<int16_t>(nb);
-    pending.width = width;
-    pending.words = w16(static_cast<long>(pending.words) + (i - taken));
+    pending.width = w16(static_cast<long>(pending.width) + taken);
+    pending.words = w16(static_cast<long>(pending.words) + (i - first));
     return i;
 }
 
@@ -211,7 +215,8 @@ static void fill_marked(const char* text, int size)
     int16_t tc = params.TC.s[0], cf = params.CF.s[0];
     int16_t room = text_room();
     for (int i = 0;; i++) {
-        i = add_fitting_words(text, &words, i, odd ? &marks : nullptr, room);
+        i = odd ? add_fitting_words<true>(text, &words, i, &marks, room)
+                : add_fitting_words<false>(text, &words, i, &marks, room);
         if (i == words.count) return;
         int start = words.start[i], stop = words.stop[i], len = stop - start;
         int16_t blanks = word_blanks(text, start, stop);
@@ -394,10 +399,40 @@ static void widen_gaps(char* text, int i, const int16_t* at, const int16_t* add,
     std::memcpy(text, out, static_cast<size_t>(o + 1));
 }
 
-// spread_line once the text ends at i with the nb blanks at before it.
+// widen_gaps when each of the blanks at[lo] to at[hi] gets one more and no
+// other gets any: the text before the first of them stays where it is.
+static void widen_each(char* text, int i, const int16_t* at, int lo, int hi)
+{
+    char out[LINE_SIZE + WORD_BLOCK];
+    int from = at[lo] + 1, o = 0;
+    for (int b = lo; b < hi; b++) {
+        out[o++] = ' ';
+        int upto = at[b + 1] + 1;
+        copy_piece(out + o, text, from, upto - from);
+        o += upto - from;
+        from = upto;
+    }
+    out[o++] = ' ';
+    std::memcpy(out + o, text + from, static_cast<size_t>(i + 1 - from));
+    o += i + 1 - from;
+    out[o] = 0;
+    std::memcpy(text + at[lo] + 1, out, static_cast<size_t>(o + 1));
+}
+
+// spread_line once the text ends at i with the nb blanks at before it. With
+// no more blanks to spread than gaps, those that get one are a row: the
+// last ones, or in the direction 1 those before the gaps - extra last ones.
 static void spread_at(char* text, int i, int16_t extra, int16_t gaps, const int16_t* at, int nb)
 {
     if (i + extra > LINE_BUDGET - 1) extra = static_cast<int16_t>(LINE_BUDGET - 1 - i);
+    if (extra > 0 && extra <= gaps) {
+        int hi = nb - 1 - (spread_direction == 1 ? gaps - extra : 0);
+        int lo = hi - extra + 1;
+        if (lo >= 0) {
+            widen_each(text, i, at, lo, hi);
+            return;
+        }
+    }
     int16_t add[LINE_SIZE];
     int first = plan_spread(nb, extra, gaps, add);
     if (first >= 0)
