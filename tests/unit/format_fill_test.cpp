@@ -203,6 +203,29 @@ TEST_F(FormatFill, JustifiedLinesAlternateTheirSurplus)
                              }));
 }
 
+// Words that end on the margin, one column short of it and one past it, a
+// word longer than the line, a temporary indent and then ragged lines: the
+// room is found again behind every line put out.
+TEST_F(FormatFill, WordsFitUpToTheMarginAndTheRoomFollowsTheIndent)
+{
+    fill_stack(&params_for_tests().right_margin, 12);
+    text({"aaa bbb cccc dd. ee\n", "eeeeeeeeeeeeee f gg. hh\n"});
+    put_param(P_TI, 3);
+    text({"ii jj kk ll mm nn oo pp\n"});
+    params_for_tests().justify_flag = 0;
+    text({"qq rr ss tt uu vv ww\n"});
+    EXPECT_EQ(first_rows(8), (std::vector<std::string>{
+                                 "aaa      bbb",
+                                 "cccc dd.  ee",
+                                 "eeeeeeeeeeeeee",
+                                 "f gg. hh",
+                                 "   ii  jj kk",
+                                 "ll mm nn  oo",
+                                 "pp",
+                                 "qq rr ss tt",
+                             }));
+}
+
 TEST_F(FormatFill, RaggedLinesEndShortOfTheMargin)
 {
     fill_stack(&params_for_tests().right_margin, 30);
