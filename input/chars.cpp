@@ -87,8 +87,35 @@ void push_back_string(const char* s)
     int n = 0;
     while (s[n] != 0)
         n++;
-    for (int i = n - 1; i >= 0; i--)
-        push_back(static_cast<unsigned char>(s[i]));
+    push_back_bytes(s, n);
+}
+
+void push_back_bytes(const char* s, int n)
+{
+    if (pushback_n + n >= slots_in_use) {   // push_back stops at the slot that overflows
+        for (int i = n - 1; i >= 0; i--)
+            push_back(static_cast<unsigned char>(s[i]));
+        return;
+    }
+    int* top = pushback + pushback_n;
+    for (int i = 0; i < n; i++)
+        top[n - i] = static_cast<unsigned char>(s[i]);
+    pushback_n = static_cast<int16_t>(pushback_n + n);
+}
+
+int next_pushed_chars(char* buf, int max, int stop)
+{
+    int k = 0;
+    while (k < max && pushback_n > 0) {
+        int c = pushback[pushback_n];
+        if (c == EOF || c == '\r' || c == stop)
+            break;
+        buf[k++] = static_cast<char>(c);
+        pushback_n = static_cast<int16_t>(pushback_n - 1);
+        if (c == '\n')
+            break;
+    }
+    return k;
 }
 
 void count_expansion(const char* name)

@@ -31,6 +31,12 @@ int next_char(int stream);
 int next_plain_chars(int stream, char* buf, int max, int stop);
 void push_back(int c);
 void push_back_string(const char* s);
+// Pushes back the n bytes at s, so that they are read in their order.
+void push_back_bytes(const char* s, int n);
+// The pushed-back characters on top of the buffer, at most max, into buf: up
+// to the first carriage return, stop or the end of input's mark (left there),
+// or up to and with a line feed. Returns how many it took.
+int next_pushed_chars(char* buf, int max, int stop);
 int keyboard_char();
 // Takes away the end-of-input mark that an ended input left at the bottom
 // of the push-back buffer (used when an included file is opened).

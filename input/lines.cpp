@@ -18,11 +18,25 @@
 // How reading a reference ended.
 enum RefEnd { REF_CLOSED, REF_NEWLINE, REF_END };
 
+// The characters that the next calls of next_char would return up to the
+// reference character, a carriage return or behind a newline, at most max,
+// taken at once: pushed back ones first, else plain ones of the file.
+static int next_run(int stream, char* buf, int max, int stop)
+{
+    if (pushback_count > 0)
+        return next_pushed_chars(buf, max, stop);
+    return next_plain_chars(stream, buf, max, stop);
+}
+
 // Reads a name up to the reference character, a newline or the end of input.
 // Characters past the 255th are read and dropped.
 static RefEnd read_name(int stream, int ref, char* name)
 {
-    int n = 0;
+    int n = next_run(stream, name, NAME_BUF_SIZE - 1, ref);
+    if (n > 0 && name[n - 1] == '\n') {
+        name[n - 1] = 0;
+        return REF_NEWLINE;
+    }
     for (;;) {
         int c = next_char(stream);
         if (c == ref || c == '\n' || c == EOF) {
@@ -77,7 +91,7 @@ static RefResult take_reference(int stream, int ref, int* store)
 // get_line itself; get_line adds the taps around it.
 static char* read_line(char* buf, int stream)
 {
-    int n = next_plain_chars(stream, buf, LINE_BUDGET, params.ref_char.s[0]);
+    int n = next_run(stream, buf, LINE_BUDGET, params.ref_char.s[0]);
     int steps = n;
     if (n > 0 && (buf[n - 1] == '\n' || steps >= LINE_BUDGET)) {
         buf[n] = 0;
@@ -102,7 +116,7 @@ static char* read_line(char* buf, int stream)
         }
         if (++steps >= LINE_BUDGET)
             break;
-        int k = next_plain_chars(stream, buf + n, LINE_BUDGET - steps, params.ref_char.s[0]);
+        int k = next_run(stream, buf + n, LINE_BUDGET - steps, params.ref_char.s[0]);
         n += k;
         steps += k;
         if (k > 0 && (buf[n - 1] == '\n' || steps >= LINE_BUDGET))

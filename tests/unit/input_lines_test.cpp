@@ -39,6 +39,7 @@ protected:
         command(".DS /s/<\\x\\>/\n", define_string);
         command(".DS /x/hidden/\n", define_string);
         command(".DS /y/12345/\n", define_string);
+        command(".DS /r/a\rb\r/\n", define_string);
     }
 };
 
@@ -55,6 +56,8 @@ TEST_F(LineReader, References)
         {"doubled reference character", "\\\\\n", {"\\\n"}},
         {"three in a row: literal, then a reference", "\\\\\\x\\\n", {"\\12\n"}},
         {"string holding a reference", "p\\s\\q\n", {"p<12>q\n"}},
+        {"carriage returns of a string stay, the last one before the line feed", "\\r\\\nz\n",
+         {"a\rb\n", "z\n"}},
         {"unclosed at the line's end keeps the newline", "a\\x\nb\n", {"a12\n", "b\n"}},
         {"reference character at the end joins lines", "one \\\ntwo\n", {"one two\n"}},
         {"joined line's first character is literal", "a\\\n\\x\n", {"a\\x\n"}},
