@@ -151,6 +151,18 @@ static bool add_odd_word(const char* text, int len, int16_t blanks)
     return add_word_of(word, n, n + 1, false, blanks);
 }
 
+// add_odd_word for the word from start up to stop of a padded line of size
+// bytes, ended by a zero byte in place while it is measured.
+static bool add_odd_word_at(char* text, int start, int stop, int size, int16_t blanks)
+{
+    char behind = text[stop];
+    text[stop] = 0;
+    bool broke = add_word_of(text + start, static_cast<size_t>(stop - start),
+                             static_cast<size_t>(size + LINE_PAD - start), false, blanks);
+    text[stop] = behind;
+    return broke;
+}
+
 // The blanks behind the word from start up to stop: two behind a sentence.
 static inline int16_t word_blanks(const char* text, int start, int stop)
 {
@@ -166,35 +178,32 @@ template <bool odd>
 static int add_fitting_words(const char* text, const LineWords* words, int i, const LineMarks* marks,
                              int16_t room)
 {
-    int at = pending.bytes, nb = pending.blanks, first = i;
-    int limit = room - pending.width < LINE_BUDGET - at ? room - pending.width : LINE_BUDGET - at;
-    int taken = 0;
+    int at0 = pending.bytes, at = at0, nb = pending.blanks, first = i;
+    int limit = at + (room - pending.width < LINE_BUDGET - at ? room - pending.width : LINE_BUDGET - at);
     char* out = pending.text;
     int16_t* blank_at = pending.blank_at;
     for (; i < words->count; i++) {
-        int start = words->start[i], stop = words->stop[i], len = stop - start;
+        int start = words->edge[2 * i], stop = words->edge[2 * i + 1], len = stop - start;
         int blanks = word_blanks(text, start, stop);
-        if (taken + len + blanks > limit) break;
+        if (at + len + blanks > limit) break;
         if (odd && next_set_mark(marks->odd, start) < stop) break;
         if (len <= static_cast<int>(WORD_BLOCK) && at + static_cast<int>(WORD_BLOCK) <= LINE_SIZE)
             std::memcpy(out + at, text + start, WORD_BLOCK);
         else
             std::memcpy(out + at, text + start, static_cast<size_t>(len));
         at += len;
-        out[at] = ' ';
-        out[at + 1] = ' ';
-        blank_at[nb] = static_cast<int16_t>(at);
-        blank_at[nb + 1] = static_cast<int16_t>(at + 1);
+        const int16_t places[2] = {static_cast<int16_t>(at), static_cast<int16_t>(at + 1)};
+        std::memcpy(out + at, "  ", 2);
+        std::memcpy(blank_at + nb, places, sizeof places);
         nb += blanks;
         at += blanks;
-        taken += len + blanks;
     }
     if (i == first) return i;
     plain_width(1, 1);
     out[at] = 0;
     pending.bytes = static_cast<int16_t>(at);
     pending.blanks = static_cast<int16_t>(nb);
-    pending.width = w16(static_cast<long>(pending.width) + taken);
+    pending.width = w16(static_cast<long>(pending.width) + (at - at0));
     pending.words = w16(static_cast<long>(pending.words) + (i - first));
     return i;
 }
@@ -205,7 +214,7 @@ static int add_fitting_words(const char* text, const LineWords* words, int i, co
 // plain words that fit go in straight from the line; the room and the
 // marks of the characters that are not plain are found again only behind
 // a line put out (which may change the margins, the indent, TC or CF).
-static void fill_marked(const char* text, int size)
+static void fill_marked(char* text, int size)
 {
     LineMarks marks;
     mark_line(text, size, &marks);
@@ -218,10 +227,11 @@ static void fill_marked(const char* text, int size)
         i = odd ? add_fitting_words<true>(text, &words, i, &marks, room)
                 : add_fitting_words<false>(text, &words, i, &marks, room);
         if (i == words.count) return;
-        int start = words.start[i], stop = words.stop[i], len = stop - start;
+        int start = words.edge[2 * i], stop = words.edge[2 * i + 1];
         int16_t blanks = word_blanks(text, start, stop);
-        bool broke = odd && next_set_mark(marks.odd, start) < stop ? add_odd_word(text + start, len, blanks)
-                                                                  : add_plain_word(text + start, len, blanks, room);
+        bool broke = odd && next_set_mark(marks.odd, start) < stop
+                         ? add_odd_word_at(text, start, stop, size, blanks)
+                         : add_plain_word(text + start, stop - start, blanks, room);
         if (!broke) continue;
         room = text_room();
         if (tc != params.TC.s[0] || cf != params.CF.s[0]) {
@@ -240,7 +250,7 @@ static void fill_words(const char* line)
     static char padded[LINE_SIZE + LINE_PAD];
     size_t size = std::strlen(line) + 1;
     if (size <= LINE_SIZE) {
-        fill_marked(static_cast<const char*>(std::memcpy(padded, line, size)), static_cast<int>(size));
+        fill_marked(static_cast<char*>(std::memcpy(padded, line, size)), static_cast<int>(size));
         return;
     }
     int at = 0, start, len;

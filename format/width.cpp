@@ -104,12 +104,19 @@ static int plain_stretch(const unsigned char* s, int mode)
     return n;
 }
 
-// STRLN3 for a string that is not all plain.
-static int16_t __attribute__((noinline)) measure_string(const char* s, int mode, int16_t number)
+// The measure of a string whose first plain characters (plain_stretch) are
+// behind it: they take a column each, the walk starts at the first other.
+static Measure measure_from(int plain)
+{
+    return {w16(plain_columns(plain)), 0, {-255, -255, -255}, 0, 0, 0};
+}
+
+// STRLN3 for a string that is not all plain, the first plain ones of them.
+static int16_t __attribute__((noinline)) measure_string(const char* s, int mode, int16_t number, int plain)
 {
     const unsigned char* u = reinterpret_cast<const unsigned char*>(s);
-    Measure m = {0, 0, {-255, -255, -255}, 0, 0, 0};
-    if (!measure_chars(&m, u, mode, number) || m.level != 0)
+    Measure m = measure_from(plain);
+    if (!measure_chars(&m, u + plain, mode, number) || m.level != 0)
         return ill_formed(s);
     if (mode == 1) {
         word_top = m.top;
@@ -128,7 +135,7 @@ int16_t STRLN3(const char* s, int mode, int16_t number)
     const unsigned char* u = reinterpret_cast<const unsigned char*>(s);
     int n = plain_stretch(u, mode);
     if (u[n] != 0)
-        return measure_string(s, mode, number);
+        return measure_string(s, mode, number, n);
     return plain_width(n, mode);
 }
 
@@ -139,8 +146,8 @@ static int16_t quiet_width(const char* s, int mode, int16_t number)
     int n = plain_stretch(u, mode);
     if (u[n] == 0)
         return w16(n);
-    Measure m = {0, 0, {-255, -255, -255}, 0, 0, 0};
-    if (!measure_chars(&m, u, mode, number) || m.level != 0 || m.column < m.furthest)
+    Measure m = measure_from(n);
+    if (!measure_chars(&m, u + n, mode, number) || m.level != 0 || m.column < m.furthest)
         return w16(static_cast<long>(std::strlen(s)));
     return m.column;
 }

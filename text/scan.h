@@ -251,13 +251,13 @@ inline int next_clear_mark(const uint64_t* bits, int i)
     return w * 64 + __builtin_ctzll(x);
 }
 
-// The words of a marked line, in order: each from start (its first byte)
-// up to stop (the byte that ends it). A word takes at least one byte and
-// is followed by one that ends it, so a line holds at most half its bytes.
+// The words of a marked line, in order, by their edges: word i from
+// edge[2 * i] (its first byte) up to edge[2 * i + 1] (the byte that ends
+// it). A word takes at least one byte and is followed by one that ends it,
+// so a line holds at most half its bytes.
 constexpr int LINE_WORDS_MAX = (LINE_SIZE + 1) / 2;
 struct LineWords {
-    int16_t start[LINE_WORDS_MAX];
-    int16_t stop[LINE_WORDS_MAX];
+    int16_t edge[2 * LINE_WORDS_MAX];
     int count;
 };
 
@@ -269,20 +269,19 @@ inline int take_bits(uint64_t x, int base, int16_t* at)
     return k;
 }
 
-// The words of the n bytes that m marks (the last one the zero byte): a
-// word starts where an end is followed by no end, the place before the
-// line counting as an end, and stops at the next end.
+// The words of the n bytes that m marks (the last one the zero byte): an
+// edge is where a byte's end mark differs from the one before it, the
+// place before the line counting as an end; starts and stops alternate.
 inline void line_words(const LineMarks* m, int n, LineWords* words)
 {
     uint64_t before = 1;
-    int starts = 0, stops = 0;
+    int edges = 0;
     for (int w = 0; w <= (n - 1) / 64; w++) {
-        uint64_t e = m->ends[w], shifted = (e << 1) | before;
-        starts += take_bits(~e & shifted, w * 64, words->start + starts);
-        stops += take_bits(e & ~shifted, w * 64, words->stop + stops);
+        uint64_t e = m->ends[w];
+        edges += take_bits(e ^ ((e << 1) | before), w * 64, words->edge + edges);
         before = e >> 63;
     }
-    words->count = starts;
+    words->count = edges / 2;
 }
 
 // Whether a byte within a word of the line keeps it from being plain.

@@ -47,6 +47,9 @@ TEST_F(FormatWidth, MeasuresColumnsAndLevels)
         {"a^Hb", 1, 1, 1, false, 0, 0},            // b overprints a
         {"^Hb", 1, 1, 3, true, 0, 0},              // backspace at column 0
         {"ab^H", 1, 1, 4, true, 0, 0},             // backward move not made good
+        {"abc^H^Hxy", 1, 1, 3, false, 0, 0},       // back over the plain characters before
+        {"ab^(cd^)__", 1, 1, 4, false, 0, 0},      // a mark behind plain characters
+        {"pg #", 0, 123, 6, false, 0, 0},          // the number behind plain characters
         {"^(abc^)___", 1, 1, 3, false, 0, 0},
         {"^[ab^]__^{c^}d", 1, 1, 3, false, 0, 0},
         {"^)", 1, 1, 2, true, 0, 0},               // returns to an unset mark

@@ -163,7 +163,7 @@ TEST(TextScan, LineWordsAsTheTableHasThem)
             while (!ends_word(line[static_cast<size_t>(i)])) i++;
             want.emplace_back(start, i);
         }
-        for (int k = 0; k < words.count; k++) got.emplace_back(words.start[k], words.stop[k]);
+        for (int k = 0; k < words.count; k++) got.emplace_back(words.edge[2 * k], words.edge[2 * k + 1]);
         EXPECT_EQ(got, want) << round;
         bool odd = false;
         for (auto& w : want)
