@@ -119,37 +119,50 @@ int16_t read_digits(const char** p)
     return n;
 }
 
-int16_t parse_number(const char* text)
+// The byte at p of a text that ends at end: the zero byte from there on.
+static int byte_within(const char* p, const char* end)
 {
-    const char* p = text;
-    while (is_space_char(static_cast<unsigned char>(*p)))
+    return p < end ? static_cast<unsigned char>(*p) : 0;
+}
+
+// parse_number for the text from p up to end.
+static int16_t number_within(const char* p, const char* end)
+{
+    while (is_space_char(byte_within(p, end)))
         p++;
-    bool negative = *p == '-';
-    if (*p == '+' || *p == '-')
+    bool negative = byte_within(p, end) == '-';
+    if (byte_within(p, end) == '+' || negative)
         p++;
-    int16_t value = read_digits(&p);
+    int16_t value = 0;
+    for (int c; (c = byte_within(p, end)) >= '0' && c <= '9'; p++)
+        value = w16(static_cast<long>(value) * 10 + (c - '0'));
     return negative ? w16(-static_cast<long>(value)) : value;
 }
 
+int16_t parse_number(const char* text)
+{
+    return number_within(text, text + std::strlen(text));
+}
+
+// The argument is read from the first ARGCOPY_SIZE - 1 bytes of the text.
 int16_t get_arg(const char* text, int* sign)
 {
-    char copy[ARGCOPY_SIZE];
-    int n = 0;
-    for (; n < ARGCOPY_SIZE - 1 && text[n] != 0; n++)
-        copy[n] = text[n];
-    copy[n] = 0;
-    char* p = copy;
-    if (*p != 0)
+    const void* zero = std::memchr(text, 0, ARGCOPY_SIZE - 1);
+    const char* end = zero != nullptr ? static_cast<const char*>(zero) : text + ARGCOPY_SIZE - 1;
+    const char* p = text;
+    if (p < end)
         p++;
-    while (*p != 0 && !is_space_char(static_cast<unsigned char>(*p)))
+    while (byte_within(p, end) != 0 && !is_space_char(byte_within(p, end)))
         p++;
-    skip_blanks(p);
-    *sign = static_cast<unsigned char>(*p);
-    if (*p == '+' || *p == '-')
+    while (is_space_char(byte_within(p, end)))
         p++;
-    else if (!(*p >= '0' && *p <= '9'))
+    int c = byte_within(p, end);
+    *sign = c;
+    if (c == '+' || c == '-')
+        p++;
+    else if (!(c >= '0' && c <= '9'))
         return NO_ARG;
-    return parse_number(p);
+    return number_within(p, end);
 }
 
 bool is_command(const char* line, const char* name)

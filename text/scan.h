@@ -261,11 +261,19 @@ struct LineWords {
     int count;
 };
 
-// The places whose bit is set in x, from base on, into at.
+// The places whose bit is set in x, from base on, into at; two a round,
+// since the edges of a word come in pairs.
 inline int take_bits(uint64_t x, int base, int16_t* at)
 {
     int k = 0;
-    for (; x != 0; x &= x - 1) at[k++] = static_cast<int16_t>(base + __builtin_ctzll(x));
+    while (x != 0) {
+        at[k] = static_cast<int16_t>(base + __builtin_ctzll(x));
+        x &= x - 1;
+        if (x == 0) return k + 1;
+        at[k + 1] = static_cast<int16_t>(base + __builtin_ctzll(x));
+        x &= x - 1;
+        k += 2;
+    }
     return k;
 }
 

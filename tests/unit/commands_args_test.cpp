@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "base/limits.h"
 #include "commands/commands.h"
@@ -66,6 +67,13 @@ TEST(GetArg, ValueAndSign)
         EXPECT_EQ(sign, c.sign);
         EXPECT_STREQ(copy, c.text);   // the text stays as it was
     }
+    // only the first 255 bytes are read: digits across that bound are cut
+    std::string blanks(ARGCOPY_SIZE - 6, ' ');
+    int sign = -99;
+    EXPECT_EQ(get_arg((".SP" + blanks + "123\n").c_str(), &sign), 12);
+    EXPECT_EQ(get_arg((".SP" + blanks + " 123\n").c_str(), &sign), 1);
+    EXPECT_EQ(get_arg((".SP" + blanks + "  123\n").c_str(), &sign), NO_ARG);
+    EXPECT_EQ(sign, 0);
 }
 
 TEST(ParseNumber, SignsBlanksAndWrap)
