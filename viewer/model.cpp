@@ -365,11 +365,15 @@ void Printer::compose_accents(Sheet& sheet)
 {
     for (auto& kv : sheet.cells) {
         std::vector<Strike>& s = kv.second.strikes;
-        std::vector<size_t> shown;
-        for (size_t i = 0; i < s.size(); ++i) {
-            if (s[i].ch != '_' && s[i].ch != '-') shown.push_back(i);
+        if (s.size() < 2) continue;   // most cells: one character struck
+        size_t shown[2], count = 0;
+        for (size_t i = 0; i < s.size() && count <= 2; ++i) {
+            if (s[i].ch != '_' && s[i].ch != '-') {
+                if (count < 2) shown[count] = i;
+                ++count;
+            }
         }
-        if (shown.size() != 2) continue;
+        if (count != 2) continue;
         size_t a = shown[0], b = shown[1];
         if (is_accent_mark(s[a].ch) && !is_accent_mark(s[b].ch)) std::swap(a, b);
         char32_t c = compose(s[a].ch, s[b].ch);
