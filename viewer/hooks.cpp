@@ -83,7 +83,10 @@ void tap_run(const unsigned char* bytes, int n)
 {
     Printer* target = hooked(tap_context()).target;
     tell_page(target);
-    for (int i = 0; i < n; ++i) put_text_byte(target, bytes[i]);
+    for (int i = 0; i < n;) {
+        i += target->put_ascii(bytes + i, n - i);
+        if (i < n) put_text_byte(target, bytes[i++]);
+    }
 }
 
 // The bytes of a sequence sent while a page outside the selected range is

@@ -194,6 +194,23 @@ void Printer::put(unsigned char b)
     put_generic(b);
 }
 
+int Printer::put_ascii(const unsigned char* bytes, int n)
+{
+    bool generic = !finished_ && !in_code_ && setup_.model == Model::Generic;
+    int i = 0;
+    for (; i < n && bytes[i] < 128; ++i) {
+        unsigned char b = bytes[i];
+        if (generic && b > ' ' && b < 127) {   // the usual byte, struck where it is
+            charset_.interrupt();
+            strike(b, Style());
+            x_ += COLUMN_UNITS;
+        } else {
+            put(b);
+        }
+    }
+    return i;
+}
+
 void Printer::put_generic(unsigned char b)
 {
     if (b >= 128 && charset_.on()) {

@@ -169,6 +169,9 @@ public:
     void set_page_length(int lines);
     void set_page_number(int page);
     void put(unsigned char b);
+    // Puts the bytes from the first up to one above 127, as put would each,
+    // and gives how many it took.
+    int put_ascii(const unsigned char* bytes, int n);
     void code_begin(const CodeInfo& info);
     void code_end();
     void finish();
