@@ -123,19 +123,8 @@ Reading read_cell(const Cell& cell)
     return r;
 }
 
-// An empty cell at key after the cells in use, one kept if there is one.
-Cells::Entry& Cells::add_last(const CellKey& key)
+Cell& Cells::at_or_before(const CellKey& key)
 {
-    if (used_ == entries_.size()) entries_.emplace_back();
-    Entry& e = entries_[used_++];
-    e.first = key;
-    e.second.strikes.clear();
-    return e;
-}
-
-Cell& Cells::operator[](const CellKey& key)
-{
-    if (used_ == 0 || entries_[used_ - 1].first < key) return add_last(key).second;
     auto at = std::lower_bound(begin(), end(), key,
                                [](const Entry& e, const CellKey& k) { return e.first < k; });
     if (at->first == key) return at->second;
