@@ -148,7 +148,7 @@ int Sheet::right_units() const
 int Sheet::extent_units() const
 {
     int h = length;
-    for (const auto& kv : cells) h = std::max(h, kv.first.first + UNITS_PER_LINE);
+    if (!cells.empty()) h = std::max(h, (cells.end() - 1)->first.first + UNITS_PER_LINE);   // the lowest
     for (const Dot& d : dots) h = std::max(h, d.y + d.h);
     return h;
 }

@@ -206,12 +206,11 @@ const Strike* main_strike(const Cell& cell, Reading* reading)
 // keeps its room for the next one.
 class TextRun {
 public:
+    // The glyph, where it stands; g stays where it is until the run is drawn.
     void add(cairo_glyph_t glyph, const Glyph& g)
     {
         glyphs_.push_back(glyph);
-        clusters_.push_back(cairo_text_cluster_t{g.utf8_length, 1});
-        if (g.utf8_length == 1) text_.push_back(g.utf8[0]);
-        else text_.append(g.utf8, static_cast<size_t>(g.utf8_length));
+        found_.push_back(&g);
         plain_ = plain_ && g.plain;
     }
     bool empty() const { return glyphs_.empty(); }
@@ -221,16 +220,25 @@ public:
         if (plain_)
             cairo_show_glyphs(cr, glyphs_.data(), static_cast<int>(glyphs_.size()));
         else
-            cairo_show_text_glyphs(cr, text_.data(), static_cast<int>(text_.size()),
-                                   glyphs_.data(), static_cast<int>(glyphs_.size()),
-                                   clusters_.data(), static_cast<int>(clusters_.size()),
-                                   cairo_text_cluster_flags_t(0));
-        glyphs_.clear(), clusters_.clear(), text_.clear();
+            draw_with_text(cr);
+        glyphs_.clear(), found_.clear();
         plain_ = true;
     }
 
 private:
+    void draw_with_text(cairo_t* cr)
+    {
+        for (const Glyph* g : found_) {
+            clusters_.push_back(cairo_text_cluster_t{g->utf8_length, 1});
+            text_.append(g->utf8, static_cast<size_t>(g->utf8_length));
+        }
+        cairo_show_text_glyphs(cr, text_.data(), static_cast<int>(text_.size()), glyphs_.data(),
+                               static_cast<int>(glyphs_.size()), clusters_.data(),
+                               static_cast<int>(clusters_.size()), cairo_text_cluster_flags_t(0));
+        clusters_.clear(), text_.clear();
+    }
     std::vector<cairo_glyph_t> glyphs_;
+    std::vector<const Glyph*> found_;   // the glyph of each, with its character
     std::vector<cairo_text_cluster_t> clusters_;
     std::string text_;
     bool plain_ = true;   // every glyph of the run is plain
