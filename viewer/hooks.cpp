@@ -63,13 +63,30 @@ void tell_charset(Printer* target)
     target->read_text_in(charset);
 }
 
+// A byte of the text for the printer, once the page is told.
+void put_text_byte(Printer* target, unsigned char b)
+{
+    if (b >= 128 && !target->reads_text_charset() && slots_in_use())
+        tell_charset(target);
+    target->put(b);
+}
+
 void tap_byte(unsigned char b)
 {
     Printer* target = hooked(tap_context()).target;
     tell_page(target);
-    if (b >= 128 && !target->reads_text_charset() && slots_in_use())
-        tell_charset(target);
-    target->put(b);
+    put_text_byte(target, b);
+}
+
+// A run of bytes goes out within one page: it is told the page once.
+void tap_run(const unsigned char* bytes, int n)
+{
+    Printer* target = hooked(tap_context()).target;
+    tell_page(target);
+    for (int i = 0; i < n;) {
+        i += target->put_ascii(bytes + i, n - i);
+        if (i < n) put_text_byte(target, bytes[i++]);
+    }
 }
 
 // The bytes of a sequence sent while a page outside the selected range is
@@ -171,6 +188,7 @@ void set_taps(Hooked* on)
 {
     set_tap_context(on);
     set_output_tap(on ? tap_byte : nullptr);
+    set_output_run_tap(on ? tap_run : nullptr);
     set_code_tap(on ? tap_code : nullptr);
     set_open_taps(on ? tap_open : nullptr, on ? tap_read_open : nullptr);
     set_exit_tap(on ? tap_exit : nullptr);

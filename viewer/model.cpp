@@ -123,19 +123,8 @@ Reading read_cell(const Cell& cell)
     return r;
 }
 
-// An empty cell at key after the cells in use, one kept if there is one.
-Cells::Entry& Cells::add_last(const CellKey& key)
+Cell& Cells::at_or_before(const CellKey& key)
 {
-    if (used_ == entries_.size()) entries_.emplace_back();
-    Entry& e = entries_[used_++];
-    e.first = key;
-    e.second.strikes.clear();
-    return e;
-}
-
-Cell& Cells::operator[](const CellKey& key)
-{
-    if (used_ == 0 || entries_[used_ - 1].first < key) return add_last(key).second;
     auto at = std::lower_bound(begin(), end(), key,
                                [](const Entry& e, const CellKey& k) { return e.first < k; });
     if (at->first == key) return at->second;
@@ -159,7 +148,7 @@ int Sheet::right_units() const
 int Sheet::extent_units() const
 {
     int h = length;
-    for (const auto& kv : cells) h = std::max(h, kv.first.first + UNITS_PER_LINE);
+    if (!cells.empty()) h = std::max(h, (cells.end() - 1)->first.first + UNITS_PER_LINE);   // the lowest
     for (const Dot& d : dots) h = std::max(h, d.y + d.h);
     return h;
 }
@@ -192,6 +181,23 @@ void Printer::put(unsigned char b)
         return;
     }
     put_generic(b);
+}
+
+int Printer::put_ascii(const unsigned char* bytes, int n)
+{
+    bool generic = !finished_ && !in_code_ && setup_.model == Model::Generic;
+    int i = 0;
+    for (; i < n && bytes[i] < 128; ++i) {
+        unsigned char b = bytes[i];
+        if (generic && b > ' ' && b < 127) {   // the usual byte, struck where it is
+            charset_.interrupt();
+            strike(b, Style());
+            x_ += COLUMN_UNITS;
+        } else {
+            put(b);
+        }
+    }
+    return i;
 }
 
 void Printer::put_generic(unsigned char b)
@@ -365,11 +371,15 @@ void Printer::compose_accents(Sheet& sheet)
 {
     for (auto& kv : sheet.cells) {
         std::vector<Strike>& s = kv.second.strikes;
-        std::vector<size_t> shown;
-        for (size_t i = 0; i < s.size(); ++i) {
-            if (s[i].ch != '_' && s[i].ch != '-') shown.push_back(i);
+        if (s.size() < 2) continue;   // most cells: one character struck
+        size_t shown[2], count = 0;
+        for (size_t i = 0; i < s.size() && count <= 2; ++i) {
+            if (s[i].ch != '_' && s[i].ch != '-') {
+                if (count < 2) shown[count] = i;
+                ++count;
+            }
         }
-        if (shown.size() != 2) continue;
+        if (count != 2) continue;
         size_t a = shown[0], b = shown[1];
         if (is_accent_mark(s[a].ch) && !is_accent_mark(s[b].ch)) std::swap(a, b);
         char32_t c = compose(s[a].ch, s[b].ch);

@@ -92,7 +92,11 @@ class Cells {
 public:
     using Entry = std::pair<CellKey, Cell>;
     // The cell at key, made empty when there is none.
-    Cell& operator[](const CellKey& key);
+    Cell& operator[](const CellKey& key)
+    {
+        if (used_ == 0 || entries_[used_ - 1].first < key) return add_last(key).second;
+        return at_or_before(key);
+    }
     bool empty() const { return used_ == 0; }
     size_t size() const { return used_; }
     std::vector<Entry>::iterator begin() { return entries_.begin(); }
@@ -105,7 +109,17 @@ public:
     void clear() { used_ = 0; }
 
 private:
-    Entry& add_last(const CellKey& key);
+    // An empty cell at key after the cells in use, one kept if there is one.
+    Entry& add_last(const CellKey& key)
+    {
+        if (used_ == entries_.size()) entries_.emplace_back();
+        Entry& e = entries_[used_++];
+        e.first = key;
+        e.second.strikes.clear();
+        return e;
+    }
+    // The cell at key, which is not after the last one.
+    Cell& at_or_before(const CellKey& key);
     std::vector<Entry> entries_;   // the cells in use first, then those kept
     size_t used_ = 0;
 };
@@ -169,6 +183,9 @@ public:
     void set_page_length(int lines);
     void set_page_number(int page);
     void put(unsigned char b);
+    // Puts the bytes from the first up to one above 127, as put would each,
+    // and gives how many it took.
+    int put_ascii(const unsigned char* bytes, int n);
     void code_begin(const CodeInfo& info);
     void code_end();
     void finish();

@@ -1,5 +1,6 @@
 // PDF and PNG renderers: the sheets drawn with cairo in a monospace font,
 // every strike drawn where the head struck it, so overstrikes overprint.
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -24,6 +25,87 @@ constexpr int RESTRIKES_DRAWN = 3;
 // The printer's underline, below the baseline of the line.
 constexpr double UNDERLINE_PT = 10.5;
 constexpr double UNDERLINE_THICKNESS_PT = 0.6;
+// Cairo holds the points of a path in fixed point, 8 bits of a unit.
+constexpr double PEN_GRID = 256.0;
+
+// The glyph of a character in one font, its advance and the character's
+// UTF-8, which the text of a run carries beside it. A plain glyph is one
+// that the PDF's map from glyphs back to characters already gives as this
+// character (see FontGlyphs), so that the run needs no text for it.
+struct Glyph {
+    unsigned long index = 0;
+    double advance = 0;
+    char utf8[4] = {};
+    int utf8_length = 0;   // 0 until the glyph is found
+    bool plain = false;
+};
+
+// The glyphs of the font of one style, each found once: ASCII in a table,
+// the rest by character.
+class FontGlyphs {
+public:
+    // The glyph of ch; cr is set to the font.
+    const Glyph& glyph(cairo_t* cr, char32_t ch)
+    {
+        if (ch < ASCII_GLYPHS) {
+            Glyph& g = ascii_[ch];
+            if (g.utf8_length == 0) g = find(cr, ch);
+            return g;
+        }
+        auto found = others_.find(ch);
+        if (found != others_.end()) return found->second;
+        return others_[ch] = find(cr, ch);
+    }
+
+private:
+    static constexpr char32_t ASCII_GLYPHS = 128;
+    Glyph find(cairo_t* cr, char32_t ch)
+    {
+        std::string u = utf8(ch);
+        cairo_glyph_t* g = nullptr;
+        int n = 0;
+        cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+        cairo_scaled_font_text_to_glyphs(font, 0, 0, u.data(), static_cast<int>(u.size()), &g, &n,
+                                         nullptr, nullptr, nullptr);
+        Glyph made;
+        if (n > 0) {
+            made.index = g[0].index;
+            g[0].x = g[0].y = 0;
+            cairo_text_extents_t e;
+            cairo_scaled_font_glyph_extents(font, g, 1, &e);
+            made.advance = e.x_advance;
+        }
+        cairo_glyph_free(g);
+        std::copy(u.begin(), u.end(), made.utf8);
+        made.utf8_length = static_cast<int>(u.size());
+        made.plain = n == 1 && ch > ' ' && ch < 0x7F && first_code(font, made.index) == ch;
+        return made;
+    }
+    // The lowest character below 128 that the font's character map sends to
+    // the glyph (128 when none): the character that the PDF's map back
+    // from the glyph gives, which cairo finds as the lowest in that map.
+    char32_t first_code(cairo_scaled_font_t* font, unsigned long index)
+    {
+        if (!codes_read_) read_codes(font);
+        auto found = first_codes_.find(index);
+        return found == first_codes_.end() ? ASCII_GLYPHS : found->second;
+    }
+    void read_codes(cairo_scaled_font_t* font)
+    {
+        codes_read_ = true;
+        FT_Face face = cairo_ft_scaled_font_lock_face(font);
+        if (!face) return;
+        FT_UInt index = 0;
+        for (FT_ULong code = FT_Get_First_Char(face, &index); index != 0 && code < ASCII_GLYPHS;
+             code = FT_Get_Next_Char(face, code, &index))
+            first_codes_.emplace(index, static_cast<char32_t>(code));
+        cairo_ft_scaled_font_unlock_face(font);
+    }
+    Glyph ascii_[ASCII_GLYPHS];
+    std::unordered_map<char32_t, Glyph> others_;
+    bool codes_read_ = false;
+    std::unordered_map<unsigned long, char32_t> first_codes_;   // by glyph
+};
 
 // The monospace family in its four faces, each made once for the whole
 // rendering, and the size at which its characters are a tenth of an inch
@@ -44,34 +126,13 @@ public:
     Faces(const Faces&) = delete;
     Faces& operator=(const Faces&) = delete;
     cairo_font_face_t* of(const Style& st) const { return faces_[index(st)]; }
-    // The glyph of ch in the font of st, which cr is set to, and its
-    // advance; found once.
-    struct Glyph {
-        unsigned long index;
-        double advance;
-    };
-    const Glyph& glyph(cairo_t* cr, const Style& st, char32_t ch)
+    // The glyphs of the font of st: its face, width, height and size.
+    FontGlyphs& font(const Style& st)
     {
-        uint64_t key = static_cast<uint64_t>(ch) << 16 | static_cast<uint64_t>(st.width) << 5 |
-                       static_cast<uint64_t>(st.script + 1) << 3 | (st.tall ? 4u : 0u) |
-                       static_cast<uint64_t>(index(st));
-        auto found = glyphs_.find(key);
-        if (found != glyphs_.end()) return found->second;
-        std::string u = utf8(ch);
-        cairo_glyph_t* g = nullptr;
-        int n = 0;
-        cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
-        cairo_scaled_font_text_to_glyphs(font, 0, 0, u.data(), static_cast<int>(u.size()), &g, &n,
-                                         nullptr, nullptr, nullptr);
-        Glyph made{n > 0 ? g[0].index : 0, 0};
-        if (n > 0) {
-            g[0].x = g[0].y = 0;
-            cairo_text_extents_t e;
-            cairo_scaled_font_glyph_extents(font, g, 1, &e);
-            made.advance = e.x_advance;
-        }
-        cairo_glyph_free(g);
-        return glyphs_[key] = made;
+        uint32_t key = static_cast<uint32_t>(st.width) << 5 |
+                       static_cast<uint32_t>(st.script + 1) << 3 | (st.tall ? 4u : 0u) |
+                       static_cast<uint32_t>(index(st));
+        return fonts_[key];
     }
     // Sets the font options of cr (no hinting, so that the advances are
     // exact) and gives the base size, measured on the first call.
@@ -94,7 +155,7 @@ private:
     static int index(const Style& st) { return (st.italic ? 1 : 0) + (st.bold ? 2 : 0); }
     cairo_font_face_t* faces_[4];
     double base_ = 0;
-    std::unordered_map<uint64_t, Glyph> glyphs_;   // by character and font
+    std::unordered_map<uint32_t, FontGlyphs> fonts_;   // by style; a font stays where it was made
 };
 
 // Italic, bold and bold italic of the same family, at the width of the
@@ -138,33 +199,58 @@ const Strike* main_strike(const Cell& cell, Reading* reading)
 }
 
 // The text of a sheet in the glyphs of one face, each where its
-// character was struck, with the characters they stand for, drawn in one
-// operation: few operations keep cairo's work, and the regions it keeps
-// of them, small.
+// character was struck, drawn in one operation: few operations keep
+// cairo's work, and the regions it keeps of them, small. The characters
+// that the glyphs stand for go with them, unless every glyph is plain,
+// which the PDF maps back to its character all the same. Drawn, the run
+// keeps its room for the next one.
 class TextRun {
 public:
-    void add(cairo_glyph_t glyph, char32_t ch)
+    // The glyph, where it stands; g stays where it is until the run is drawn.
+    void add(cairo_glyph_t glyph, const Glyph& g)
     {
-        std::string u = utf8(ch);
         glyphs_.push_back(glyph);
-        clusters_.push_back(cairo_text_cluster_t{static_cast<int>(u.size()), 1});
-        text_ += u;
+        found_.push_back(&g);
+        plain_ = plain_ && g.plain;
     }
     bool empty() const { return glyphs_.empty(); }
     void draw(cairo_t* cr)
     {
         if (glyphs_.empty()) return;
-        cairo_show_text_glyphs(cr, text_.data(), static_cast<int>(text_.size()), glyphs_.data(),
-                               static_cast<int>(glyphs_.size()), clusters_.data(),
-                               static_cast<int>(clusters_.size()), cairo_text_cluster_flags_t(0));
-        glyphs_.clear(), clusters_.clear(), text_.clear();
+        if (plain_)
+            cairo_show_glyphs(cr, glyphs_.data(), static_cast<int>(glyphs_.size()));
+        else
+            draw_with_text(cr);
+        glyphs_.clear(), found_.clear();
+        plain_ = true;
     }
 
 private:
+    void draw_with_text(cairo_t* cr)
+    {
+        for (const Glyph* g : found_) {
+            clusters_.push_back(cairo_text_cluster_t{g->utf8_length, 1});
+            text_.append(g->utf8, static_cast<size_t>(g->utf8_length));
+        }
+        cairo_show_text_glyphs(cr, text_.data(), static_cast<int>(text_.size()), glyphs_.data(),
+                               static_cast<int>(glyphs_.size()), clusters_.data(),
+                               static_cast<int>(clusters_.size()), cairo_text_cluster_flags_t(0));
+        clusters_.clear(), text_.clear();
+    }
     std::vector<cairo_glyph_t> glyphs_;
+    std::vector<const Glyph*> found_;   // the glyph of each, with its character
     std::vector<cairo_text_cluster_t> clusters_;
     std::string text_;
+    bool plain_ = true;   // every glyph of the run is plain
 };
+
+// Where cairo holds a point that the pen is moved to on a surface drawn at
+// its own scale: on the grid of 1/256 of a unit, the nearest point, a tie
+// to the even one.
+double on_pen_grid(double v)
+{
+    return std::nearbyint(v * PEN_GRID) / PEN_GRID;
+}
 
 // The first strike of each cell's base character is drawn as text, so
 // that the page's text can be searched and copied: a run of glyphs for
@@ -172,11 +258,12 @@ private:
 // a line) is placed as text is: its first glyph where the pen is moved to
 // (which cairo holds in 1/256 of a unit), each next one an advance on. A
 // picture draws each word on its own, since glyphs drawn in one operation
-// that touch each other add their edges where separate ones lay them over.
-void draw_text(cairo_t* cr, Faces& faces, double base, const Sheet& sheet)
+// that touch each other add their edges where separate ones lay them over;
+// it is scaled, so cairo moves its pen.
+void draw_text(cairo_t* cr, Faces& faces, TextRun& run, double base, const Sheet& sheet)
 {
-    TextRun run;
     Style run_style;
+    FontGlyphs* font = nullptr;
     Reading reading;
     bool by_word = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
     int word_y = -1, next_x = -1;
@@ -190,15 +277,20 @@ void draw_text(cairo_t* cr, Faces& faces, double base, const Sheet& sheet)
             run.draw(cr);
             run_style = main->style;
             set_face(cr, faces, base, run_style);
+            font = &faces.font(run_style);
         }
         if (!same_style || y != word_y || x != next_x) {
-            if (by_word) run.draw(cr);
-            cairo_move_to(cr, x_pt(x), baseline(y, run_style));
-            cairo_get_current_point(cr, &pen_x, &pen_y);
+            if (by_word) {
+                run.draw(cr);
+                cairo_move_to(cr, x_pt(x), baseline(y, run_style));
+                cairo_get_current_point(cr, &pen_x, &pen_y);
+            } else {
+                pen_x = on_pen_grid(x_pt(x)), pen_y = on_pen_grid(baseline(y, run_style));
+            }
             word_y = y;
         }
-        const Faces::Glyph& g = faces.glyph(cr, run_style, main->ch);
-        run.add(cairo_glyph_t{g.index, pen_x, pen_y}, main->ch);
+        const Glyph& g = font->glyph(cr, main->ch);
+        run.add(cairo_glyph_t{g.index, pen_x, pen_y}, g);
         pen_x += g.advance;
         next_x = x + main->style.width;
     }
@@ -250,11 +342,19 @@ void draw_dots(cairo_t* cr, const Sheet& sheet)
     cairo_fill(cr);
 }
 
-void draw_sheet(cairo_t* cr, Faces& faces, const Sheet& sheet)
+// What the sheets of one rendering share: the fonts and their glyphs, and
+// the room of a run of text.
+struct Drawing {
+    Faces faces;
+    TextRun run;
+};
+
+void draw_sheet(cairo_t* cr, Drawing& drawing, const Sheet& sheet)
 {
     cairo_set_source_rgb(cr, 0, 0, 0);
+    Faces& faces = drawing.faces;
     double base = faces.prepare(cr);
-    draw_text(cr, faces, base, sheet);
+    draw_text(cr, faces, drawing.run, base, sheet);
     draw_overstrikes(cr, faces, base, sheet);
     draw_dots(cr, sheet);
 }
@@ -285,7 +385,7 @@ public:
             cr_ = cairo_create(surface_);
         }
         cairo_pdf_surface_set_size(surface_, w, h);
-        draw_sheet(cr_, faces_, sheet);
+        draw_sheet(cr_, drawing_, sheet);
         cairo_show_page(cr_);
         return cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
     }
@@ -311,7 +411,7 @@ private:
 
     ByteSink& out_;
     Paper paper_;
-    Faces faces_;
+    Drawing drawing_;
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
 };
@@ -333,7 +433,7 @@ public:
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
         cairo_scale(cr, scale_, scale_);
-        draw_sheet(cr, faces_, sheet);
+        draw_sheet(cr, drawing_, sheet);
         cairo_status_t status = cairo_status(cr);
         cairo_destroy(cr);
         ByteSink* out = status == CAIRO_STATUS_SUCCESS ? page_sink_(sheet, index) : nullptr;
@@ -348,7 +448,7 @@ private:
     PageSinks page_sink_;
     double scale_;
     Paper paper_;
-    Faces faces_;
+    Drawing drawing_;
     std::string problem_;
 };
 

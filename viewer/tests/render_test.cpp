@@ -317,7 +317,7 @@ TEST(PdfRenderer, TextAndPagesReadBack)
                    sheets_of("[N1]Plain Bold Under Struck\r      Bold\r"
                              "           _____ ------\r\n"
                              "[F2:01]\r\nx\r\n[W:01]\r\n"
-                             "\f[L33][N2]second"),
+                             "\f[L33][N2]second caf\x82"),
                    bytes, pdf);
     std::string text = command_output("pdftotext -layout " + pdf + " -");
     std::string info = command_output("pdfinfo " + pdf);
@@ -326,7 +326,9 @@ TEST(PdfRenderer, TextAndPagesReadBack)
     EXPECT_NE(text.find("Plain Bold Under Struck\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("BBold"), std::string::npos);
     EXPECT_EQ(text.find('_'), std::string::npos);
-    EXPECT_NE(text.find("second"), std::string::npos);
+    // A sheet of ASCII alone and one with a character beyond it, whose text
+    // goes beside its glyphs, read back alike.
+    EXPECT_NE(text.find("second caf\xC3\xA9"), std::string::npos) << text;
     EXPECT_EQ(info_field(info, "Pages"), "2") << info;
     EXPECT_EQ(info_field(info, "Page size"), "612 x 792 pts (letter)") << info;
 }
