@@ -398,7 +398,7 @@ void files_settle()
 // size is written. A large buffer keeps it while it has room for another
 // block, but for the end-of-file byte 26 (at_once), whose put reports a
 // failure of this write itself, as its closer expects.
-static bool block_full(Stream* s, bool at_once)
+static bool __attribute__((noinline)) block_full(Stream* s, bool at_once)
 {
     if (pending != nullptr && (pending != s || at_once))
         files_settle();
