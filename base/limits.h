@@ -99,6 +99,10 @@ constexpr int16_t FRSTEPS_MAX = 4;
 constexpr int STREAM_SLOTS = 80;
 // Largest buffer of one file stream; a file with a smaller block size gets a buffer of that size.
 constexpr int STREAM_BUF_SIZE = 8192;
+// Large buffers for the streams written beside: the output file, a diversion onto a file read.
+constexpr int LARGE_STREAM_BUFS = 2;
+// Size of a large buffer, which writes several blocks of its file at a time.
+constexpr int LARGE_STREAM_BUF_SIZE = 65536;
 // Buffers of the console, the printer and standard input.
 constexpr int CONSOLE_BUF_SIZE = 4096;
 // Longest path, with its zero byte, that the case-ignoring name resolution builds.

@@ -78,8 +78,11 @@ void select_printer_destination()
     dest.printer = true;
 }
 
+static void disk_full();
+
 void select_output_file(const char* name, int stream)
 {
+    file_on_write_failure(stream, disk_full);
     dest.outfile_name = name;
     dest.outfile = stream;
     dest.file = true;

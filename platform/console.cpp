@@ -40,6 +40,7 @@ static void wait_writable(int fd)
 
 int write_all(int fd, const unsigned char* p, long n)
 {
+    files_settle();
     long done = 0;
     while (done < n) {
         ssize_t k = write(fd, p + done, static_cast<size_t>(n - done));
@@ -86,6 +87,8 @@ static void sink_flush(Sink* s)
 
 static void sink_put(Sink* s, unsigned char b)
 {
+    if (writes_held)
+        files_settle();
     if (s->failed)
         return;
     if (s->len >= CONSOLE_BUF_SIZE)
@@ -104,6 +107,8 @@ void console_put(unsigned char b)
 void console_put_run(const unsigned char* p, int n)
 {
     Sink* s = &console;
+    if (writes_held)
+        files_settle();
     for (int i = 0; i < n && !s->failed;) {
         if (s->len >= CONSOLE_BUF_SIZE)
             sink_flush(s);
@@ -207,6 +212,7 @@ static void vmsg(bool shown, const char* fmt, va_list ap)
 
 void msg(const char* fmt, ...)
 {
+    files_settle();
     va_list ap;
     va_start(ap, fmt);
     vmsg(true, fmt, ap);
@@ -215,6 +221,7 @@ void msg(const char* fmt, ...)
 
 void msg_outside(const char* fmt, ...)
 {
+    files_settle();
     va_list ap;
     va_start(ap, fmt);
     vmsg(false, fmt, ap);
@@ -234,6 +241,7 @@ bool printer_open()
 {
     if (printer.fd >= 0)
         return true;
+    files_settle();
     if (std::getenv("KELVO_PRINTER") != nullptr)
         printer.fd = open_destination_fd(printer_name(), &printer_beside);
     else
@@ -293,6 +301,7 @@ static bool stdin_refill()
 {
     if (in_at_end)
         return false;
+    files_settle();
     ssize_t n;
     do {
         n = read(0, in_buf, sizeof in_buf);
@@ -409,6 +418,7 @@ void pause_for_key()
 {
     if (input_detached)
         return;
+    files_settle();
     pause_put(7);
     printer_flush();
     stdin_clear_eof();
@@ -420,6 +430,7 @@ void pause_for_key()
 
 bool console_reset()
 {
+    files_settle();
     bool ok = sink_flush_reporting(&console);
     ok = sink_flush_reporting(&printer) && ok;
     ok = printer_close() && ok;

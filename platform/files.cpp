@@ -5,7 +5,12 @@
 // return (the last byte written to the same stream) as carriage return +
 // line feed. A written stream is buffered with the file's block size (at
 // most STREAM_BUF_SIZE), so a write error shows at a buffer flush or at
-// the close, as with a buffered stream of the C library. A read error ends
+// the close, as with a buffered stream of the C library. A stream written
+// beside (a new file that nothing else knows) holds up to
+// LARGE_STREAM_BUF_SIZE bytes instead, but writes what the block-sized
+// buffer would have written before any other call of the layer that can
+// show or change anything (files_settle), so that its writes, and where a
+// failed one is noticed, are the same. A read error ends
 // the reading like the end of the file and is kept for file_read_error. A
 // stream written beside a file (platform/beside.cpp) writes a new file in
 // its folder, which takes the file's name when the stream is closed: a
@@ -42,9 +47,15 @@ struct Stream {
     bool keep;            // writing beside: the new file takes the name even after a failure
     int beside;           // writing: the entry of its target (beside.cpp), or -1
     int read_error;       // reading: the errno of a failed read, or 0
-    FileId id;            // reading: the file's device and inode
+    bool regular;         // reading: a regular file
+    FileId id;            // the file's device and inode: reading, or with a large buffer
     unsigned char last;   // writing: the last byte written
-    int pos, len, cap;    // buffer: next byte to read, bytes held, size used
+    int pos, len, cap;    // buffer: next byte to read, bytes held, block size
+    // Writing: the buffer (buf, or a large one) and its size; its first
+    // done bytes are those that a buffer of the block size has written.
+    unsigned char* out;
+    int size, done;
+    WriteFailure on_failure;  // writing: the answer to a failed later write
     unsigned char buf[STREAM_BUF_SIZE];
 };
 
@@ -52,37 +63,77 @@ static Stream streams[STREAM_SLOTS];
 static bool streams_ready = false;
 PutRoom put_rooms[STREAM_SLOTS];
 
+static unsigned char large_bufs[LARGE_STREAM_BUFS][LARGE_STREAM_BUF_SIZE];
+static Stream* large_owners[LARGE_STREAM_BUFS];
+// The one stream whose done bytes are not written yet, or null. Until they
+// are written, no other buffer takes a byte (the other streams get no room
+// for the inline file_putc, the console and the printer look at
+// writes_held), so that every stream writes, and holds for its close, what
+// it would have with buffers of the block size.
+static Stream* pending = nullptr;
+bool writes_held = false;
+
 // Counts the bytes that the inline file_putc has stored since the last call.
 static void settle(Stream* s)
 {
     unsigned char* put = put_rooms[s - streams].put;
     if (put == nullptr)
         return;
-    int n = static_cast<int>(put - s->buf);
+    int n = static_cast<int>(put - s->out);
     if (n > s->len) {
         s->len = n;
         s->last = put[-1];
     }
 }
 
-// Hands the room left in the buffer of a stream being written to the
-// inline file_putc; any other stream gets none.
+// Hands the room left in the block-sized part of the buffer of a stream
+// being written to the inline file_putc; any other stream gets none.
 static void offer_room(Stream* s)
 {
     bool room = s->fd >= 0 && s->writing && !s->failed;
-    put_rooms[s - streams].put = room ? s->buf + s->len : nullptr;
-    put_rooms[s - streams].end = room ? s->buf + s->cap : nullptr;
+    put_rooms[s - streams].put = room ? s->out + s->len : nullptr;
+    put_rooms[s - streams].end = room ? s->out + s->done + s->cap : nullptr;
 }
+
+// Gives a stream written beside a large buffer, when one is free.
+static void take_large(Stream* s)
+{
+    struct stat st;
+    if (fstat(s->fd, &st) != 0)
+        return;
+    s->id = file_id_of(st);
+    for (int i = 0; i < LARGE_STREAM_BUFS; i++) {
+        if (large_owners[i] != nullptr)
+            continue;
+        large_owners[i] = s;
+        s->out = large_bufs[i];
+        s->size = LARGE_STREAM_BUF_SIZE;
+        offer_room(s);
+        return;
+    }
+}
+
+static void release();
 
 static void clear_slot(Stream* s)
 {
+    for (Stream*& owner : large_owners) {
+        if (owner == s)
+            owner = nullptr;
+    }
+    if (pending == s)
+        release();   // not reached: a close writes them out first
     s->fd = -1;
     s->writing = s->at_end = s->failed = s->keep = false;
     s->beside = -1;
     s->read_error = 0;
+    s->regular = false;
     s->id = FileId{0, 0};
     s->last = 0;
     s->pos = s->len = s->cap = 0;
+    s->out = s->buf;
+    s->size = s->done = 0;
+    s->on_failure = nullptr;
 }
 
 static void init_streams()
@@ -116,7 +167,7 @@ static int take_slot(int fd, bool writing)
         int size = STREAM_BUF_SIZE;
         if (writing && fstat(fd, &st) == 0 && st.st_blksize > 0 && st.st_blksize < size)
             size = static_cast<int>(st.st_blksize);
-        streams[i].cap = size;
+        streams[i].cap = streams[i].size = size;
         offer_room(&streams[i]);
         return i;
     }
@@ -145,6 +196,7 @@ static int taken_open(const char* name, bool writing)
 
 static int open_read(const char* name, bool included)
 {
+    files_settle();
     const int flags = included ? included_open_flags() : O_RDONLY | O_CLOEXEC;
     int taken = taken_open(name, false);
     if (taken != OPEN_NOT_TAKEN)
@@ -164,8 +216,10 @@ static int open_read(const char* name, bool included)
         return -1;
     }
     int h = take_read_slot(name, fd);
-    if (h >= 0)
+    if (h >= 0) {
         streams[h].id = file_id_of(st);
+        streams[h].regular = S_ISREG(st.st_mode);
+    }
     return h;
 }
 
@@ -181,6 +235,7 @@ int file_open_included(const char* name)
 
 int file_open_write(const char* name)
 {
+    files_settle();
     int taken = taken_open(name, true);
     int fd = taken != OPEN_NOT_TAKEN ? taken : open_write_fd(name);
     if (fd < 0)
@@ -188,11 +243,21 @@ int file_open_write(const char* name)
     return take_slot(fd, true);
 }
 
+// Whether a read of s could show the bytes held back: it reads their file
+// (as /proc/self/fd/N does), or what is no regular file.
+static bool read_may_show_held(const Stream* s)
+{
+    return pending != nullptr
+           && (!s->regular || (s->id.dev == pending->id.dev && s->id.ino == pending->id.ino));
+}
+
 // Reads the next buffer full; false at the end of the file or on an error.
 static bool refill(Stream* s)
 {
     if (s->at_end)
         return false;
+    if (read_may_show_held(s))
+        files_settle();
     ssize_t n;
     do {
         n = read(s->fd, s->buf, sizeof s->buf);
@@ -262,33 +327,100 @@ void file_skip(int h, int n)
         s->pos += n;
 }
 
-// Writes out what the buffer holds; false when the write fails.
-static bool flush_stream(Stream* s)
+// Writes the first n bytes of the buffer; false, the stream failed, when
+// a write fails.
+static bool write_bytes(Stream* s, int n)
 {
-    int done = 0;
-    if (s->failed)
-        s->len = 0;
-    while (done < s->len) {
-        ssize_t n = write(s->fd, s->buf + done, static_cast<size_t>(s->len - done));
-        if (n < 0 && errno == EINTR)
+    int written = 0;
+    while (written < n) {
+        ssize_t k = write(s->fd, s->out + written, static_cast<size_t>(n - written));
+        if (k < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
+        if (k <= 0) {
             s->failed = true;
-            break;
+            return false;
         }
-        done += static_cast<int>(n);
+        written += static_cast<int>(k);
     }
-    s->len = 0;
-    return !s->failed;
+    return true;
+}
+
+// Writes the done bytes and keeps the rest at the front of the buffer;
+// a failed stream holds nothing.
+static bool write_done(Stream* s)
+{
+    bool ok = !s->failed && write_bytes(s, s->done);
+    int rest = ok ? s->len - s->done : 0;
+    std::memmove(s->out, s->out + s->done, static_cast<size_t>(rest));
+    s->len = rest;
+    s->done = 0;
+    return ok;
+}
+
+// Holds back the done bytes of s: the other streams being written get no room.
+static void hold(Stream* s)
+{
+    if (pending == s)
+        return;
+    pending = s;
+    writes_held = true;
+    for (Stream& t : streams) {
+        if (&t != s && t.fd >= 0 && t.writing) {
+            settle(&t);
+            put_rooms[&t - streams].end = put_rooms[&t - streams].put;
+        }
+    }
+}
+
+// Ends the hold: every stream being written gets its room back.
+static void release()
+{
+    pending = nullptr;
+    writes_held = false;
+    for (Stream& t : streams)
+        offer_room(&t);
+}
+
+void files_settle()
+{
+    Stream* s = pending;
+    if (s == nullptr)
+        return;
+    settle(s);
+    release();
+    bool ok = write_done(s);
+    offer_room(s);
+    if (!ok && s->on_failure != nullptr)
+        s->on_failure();
+}
+
+// The block-sized part of the buffer is full, where a buffer of the block
+// size is written. A large buffer keeps it while it has room for another
+// block, but for the end-of-file byte 26 (at_once), whose put reports a
+// failure of this write itself, as its closer expects.
+static bool __attribute__((noinline)) block_full(Stream* s, bool at_once)
+{
+    if (pending != nullptr && (pending != s || at_once))
+        files_settle();
+    if (s->failed)
+        return false;
+    s->done = s->len;
+    if (!at_once && s->size - s->len >= s->cap) {
+        hold(s);
+        return true;
+    }
+    if (pending == s)
+        release();
+    return write_done(s);
 }
 
 static bool put_raw(Stream* s, unsigned char b)
 {
     if (s->failed)
         return false;
-    if (s->len >= s->cap && !flush_stream(s))
+    if (s->len - s->done >= s->cap && !block_full(s, b == 26))
         return false;
-    s->buf[s->len++] = b;
+    s->out[s->len++] = b;
     s->last = b;
     return true;
 }
@@ -299,6 +431,8 @@ bool file_putc_slow(int h, unsigned char b)
     if (s == nullptr || !s->writing)
         return false;
     settle(s);
+    if (pending != nullptr && pending != s)
+        files_settle();
     bool ok = (b != 10 || s->last == 13 || put_raw(s, 13)) && put_raw(s, b);
     offer_room(s);
     return ok;
@@ -354,11 +488,13 @@ static int take_beside_slot(int fd, int entry, bool keep)
     }
     streams[h].beside = entry;
     streams[h].keep = keep;
+    take_large(&streams[h]);
     return h;
 }
 
 int file_open_write_beside(const char* name)
 {
+    files_settle();
     int taken = taken_open(name, true);
     if (taken != OPEN_NOT_TAKEN)
         return taken < 0 ? -1 : take_slot(taken, true);
@@ -370,12 +506,20 @@ int file_open_write_beside(const char* name)
 
 int file_open_output(const char* name)
 {
+    files_settle();
     int taken = open_tap ? open_tap(tap_context(), name, true) : OPEN_NOT_TAKEN;
     if (taken != OPEN_NOT_TAKEN)
         return taken < 0 ? -1 : take_slot(taken, true);
     int entry;
     int fd = open_destination_fd(name, &entry);
     return fd < 0 ? -1 : take_beside_slot(fd, entry, true);
+}
+
+void file_on_write_failure(int h, WriteFailure action)
+{
+    Stream* s = stream_of(h);
+    if (s != nullptr && s->writing)
+        s->on_failure = action;
 }
 
 bool file_writes(int h, const char* name)
@@ -392,7 +536,9 @@ bool file_close(int h)
     bool ok = true;
     if (s->writing) {
         settle(s);
-        ok = flush_stream(s) && !s->failed;
+        files_settle();
+        s->done = s->len;
+        ok = write_done(s);
     }
     if (close(s->fd) != 0)
         ok = false;

@@ -133,6 +133,12 @@ int file_open_output(const char* name);
 // Whether name (resolved for writing) is the file that the output stream h
 // writes (by name, or by device and inode).
 bool file_writes(int h, const char* name);
+// A stream written beside makes its writes later than its puts, and a
+// failed one then fails the stream as a failed put would; action is what
+// the writer of h does at once when a file_putc fails (null: nothing), so
+// that it still happens before anything else shows.
+using WriteFailure = void (*)();
+void file_on_write_failure(int h, WriteFailure action);
 
 // file_putc stores a byte other than a line feed straight into the room
 // left in the stream's buffer; everything else (a line feed, a full buffer,
@@ -256,6 +262,17 @@ void restore_saved_action(int sig, const int* signals, const struct sigaction* s
 // (files.cpp), the console or the printer (console.cpp) writes.
 bool stream_writes(FileId id);
 bool sink_writes(FileId id);
+// Within the layer: makes the writes, held back in the large buffer of a
+// stream written beside, that a buffer of the block size would have made by
+// now (and when one fails, the action given to file_on_write_failure).
+// Every call that can show or change something outside the run makes it
+// first: a message, a console or printer write, a read, an open, a close,
+// the end of the run. A look at names, devices and inodes needs none: the
+// bytes held back change no file's name or identity.
+void files_settle();
+// Within the layer: whether bytes are held back, so that the console and
+// the printer must call files_settle before they take one.
+extern bool writes_held;
 // Within the layer: the identity of the file that st describes, and whether
 // the file open on fd is the file id.
 struct stat;

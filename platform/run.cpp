@@ -50,8 +50,10 @@ int plat_run(int (*body)(int, char**), int argc, char** argv)
     reset_layer();
     exit_status = 0;
     in_run = true;
-    if (setjmp(run_end) == 0)
+    if (setjmp(run_end) == 0) {
         exit_status = body(argc, argv);
+        files_settle();
+    }
     in_run = false;
     end_run_rules();
     if (!reset_layer())
@@ -66,6 +68,7 @@ const char* env_value(const char* name)
 
 void plat_exit(int status)
 {
+    files_settle();
     if (exit_tap)
         exit_tap(taps_context, status);
     exit_status = status;

@@ -7,9 +7,10 @@
 //   KELVO_SHIM_EIO_AFTER=N     with EIO once N bytes of it were read (default 0)
 //   KELVO_SHIM_EAGAIN=N      on standard output, every other write() fails with
 //                            EAGAIN and the others take at most N bytes
-//   KELVO_SHIM_FULL_AFTER=N  a write() to a file written beside (its name begins
-//                            with kelvo-) fails with ENOSPC once N bytes of it
-//                            were written: a full disk
+//   KELVO_SHIM_FULL_AFTER=N  the write()s to the files written beside (their names
+//                            begin with kelvo-) write N bytes in all, a write
+//                            that would go beyond them short, and then fail
+//                            with ENOSPC: a full disk that they share
 #include <dlfcn.h>
 #include <errno.h>
 #include <limits.h>
@@ -60,7 +61,7 @@ bool written_beside(int fd)
 
 constexpr int TRACKED_FDS = 1024;
 long bytes_read[TRACKED_FDS];
-long bytes_written[TRACKED_FDS];
+long beside_written = 0;   // by all files written beside: one disk
 long read_calls = 0;
 long write_calls = 0;
 
@@ -99,12 +100,13 @@ extern "C" ssize_t write(int fd, const void* buf, size_t count)
     }
     long full = env_number("KELVO_SHIM_FULL_AFTER", -1);
     if (full >= 0 && fd > 2 && fd < TRACKED_FDS && written_beside(fd)) {
-        if (bytes_written[fd] >= full) {
+        if (beside_written >= full) {
             errno = ENOSPC;
             return -1;
         }
-        ssize_t n = real(fd, buf, count);
-        bytes_written[fd] += n > 0 ? n : 0;
+        size_t left = static_cast<size_t>(full - beside_written);
+        ssize_t n = real(fd, buf, count < left ? count : left);
+        beside_written += n > 0 ? n : 0;
         return n;
     }
     return real(fd, buf, count);

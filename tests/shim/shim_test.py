@@ -17,6 +17,11 @@ closed-fds   standard descriptors closed by the parent are not taken by the
 full-disk    a full disk while the output file or a diversion onto a file being
              read is written beside: the output file keeps what was written,
              the diversion's file its old text, and nothing is left beside
+held-writes  a file written beside, whose blocks go out several at a time, still
+             writes each block before anything else shows: a full disk stops the
+             run where a block-sized buffer would have noticed it (before the
+             messages and the next file that come later), and a read of the file
+             through /proc/self/fd sees the blocks written by then
 signals      SIGINT, SIGTERM and SIGHUP while kelvo waits (at a prompt, at the
              page pause on a terminal) remove the files written beside a
              diversion, the output file and the printer's file, leave the old
@@ -247,6 +252,73 @@ def full_disk(kelvo, shim):
               % (got.returncode, got.stderr[-80:], kept == source))
 
 
+def block_size(work):
+    """The size of the blocks in which kelvo writes a file in the folder work."""
+    return min(os.stat(work).st_blksize, 8192)
+
+
+SIGN_ON_LINES = 3
+
+
+def full_disk_between_files(kelvo, shim):
+    """A full disk while the first of two sources is written: the run ends there."""
+    with tempfile.TemporaryDirectory(prefix="kelvo-shim-") as work:
+        with open(os.path.join(work, "a.txt"), "w") as f:
+            f.write(".XQ early\n")
+            for i in range(1200):
+                f.write("Paragraph %d of a long source, filled and justified as usual.\n\n" % i)
+            f.write(".XQ late\n" + "The last words of the first file.\n")
+        with open(os.path.join(work, "b.txt"), "w") as f:
+            f.write("The second file.\n")
+        whole = run(kelvo, ["a.txt", "b.txt", "&whole.lst"], work)
+        with open(os.path.join(work, "whole.lst"), "rb") as f:
+            out_whole = f.read()
+        os.remove(os.path.join(work, "whole.lst"))
+        lines = whole.stderr.splitlines(keepends=True)
+        early = b"".join(lines[:SIGN_ON_LINES + 3])   # up to the message of .XQ early
+        last_block = (len(out_whole) - 1) // block_size(work) * block_size(work)
+        # Within the first file (the last one beyond a first large buffer): the
+        # run stops at once; in the last block, written at the close: it ends
+        # as it would, with the message of the close.
+        table = [(0, early), (5000, early), (40000, early), (70000, early),
+                 (last_block, whole.stderr + b"File output error; disk full?\n")]
+        check(len(out_whole) > 100000 and b"late" in whole.stderr, "held writes: a long output")
+        for full, want in table:
+            got = run(kelvo, ["a.txt", "b.txt", "&out.lst"], work,
+                      shim_env(shim, {"KELVO_SHIM_FULL_AFTER": str(full)}))
+            with open(os.path.join(work, "out.lst"), "rb") as f:
+                out = f.read()
+            if full != last_block:
+                want += b"File output error; disk full?\n"
+            check(got.returncode == 1 and got.stderr == want and out == out_whole[:full]
+                  and sorted(os.listdir(work)) == ["a.txt", "b.txt", "out.lst"],
+                  "held writes, disk full after %d bytes: status %d, %d bytes kept, messages %r"
+                  % (full, got.returncode, len(out), got.stderr[len(early) - 40:]))
+
+
+def read_back_held(kelvo):
+    """A diversion onto the file being read holds its blocks; /proc/self/fd reads them."""
+    with tempfile.TemporaryDirectory(prefix="kelvo-shim-") as work:
+        lines = "".join("Diverted line %d.\n" % i for i in range(700))
+        with open(os.path.join(work, "self.txt"), "w") as f:
+            f.write(".NF\nBefore.\n.DI self.txt\n" + lines + ".ED\n.SO /proc/self/fd/4\nAfter.\n")
+        got = run(kelvo, ["self.txt"], work)
+        with open(os.path.join(work, "self.txt"), "rb") as f:
+            diverted = f.read()
+        written = diverted[:len(diverted) // block_size(work) * block_size(work)]
+        whole_lines = written.split(b"\r\n")[:-1]
+        shown = [l.strip() for l in got.stdout.splitlines() if b"Diverted" in l]
+        check(got.returncode == 0 and len(whole_lines) > 200
+              and shown[:len(whole_lines)] == whole_lines and len(shown) <= len(whole_lines) + 1,
+              "held writes, read back: status %d, %d lines shown of %d written"
+              % (got.returncode, len(shown), len(whole_lines)))
+
+
+def held_writes(kelvo, shim):
+    full_disk_between_files(kelvo, shim)
+    read_back_held(kelvo)
+
+
 def read_until(fd, marker, seconds=20):
     """Reads fd until marker has come; True when it came."""
     data, deadline = b"", time.time() + seconds
@@ -309,7 +381,8 @@ def signals(kelvo, _shim):
 
 def main(argv):
     groups = {"short-reads": short_reads, "read-error": read_error, "console": console,
-              "closed-fds": closed_fds, "full-disk": full_disk, "signals": signals}
+              "closed-fds": closed_fds, "full-disk": full_disk, "held-writes": held_writes,
+              "signals": signals}
     if len(argv) != 4 or argv[3] not in groups:
         print(__doc__.strip(), file=sys.stderr)
         return 2

@@ -1,6 +1,7 @@
 // Text-mode files, names that ignore case, write errors, standard input and one run.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,6 +132,52 @@ TEST_F(PlatformFiles, WritingResolvesFoldersAndCreatesTheLastNameAsWritten)
     EXPECT_EQ(file_open_write((dir + "/Missing/x.txt").c_str()), -1);
     EXPECT_EQ(file_open_write((dir + "/Sub").c_str()), -1);
     EXPECT_EQ(file_open_write(""), -1);
+}
+
+// The size of the new file written beside in dir (the one named kelvo-...), or -1.
+long beside_size(const std::string& dir)
+{
+    long size = -1;
+    DIR* d = opendir(dir.c_str());
+    for (struct dirent* e; d != nullptr && (e = readdir(d)) != nullptr;) {
+        struct stat st;
+        const std::string name = e->d_name;
+        if (name.rfind("kelvo-", 0) == 0 && stat((dir + "/" + name).c_str(), &st) == 0)
+            size = static_cast<long>(st.st_size);
+    }
+    if (d != nullptr)
+        closedir(d);
+    return size;
+}
+
+// The output file holds the blocks it has filled, but writes them before
+// anything that could show them: another stream's byte, a message, an open.
+TEST_F(PlatformFiles, AFileWrittenBesideWritesItsBlocksBeforeAnythingElseShows)
+{
+    struct stat st;
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    const long block = st.st_blksize < 8192 ? static_cast<long>(st.st_blksize) : 8192;
+    const std::string other = dir + "/other.txt";
+    struct Step {
+        const char* what;
+        void (*show)(const std::string& other, int h);
+    } const steps[] = {
+        {"a byte to another stream", [](const std::string&, int h) { file_putc(h, 'y'); }},
+        {"a message", [](const std::string&, int) { msg("%s", ""); }},
+        {"an open", [](const std::string& name, int) { file_close(file_open_read(name.c_str())); }},
+    };
+    for (const Step& step : steps) {
+        int h = file_open_write(other.c_str());
+        int out = file_open_output((dir + "/out.txt").c_str());
+        ASSERT_GE(out, 0);
+        for (long i = 0; i < 3 * block + 10; i++)
+            ASSERT_TRUE(file_putc(out, 'x'));
+        EXPECT_EQ(beside_size(dir), 0) << step.what << ": the blocks are held";
+        step.show(other, h);
+        EXPECT_EQ(beside_size(dir), 3 * block) << step.what;
+        EXPECT_TRUE(file_close(out));
+        EXPECT_TRUE(file_close(h));
+    }
 }
 
 TEST(PlatformWriteErrors, AFullDeviceFailsAtTheCloseOrAtABufferFlush)
