@@ -400,6 +400,64 @@ void outch_run(const unsigned char* p, int n)
         outch_run_plain(p, n);
 }
 
+void outch_run_cr(const unsigned char* p, int n)
+{
+    if (suppressed)
+        return;
+    outch_run(p, n);
+    put_byte(13);
+}
+
+void outch_blanks(int n)
+{
+    static const unsigned char row[64] = {
+        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    for (; n > 0; n -= static_cast<int>(sizeof row))
+        outch_run(row, n < static_cast<int>(sizeof row) ? n : static_cast<int>(sizeof row));
+}
+
+// Line ends for the output file alone: up to FEED_RUN of them at a time
+// stored at once. Every line feed among them follows a carriage return, in
+// the run or as the byte sent last, so that the stream stores it as it
+// stands, as file_putc would; a carriage return right behind one is left
+// out, as put_byte leaves it out. What the buffer has no room for goes on
+// through put_byte.
+static void line_feeds_to_file(int n)
+{
+    static const unsigned char pairs[2 * FEED_RUN] = {
+        13, 10, 13, 10, 13, 10, 13, 10, 13, 10, 13, 10, 13, 10, 13, 10,
+        13, 10, 13, 10, 13, 10, 13, 10, 13, 10, 13, 10, 13, 10, 13, 10};
+    static_assert(sizeof pairs == 2 * FEED_RUN, "one pair for each line end of a run");
+    while (n > 0) {
+        int k = n < FEED_RUN ? n : FEED_RUN;
+        const unsigned char* p = last_sent == 13 ? pairs + 1 : pairs;
+        int len = static_cast<int>(pairs + 2 * k - p);
+        int i = file_put_run(dest.outfile, p, len);
+        if (i > 0)
+            last_sent = p[i - 1];
+        for (; i < len; i++)
+            put_byte(p[i]);
+        n -= k;
+    }
+}
+
+void outch_line_feeds(int n)
+{
+    if (suppressed)
+        return;
+    if (file_alone()) {
+        line_feeds_to_file(n);
+        return;
+    }
+    for (int i = 0; i < n; i++) {
+        put_byte(13);
+        put_byte(10);
+    }
+}
+
 void close_output()
 {
     if (!dest.file || dest.outfile < 0)

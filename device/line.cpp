@@ -193,11 +193,21 @@ static void close_line()
     translate_plain_chars();
 }
 
-// The level of a simple line, as print_level prints a level, in one sweep
-// that is one copy.
-static void print_simple_level(int16_t level)
+// The one level of a simple line, as print_passes and print_level would
+// print it: one pass of one sweep, which prints every character (so that
+// there is nothing to restrike and no row to send), and the carriage
+// return behind it in the same run.
+static void print_simple_level()
 {
-    sweep_level(level, simple_printable(), sweep_simple);
+    dev.passno = 1;
+    dev.toprint = simple_printable();
+    dev.firstsweep = true;
+    dev.rescue_sweep = false;
+    if (dev.toprint > 0) {
+        sweep_simple();
+        dev.firstsweep = false;
+    }
+    forget_stretches();
 }
 
 // Prints the levels of the line, the paper at vl, and returns the bottom
@@ -207,7 +217,7 @@ static int16_t print_levels(int16_t vl, int16_t first)
     if (simple_line()) {
         if (first < 0) first = 0;
         padv(vl, w16(paper.VLF + first));
-        if (first == 0) print_passes(0, 0, print_simple_level);
+        if (first == 0) print_simple_level();
         return 0;
     }
     int16_t top, bottom;

@@ -43,11 +43,13 @@ void sweep(int16_t level);
 // no TC or CF (neither of them the zero byte), no underline or
 // strike-through mode and a strike count of at most 1. It is printed as
 // print_level prints a level, with the count that simple_line found
-// (simple_printable) and sweep_simple for the sweep: all of the line up to
-// its last printable character in one copy.
+// (simple_printable) and sweep_simple for the one sweep: all of the line up
+// to its last printable character and the carriage return in one run. The
+// characters printed stay in the line (no later sweep reads them), which
+// print_line then empties.
 bool simple_line();
 int16_t simple_printable();
-void sweep_simple(int16_t level);
+void sweep_simple();
 // The characters from line[i] on up to the first byte below 32, TC or CF,
 // and in *printable those above 32. The device line itself is read 16 bytes
 // at a time (never past its buffer), any other line byte by byte.

@@ -38,17 +38,12 @@ static void skip_column()
 }
 
 // Sends blanks from the head at column from to column to, and returns to
-// (from when to is not right of it), in runs of a row of blanks.
+// (from when to is not right of it).
 static int16_t blanks_to(int16_t from, int16_t to)
 {
-    static const unsigned char row[64] = {
-        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    for (int n = to - from; n > 0; n -= static_cast<int>(sizeof row))
-        outch_run(row, n < static_cast<int>(sizeof row) ? n : static_cast<int>(sizeof row));
-    return to > from ? to : from;
+    if (to <= from) return from;
+    outch_blanks(to - from);
+    return to;
 }
 
 // Sends blanks until the head stands at tcol.
@@ -166,11 +161,10 @@ int16_t simple_printable()
     return static_cast<int16_t>(memo.head.printable);
 }
 
-void sweep_simple(int16_t)
+void sweep_simple()
 {
     const Stretch& s = memo.head;
-    outch_run(dev.devbuf, s.last + 1);
-    memset(dev.devbuf, ' ', static_cast<size_t>(s.last + 1));
+    outch_run_cr(dev.devbuf, s.last + 1);
     dev.toprint = w16(dev.toprint - s.printable);
     keep_end_modes();
 }
