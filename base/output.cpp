@@ -14,6 +14,15 @@ static void (*output_tap)(unsigned char byte) = nullptr;
 static void (*output_run_tap)(const unsigned char* bytes, int n) = nullptr;
 static bool suppressed = false;
 static bool failed = false;
+static struct {
+    bool file_alone, console_alone;
+} route = {false, true};
+
+static void find_route()
+{
+    route.file_alone = output_tap == nullptr && dest.file && !dest.console && !dest.printer;
+    route.console_alone = output_tap == nullptr && !dest.file && !dest.printer;
+}
 
 // What each internal byte from 128 on is sent as, once the character layer
 // has given it to a character (or to a typed byte that stands elsewhere).
@@ -71,11 +80,13 @@ void set_byte_output(int b, const unsigned char* bytes, int n, int32_t cp, const
 void select_console()
 {
     dest.console = true;
+    find_route();
 }
 
 void select_printer_destination()
 {
     dest.printer = true;
+    find_route();
 }
 
 void select_output_file(const char* name, int stream)
@@ -83,11 +94,13 @@ void select_output_file(const char* name, int stream)
     dest.outfile_name = name;
     dest.outfile = stream;
     dest.file = true;
+    find_route();
 }
 
 void clear_destinations()
 {
     dest.file = dest.console = dest.printer = false;
+    find_route();
 }
 
 bool output_file_is(const char* name)
@@ -103,6 +116,7 @@ bool printer_file_is(const char* name)
 void set_output_tap(void (*tap)(unsigned char byte))
 {
     output_tap = tap;
+    find_route();
 }
 
 void set_output_run_tap(void (*tap)(const unsigned char* bytes, int n))
@@ -139,6 +153,7 @@ void reset_output()
 {
     last_sent = 0;
     dest = Destinations{false, false, false, -1, nullptr};
+    find_route();
     suppressed = false;
     failed = false;
     for (ByteOutput& o : byte_output)
@@ -183,15 +198,16 @@ static void __attribute__((noinline)) send(unsigned char b)
 }
 
 // Whether the output goes to the output file alone, or to the console alone
-// (selected or by default), with no tap.
+// (selected or by default), with no tap: found again by find_route whenever
+// the destinations or the tap change.
 static bool file_alone()
 {
-    return output_tap == nullptr && dest.file && !dest.console && !dest.printer;
+    return route.file_alone;
 }
 
 static bool console_alone()
 {
-    return output_tap == nullptr && !dest.file && !dest.printer;
+    return route.console_alone;
 }
 
 // The usual byte, above the carriage return and the line feed, for the

@@ -200,13 +200,8 @@ static void close_line()
 static void print_simple_level()
 {
     dev.passno = 1;
-    dev.toprint = simple_printable();
-    dev.firstsweep = true;
     dev.rescue_sweep = false;
-    if (dev.toprint > 0) {
-        sweep_simple();
-        dev.firstsweep = false;
-    }
+    dev.firstsweep = !sweep_simple();
     forget_stretches();
 }
 

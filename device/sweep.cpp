@@ -98,8 +98,6 @@ static struct {
     int next;       // the first one the sweep has not passed
     bool keeping;   // the count keeps what it finds
     bool taking;    // the sweep takes what was kept
-    Stretch head;   // the line's first stretch, as simple_line found it
-    bool has_head;  // for the first count of the line
 } memo;
 
 void keep_stretches()
@@ -111,7 +109,7 @@ void keep_stretches()
 void forget_stretches()
 {
     memo.n = memo.next = 0;
-    memo.keeping = memo.taking = memo.has_head = false;
+    memo.keeping = memo.taking = false;
 }
 
 static void keep_stretch(int at, const Stretch& s)
@@ -135,38 +133,31 @@ static Stretch stretch_at(int at)
 int stretch_length(const unsigned char* line, size_t i, int* printable)
 {
     bool own = line == dev.devbuf && i < DEVBUF_SIZE;
-    Stretch s;
-    if (own && i == 0 && memo.keeping && memo.has_head)
-        s = memo.head;
-    else
-        s = own ? find_stretch(line + i, DEVBUF_SIZE - static_cast<int>(i))
-                : stretch_bytes(line + i, INT_MAX, Stretch{0, -1, 0});
+    Stretch s = own ? find_stretch(line + i, DEVBUF_SIZE - static_cast<int>(i))
+                    : stretch_bytes(line + i, INT_MAX, Stretch{0, -1, 0});
     if (own) keep_stretch(static_cast<int>(i), s);
     *printable = s.printable;
     return s.length;
 }
 
+// The position of the last printable character of the line that
+// simple_line found simple, -1 when it has none.
+static int simple_last = -1;
+
 bool simple_line()
 {
     if (char_bits()[0] & CH_PAIR) return false;   // a zero byte would start a pair
     if (dev.ulmode != 0 || dev.xmode != 0 || dev.strikes > 1) return false;
-    Stretch s = find_stretch(dev.devbuf, DEVBUF_SIZE);
-    memo.head = s;
-    memo.has_head = true;
-    return dev.devbuf[s.length] == 0;
+    return dev.devbuf[find_stretch_end(dev.devbuf, DEVBUF_SIZE, &simple_last)] == 0;
 }
 
-int16_t simple_printable()
+bool sweep_simple()
 {
-    return static_cast<int16_t>(memo.head.printable);
-}
-
-void sweep_simple()
-{
-    const Stretch& s = memo.head;
-    outch_run_cr(dev.devbuf, s.last + 1);
-    dev.toprint = w16(dev.toprint - s.printable);
+    dev.toprint = 0;
+    if (simple_last < 0) return false;
+    outch_run_cr(dev.devbuf, simple_last + 1);
     keep_end_modes();
+    return true;
 }
 
 // The stretch of n characters at p, one by one: each printable character
