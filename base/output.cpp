@@ -416,11 +416,25 @@ void outch_run(const unsigned char* p, int n)
         outch_run_plain(p, n);
 }
 
+// Into the output file alone, with nothing mapped, the run and its carriage
+// return are stored at once when the buffer has room for both.
 void outch_run_cr(const unsigned char* p, int n)
 {
     if (suppressed)
         return;
-    outch_run(p, n);
+    if (file_alone() && !mapping && n > 0) {
+        int i = file_put_run(dest.outfile, p, n);
+        if (i == n && file_put_fast(dest.outfile, 13)) {
+            last_sent = 13;
+            return;
+        }
+        if (i > 0)
+            last_sent = p[i - 1];
+        for (; i < n; i++)
+            put_byte(p[i]);
+    } else {
+        outch_run(p, n);
+    }
     put_byte(13);
 }
 

@@ -129,11 +129,12 @@ void print_level(int16_t level)
 int take_restrikes()
 {
     if (dev.rslast < 0) return 0;
-    for (int i = 0; i <= dev.rslast && i < DEVBUF_SIZE; i++) {
-        if (dev.rsbuf[i] == 0) continue;
-        dev.devbuf[i] = dev.rsbuf[i];
-        dev.rsbuf[i] = 0;
+    size_t n = dev.rslast < DEVBUF_SIZE ? static_cast<size_t>(dev.rslast) + 1 : DEVBUF_SIZE;
+    for (size_t i = 0; i < n; i++) {   // without a branch, so that it takes many bytes at once
+        unsigned char r = dev.rsbuf[i];
+        dev.devbuf[i] = r != 0 ? r : dev.devbuf[i];
     }
+    memset(dev.rsbuf, 0, n);
     dev.rslast = -1;
     return 1;
 }

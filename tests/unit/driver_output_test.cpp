@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -238,9 +239,13 @@ TEST_F(OutputSink, LineEndsAndRunsWithACarriageReturnAsSingleBytes)
         bool cr;           // a carriage return behind the run
         int feeds;         // then line ends
     };
-    const Step steps[] = {{0, true, 1},   {0, false, 1},  {1, true, 1},   {1, false, 2},
-                          {3, true, 40},  {2, false, 17}, {-5, true, 0},  {30, true, 33},
-                          {0, false, 0},  {7, true, 16}};
+    const Step steps[] = {{0, true, 1},   {0, false, 1},  {1, true, 1},  {1, false, 2},
+                          {3, true, 40},  {2, false, 17}, {-5, true, 0}, {0, true, 0},
+                          {0, true, 1},   {30, true, 33}, {0, false, 0}, {7, true, 16}};
+    struct stat folder;   // the output file's buffer is at most the block size of its folder
+    ASSERT_EQ(stat(".", &folder), 0);
+    const int edge = folder.st_blksize > 0 && folder.st_blksize < STREAM_BUF_SIZE
+                         ? static_cast<int>(folder.st_blksize) : STREAM_BUF_SIZE;
     auto through = [&](bool file, bool single) {
         reset_output();
         if (file)
@@ -249,8 +254,8 @@ TEST_F(OutputSink, LineEndsAndRunsWithACarriageReturnAsSingleBytes)
             select_console();
         size_t stored = 0;
         for (const Step& s : steps) {
-            int len = STREAM_BUF_SIZE - static_cast<int>(stored % STREAM_BUF_SIZE) - s.before_edge;
-            std::string run(static_cast<size_t>(len > 0 ? len : len + STREAM_BUF_SIZE), 'a');
+            int len = edge - static_cast<int>(stored % static_cast<size_t>(edge)) - s.before_edge;
+            std::string run(static_cast<size_t>(len > 0 ? len : len + edge), 'a');
             const auto* p = reinterpret_cast<const unsigned char*>(run.data());
             if (single) {
                 send(run + (s.cr ? "\r" : ""));
