@@ -538,6 +538,20 @@ TEST(DeviceCharClass, Classes)
         EXPECT_EQ(char_class(c.c), c.cls) << c.c;
 }
 
+// Every letter finds the row of the table that has it, and no other value
+// finds one (the zero byte, the bytes above 127, values outside a byte).
+TEST(DevicePairs, EveryLetterFindsItsRow)
+{
+    for (int c = -300; c < 300; c++) {
+        const PairRule* want = nullptr;
+        for (int i = 0; i < control_pair_count && want == nullptr; i++)
+            if (c != 0 && control_pairs[i].letter == c) want = &control_pairs[i];
+        EXPECT_EQ(control_pair(c), want) << c;
+    }
+    EXPECT_EQ(control_pair('H')->function, PAIR_BACK);
+    EXPECT_EQ(control_pair('}')->slot, 2);
+}
+
 std::string tapped;
 
 void note_code(int begin, pos_t code)
