@@ -290,12 +290,27 @@ void outch_code(int byte)
         put_byte(static_cast<unsigned char>(byte));
 }
 
+// A run of n bytes (at least one) for the output file alone: what its buffer
+// has room for at once, the rest through put_byte.
+static inline void run_to_file(const unsigned char* p, int n)
+{
+    int i = file_put_run(dest.outfile, p, n);
+    if (i > 0)
+        last_sent = p[i - 1];
+    for (; i < n; i++)
+        put_byte(p[i]);
+}
+
 // A run of n bytes as they stand (none when n is 0), in as few writes as
 // its destination takes.
 static void outch_run_plain(const unsigned char* p, int n)
 {
     if (n <= 0)
         return;
+    if (file_alone()) {
+        run_to_file(p, n);
+        return;
+    }
     if (console_alone()) {
         console_put_run(p, n);
         last_sent = p[n - 1];
@@ -306,10 +321,7 @@ static void outch_run_plain(const unsigned char* p, int n)
         last_sent = p[n - 1];
         return;
     }
-    int i = file_alone() ? file_put_run(dest.outfile, p, n) : 0;
-    if (i > 0)
-        last_sent = p[i - 1];
-    for (; i < n; i++)
+    for (int i = 0; i < n; i++)
         put_byte(p[i]);
 }
 
@@ -406,36 +418,39 @@ static void __attribute__((noinline)) run_mapped(const unsigned char* p, int n)
     outch_run_plain(out, k);
 }
 
+// The usual run, for the output file alone with nothing mapped, is stored
+// at once when the buffer has room for it.
 void outch_run(const unsigned char* p, int n)
 {
     if (suppressed || n <= 0)
         return;
-    if (mapping)
+    if (mapping) {
         run_mapped(p, n);
+        return;
+    }
+    if (file_alone())
+        run_to_file(p, n);
     else
         outch_run_plain(p, n);
 }
 
-// Into the output file alone, with nothing mapped, the run and its carriage
-// return are stored at once when the buffer has room for both.
+// For the output file alone with nothing mapped, the run and then its
+// carriage return go straight into the file's buffer where it has room.
 void outch_run_cr(const unsigned char* p, int n)
 {
     if (suppressed)
         return;
-    if (file_alone() && !mapping && n > 0) {
-        int i = file_put_run(dest.outfile, p, n);
-        if (i == n && file_put_fast(dest.outfile, 13)) {
-            last_sent = 13;
-            return;
-        }
-        if (i > 0)
-            last_sent = p[i - 1];
-        for (; i < n; i++)
-            put_byte(p[i]);
-    } else {
+    if (!file_alone() || mapping) {
         outch_run(p, n);
+        put_byte(13);
+        return;
     }
-    put_byte(13);
+    if (n > 0)
+        run_to_file(p, n);
+    if (last_sent != 13 && file_put_fast(dest.outfile, 13))
+        last_sent = 13;
+    else
+        put_byte(13);
 }
 
 void outch_blanks(int n)
