@@ -307,17 +307,24 @@ static void sweep_other(int c)
     dev.devpos = w16(dev.devpos + 1);
 }
 
+// Tests in the order of how often a line has each class, rather than one
+// jump through a table: a stretch and a pair take turns along a line, and
+// such a jump's target is then mispredicted at every turn.
 static void sweep_char(int c)
 {
-    switch (char_class(c)) {
-    case CLS_PRINTABLE: sweep_printables(); break;
-    case CLS_BLANK: sweep_printables(); break;
-    case CLS_TRANSLATION: sweep_translation(); break;
-    case CLS_CONTROL: sweep_control(); break;
-    case CLS_TAB: sweep_tab(); break;
-    case CLS_LINE_END: dev.devbuf[dev.devpos] = 0; break;
-    default: sweep_other(c); break;
-    }
+    int cls = char_class(c);
+    if (cls == CLS_PRINTABLE || cls == CLS_BLANK)
+        sweep_printables();
+    else if (cls == CLS_CONTROL)
+        sweep_control();
+    else if (cls == CLS_TRANSLATION)
+        sweep_translation();
+    else if (cls == CLS_TAB)
+        sweep_tab();
+    else if (cls == CLS_LINE_END)
+        dev.devbuf[dev.devpos] = 0;
+    else
+        sweep_other(c);
 }
 
 void sweep(int16_t level)
