@@ -54,9 +54,8 @@ bool sweep_simple();
 // at a time (never past its buffer), any other line byte by byte.
 int stretch_length(const unsigned char* line, size_t i, int* printable);
 // From keep_stretches on, stretch_length keeps the stretches of the device
-// line it finds, and
-// the next sweep takes them where it meets them; that sweep or
-// forget_stretches drops them. Nothing may change the line between.
+// line it finds, and the next sweep takes them where it meets them; that
+// sweep or forget_stretches drops them. Nothing may change the line between.
 void keep_stretches();
 void forget_stretches();
 void reset_paper();
