@@ -161,7 +161,8 @@ bool sweep_simple()
 }
 
 // The stretch of n characters at p, one by one: each printable character
-// printed or left waiting, each blank passed over.
+// printed or left waiting, each blank passed over. The sweep takes this way
+// where the columns reach the 16-bit limit and wrap.
 static void sweep_stretch(unsigned char* p, int n)
 {
     bool extras = dev.strikes > dev.passno || (dev.firstsweep && (dev.ulmode || dev.xmode));
@@ -205,6 +206,26 @@ static void mark_stretch(const unsigned char* p, const Stretch& s)
             restrike_and_mark(static_cast<int>(p + i - dev.devbuf), static_cast<int16_t>(tcol + i));
 }
 
+// A stretch that the head has passed into, the columns below the 16-bit
+// limit: its characters wait, one by one, until the first printable one
+// that the head has not passed; from there on sweep_stretch would print
+// every one, so the rest goes as print_stretch prints a stretch.
+static void catch_up_stretch(unsigned char* p, const Stretch& s, bool extras)
+{
+    int i = 0;
+    while (i <= s.last && (p[i] == ' ' || hcol > tcol + i)) i++;
+    if (i > s.last) {
+        tcol = w16(tcol + s.length);
+        return;
+    }
+    Stretch rest = {s.length - i, s.last - i, 0};
+    for (int k = i; k <= s.last; k++) rest.printable += p[k] != ' ';
+    p += i;
+    tcol = w16(tcol + i);
+    if (extras) mark_stretch(p, rest);
+    print_stretch(p, rest);
+}
+
 static void sweep_printables()
 {
     unsigned char* p = dev.devbuf + dev.devpos;
@@ -215,6 +236,8 @@ static void sweep_printables()
     } else if (hcol <= tcol && tcol + s.length <= INT16_MAX) {
         if (extras) mark_stretch(p, s);
         print_stretch(p, s);
+    } else if (tcol + s.length <= INT16_MAX) {
+        catch_up_stretch(p, s, extras);
     } else {
         sweep_stretch(p, s.length);
     }
