@@ -78,6 +78,8 @@ constexpr int TABLE_CHARS = 224;
 constexpr int CODE_MAX = 126;
 // Bytes that the output sink sends at once of a run in which characters are mapped.
 constexpr int MAPPED_RUN = 1024;
+// Line ends that the output sink stores into the output file at once.
+constexpr int FEED_RUN = 16;
 // Internal bytes (128 to 255) that stand for the characters beyond ASCII of a run.
 constexpr int CHAR_SLOTS = 128;
 // Bytes of a code page above ASCII (128 to 255).

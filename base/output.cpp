@@ -14,6 +14,15 @@ static void (*output_tap)(unsigned char byte) = nullptr;
 static void (*output_run_tap)(const unsigned char* bytes, int n) = nullptr;
 static bool suppressed = false;
 static bool failed = false;
+static struct {
+    bool file_alone, console_alone;
+} route = {false, true};
+
+static void find_route()
+{
+    route.file_alone = output_tap == nullptr && dest.file && !dest.console && !dest.printer;
+    route.console_alone = output_tap == nullptr && !dest.file && !dest.printer;
+}
 
 // What each internal byte from 128 on is sent as, once the character layer
 // has given it to a character (or to a typed byte that stands elsewhere).
@@ -71,11 +80,13 @@ void set_byte_output(int b, const unsigned char* bytes, int n, int32_t cp, const
 void select_console()
 {
     dest.console = true;
+    find_route();
 }
 
 void select_printer_destination()
 {
     dest.printer = true;
+    find_route();
 }
 
 static void disk_full();
@@ -86,11 +97,13 @@ void select_output_file(const char* name, int stream)
     dest.outfile_name = name;
     dest.outfile = stream;
     dest.file = true;
+    find_route();
 }
 
 void clear_destinations()
 {
     dest.file = dest.console = dest.printer = false;
+    find_route();
 }
 
 bool output_file_is(const char* name)
@@ -106,6 +119,7 @@ bool printer_file_is(const char* name)
 void set_output_tap(void (*tap)(unsigned char byte))
 {
     output_tap = tap;
+    find_route();
 }
 
 void set_output_run_tap(void (*tap)(const unsigned char* bytes, int n))
@@ -142,6 +156,7 @@ void reset_output()
 {
     last_sent = 0;
     dest = Destinations{false, false, false, -1, nullptr};
+    find_route();
     suppressed = false;
     failed = false;
     for (ByteOutput& o : byte_output)
@@ -186,15 +201,16 @@ static void __attribute__((noinline)) send(unsigned char b)
 }
 
 // Whether the output goes to the output file alone, or to the console alone
-// (selected or by default), with no tap.
+// (selected or by default), with no tap: found again by find_route whenever
+// the destinations or the tap change.
 static bool file_alone()
 {
-    return output_tap == nullptr && dest.file && !dest.console && !dest.printer;
+    return route.file_alone;
 }
 
 static bool console_alone()
 {
-    return output_tap == nullptr && !dest.file && !dest.printer;
+    return route.console_alone;
 }
 
 // The usual byte, above the carriage return and the line feed, for the
@@ -277,12 +293,27 @@ void outch_code(int byte)
         put_byte(static_cast<unsigned char>(byte));
 }
 
+// A run of n bytes (at least one) for the output file alone: what its buffer
+// has room for at once, the rest through put_byte.
+static inline void run_to_file(const unsigned char* p, int n)
+{
+    int i = file_put_run(dest.outfile, p, n);
+    if (i > 0)
+        last_sent = p[i - 1];
+    for (; i < n; i++)
+        put_byte(p[i]);
+}
+
 // A run of n bytes as they stand (none when n is 0), in as few writes as
 // its destination takes.
 static void outch_run_plain(const unsigned char* p, int n)
 {
     if (n <= 0)
         return;
+    if (file_alone()) {
+        run_to_file(p, n);
+        return;
+    }
     if (console_alone()) {
         console_put_run(p, n);
         last_sent = p[n - 1];
@@ -293,10 +324,7 @@ static void outch_run_plain(const unsigned char* p, int n)
         last_sent = p[n - 1];
         return;
     }
-    int i = file_alone() ? file_put_run(dest.outfile, p, n) : 0;
-    if (i > 0)
-        last_sent = p[i - 1];
-    for (; i < n; i++)
+    for (int i = 0; i < n; i++)
         put_byte(p[i]);
 }
 
@@ -393,14 +421,89 @@ static void __attribute__((noinline)) run_mapped(const unsigned char* p, int n)
     outch_run_plain(out, k);
 }
 
+// The usual run, for the output file alone with nothing mapped, is stored
+// at once when the buffer has room for it.
 void outch_run(const unsigned char* p, int n)
 {
     if (suppressed || n <= 0)
         return;
-    if (mapping)
+    if (mapping) {
         run_mapped(p, n);
+        return;
+    }
+    if (file_alone())
+        run_to_file(p, n);
     else
         outch_run_plain(p, n);
+}
+
+// For the output file alone with nothing mapped, the run and then its
+// carriage return go straight into the file's buffer where it has room.
+void outch_run_cr(const unsigned char* p, int n)
+{
+    if (suppressed)
+        return;
+    if (!file_alone() || mapping) {
+        outch_run(p, n);
+        put_byte(13);
+        return;
+    }
+    if (n > 0)
+        run_to_file(p, n);
+    if (last_sent != 13 && file_put_fast(dest.outfile, 13))
+        last_sent = 13;
+    else
+        put_byte(13);
+}
+
+void outch_blanks(int n)
+{
+    static const unsigned char row[64] = {
+        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    for (; n > 0; n -= static_cast<int>(sizeof row))
+        outch_run(row, n < static_cast<int>(sizeof row) ? n : static_cast<int>(sizeof row));
+}
+
+// Line ends for the output file alone: up to FEED_RUN of them at a time
+// stored at once. Every line feed among them follows a carriage return, in
+// the run or as the byte sent last, so that the stream stores it as it
+// stands, as file_putc would; a carriage return right behind one is left
+// out, as put_byte leaves it out. What the buffer has no room for goes on
+// through put_byte.
+static void line_feeds_to_file(int n)
+{
+    static const unsigned char pairs[2 * FEED_RUN] = {
+        13, 10, 13, 10, 13, 10, 13, 10, 13, 10, 13, 10, 13, 10, 13, 10,
+        13, 10, 13, 10, 13, 10, 13, 10, 13, 10, 13, 10, 13, 10, 13, 10};
+    static_assert(sizeof pairs == 2 * FEED_RUN, "one pair for each line end of a run");
+    while (n > 0) {
+        int k = n < FEED_RUN ? n : FEED_RUN;
+        const unsigned char* p = last_sent == 13 ? pairs + 1 : pairs;
+        int len = static_cast<int>(pairs + 2 * k - p);
+        int i = file_put_run(dest.outfile, p, len);
+        if (i > 0)
+            last_sent = p[i - 1];
+        for (; i < len; i++)
+            put_byte(p[i]);
+        n -= k;
+    }
+}
+
+void outch_line_feeds(int n)
+{
+    if (suppressed)
+        return;
+    if (file_alone()) {
+        line_feeds_to_file(n);
+        return;
+    }
+    for (int i = 0; i < n; i++) {
+        put_byte(13);
+        put_byte(10);
+    }
 }
 
 void close_output()

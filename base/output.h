@@ -48,6 +48,12 @@ void set_byte_output(int b, const unsigned char* bytes, int n, int32_t cp, const
 // Sends the n bytes at p as n calls of outch would; none of them may be a
 // carriage return or a line feed.
 void outch_run(const unsigned char* p, int n);
+// outch_run of the n bytes at p, then a carriage return as outch(13) sends it.
+void outch_run_cr(const unsigned char* p, int n);
+// n blanks, as n calls of outch(' ') would send them.
+void outch_blanks(int n);
+// n line ends, each a carriage return and a line feed as outch sends them.
+void outch_line_feeds(int n);
 void close_output();
 
 // While set, outch drops every byte: a page outside the selected range is

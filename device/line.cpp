@@ -129,11 +129,12 @@ void print_level(int16_t level)
 int take_restrikes()
 {
     if (dev.rslast < 0) return 0;
-    for (int i = 0; i <= dev.rslast && i < DEVBUF_SIZE; i++) {
-        if (dev.rsbuf[i] == 0) continue;
-        dev.devbuf[i] = dev.rsbuf[i];
-        dev.rsbuf[i] = 0;
+    size_t n = dev.rslast < DEVBUF_SIZE ? static_cast<size_t>(dev.rslast) + 1 : DEVBUF_SIZE;
+    for (size_t i = 0; i < n; i++) {   // without a branch, so that it takes many bytes at once
+        unsigned char r = dev.rsbuf[i];
+        dev.devbuf[i] = r != 0 ? r : dev.devbuf[i];
     }
+    memset(dev.rsbuf, 0, n);
     dev.rslast = -1;
     return 1;
 }
@@ -193,11 +194,16 @@ static void close_line()
     translate_plain_chars();
 }
 
-// The level of a simple line, as print_level prints a level, in one sweep
-// that is one copy.
-static void print_simple_level(int16_t level)
+// The one level of a simple line, as print_passes and print_level would
+// print it: one pass of one sweep, which prints every character (so that
+// there is nothing to restrike and no row to send), and the carriage
+// return behind it in the same run.
+static void print_simple_level()
 {
-    sweep_level(level, simple_printable(), sweep_simple);
+    dev.passno = 1;
+    dev.rescue_sweep = false;
+    dev.firstsweep = !sweep_simple();
+    forget_stretches();
 }
 
 // Prints the levels of the line, the paper at vl, and returns the bottom
@@ -207,7 +213,7 @@ static int16_t print_levels(int16_t vl, int16_t first)
     if (simple_line()) {
         if (first < 0) first = 0;
         padv(vl, w16(paper.VLF + first));
-        if (first == 0) print_passes(0, 0, print_simple_level);
+        if (first == 0) print_simple_level();
         return 0;
     }
     int16_t top, bottom;

@@ -41,21 +41,21 @@ void reset_rows();
 void sweep(int16_t level);
 // Whether the device line is simple: only blanks and characters above 32,
 // no TC or CF (neither of them the zero byte), no underline or
-// strike-through mode and a strike count of at most 1. It is printed as
-// print_level prints a level, with the count that simple_line found
-// (simple_printable) and sweep_simple for the sweep: all of the line up to
-// its last printable character in one copy.
+// strike-through mode and a strike count of at most 1. Its one level is
+// printed as print_level would print it, in the one sweep of sweep_simple:
+// all of the line up to its last printable character and the carriage
+// return in one run, or nothing (false) when it has no printable character.
+// The characters printed stay in the line (no later sweep reads them),
+// which print_line then empties.
 bool simple_line();
-int16_t simple_printable();
-void sweep_simple(int16_t level);
+bool sweep_simple();
 // The characters from line[i] on up to the first byte below 32, TC or CF,
 // and in *printable those above 32. The device line itself is read 16 bytes
 // at a time (never past its buffer), any other line byte by byte.
 int stretch_length(const unsigned char* line, size_t i, int* printable);
 // From keep_stretches on, stretch_length keeps the stretches of the device
-// line it finds (the first one as simple_line found it, when it did), and
-// the next sweep takes them where it meets them; that sweep or
-// forget_stretches drops them. Nothing may change the line between.
+// line it finds, and the next sweep takes them where it meets them; that
+// sweep or forget_stretches drops them. Nothing may change the line between.
 void keep_stretches();
 void forget_stretches();
 void reset_paper();

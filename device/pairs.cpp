@@ -1,7 +1,7 @@
 // The table of the built-in control pairs.
 #include "device/device.h"
 
-const PairRule control_pairs[] = {
+constexpr PairRule control_pairs[] = {
     {'H', PAIR_BACK, 0, "back one column"},
     {'h', PAIR_BACK, 0, "back one column"},
     {'+', PAIR_RAISE, 0, "half a line up"},
@@ -21,12 +21,28 @@ const PairRule control_pairs[] = {
     {'{', PAIR_SAVE, 2, "keep the column (third mark)"},
     {'}', PAIR_RESTORE, 2, "back to the third mark"},
 };
-const int control_pair_count = static_cast<int>(sizeof control_pairs / sizeof control_pairs[0]);
+constexpr int control_pair_rows = static_cast<int>(sizeof control_pairs / sizeof control_pairs[0]);
+static_assert(control_pair_rows < 128, "a row of the index is a signed char");
+const int control_pair_count = control_pair_rows;
+
+// Which row of the table each letter has (-1: none), the first when two had
+// it, so that the sweep finds a pair's row at once.
+struct PairIndex {
+    signed char row[256];
+};
+static constexpr PairIndex index_letters()
+{
+    PairIndex x{};
+    for (int c = 0; c < 256; c++) x.row[c] = -1;
+    for (int i = control_pair_rows - 1; i >= 0; i--)
+        x.row[static_cast<unsigned char>(control_pairs[i].letter)] = static_cast<signed char>(i);
+    return x;
+}
+static constexpr PairIndex pair_index = index_letters();
 
 const PairRule* control_pair(int letter)
 {
-    for (const PairRule& r : control_pairs)
-        if (r.letter == letter && letter != 0)
-            return &r;
-    return nullptr;
+    if (letter <= 0 || letter > 255) return nullptr;
+    int row = pair_index.row[letter];
+    return row < 0 ? nullptr : &control_pairs[row];
 }

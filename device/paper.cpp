@@ -69,26 +69,19 @@ static int16_t steps()
     return state.FRSTEPS > FRSTEPS_MAX ? FRSTEPS_MAX : state.FRSTEPS;
 }
 
-static void line_feed()
-{
-    outch(13);
-    outch(10);
-}
-
+// f fractional steps, d whole lines: as many line ends, each counted.
 static void feed_steps(int16_t f)
 {
-    for (int16_t i = 0; i < f; i++) {
-        line_feed();
-        state.PLF = w16(state.PLF + 1);
-    }
+    if (f <= 0) return;
+    outch_line_feeds(f);
+    state.PLF = w16(state.PLF + f);
 }
 
 static void feed_lines(int16_t d)
 {
-    for (int16_t i = 0; i < d; i++) {
-        line_feed();
-        state.PL = w16(state.PL + 1);
-    }
+    if (d <= 0) return;
+    outch_line_feeds(d);
+    state.PL = w16(state.PL + d);
 }
 
 void padv(int16_t vl, int16_t vlf)

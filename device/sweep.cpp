@@ -38,17 +38,12 @@ static void skip_column()
 }
 
 // Sends blanks from the head at column from to column to, and returns to
-// (from when to is not right of it), in runs of a row of blanks.
+// (from when to is not right of it).
 static int16_t blanks_to(int16_t from, int16_t to)
 {
-    static const unsigned char row[64] = {
-        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    for (int n = to - from; n > 0; n -= static_cast<int>(sizeof row))
-        outch_run(row, n < static_cast<int>(sizeof row) ? n : static_cast<int>(sizeof row));
-    return to > from ? to : from;
+    if (to <= from) return from;
+    outch_blanks(to - from);
+    return to;
 }
 
 // Sends blanks until the head stands at tcol.
@@ -103,8 +98,6 @@ static struct {
     int next;       // the first one the sweep has not passed
     bool keeping;   // the count keeps what it finds
     bool taking;    // the sweep takes what was kept
-    Stretch head;   // the line's first stretch, as simple_line found it
-    bool has_head;  // for the first count of the line
 } memo;
 
 void keep_stretches()
@@ -116,7 +109,7 @@ void keep_stretches()
 void forget_stretches()
 {
     memo.n = memo.next = 0;
-    memo.keeping = memo.taking = memo.has_head = false;
+    memo.keeping = memo.taking = false;
 }
 
 static void keep_stretch(int at, const Stretch& s)
@@ -140,43 +133,36 @@ static Stretch stretch_at(int at)
 int stretch_length(const unsigned char* line, size_t i, int* printable)
 {
     bool own = line == dev.devbuf && i < DEVBUF_SIZE;
-    Stretch s;
-    if (own && i == 0 && memo.keeping && memo.has_head)
-        s = memo.head;
-    else
-        s = own ? find_stretch(line + i, DEVBUF_SIZE - static_cast<int>(i))
-                : stretch_bytes(line + i, INT_MAX, Stretch{0, -1, 0});
+    Stretch s = own ? find_stretch(line + i, DEVBUF_SIZE - static_cast<int>(i))
+                    : stretch_bytes(line + i, INT_MAX, Stretch{0, -1, 0});
     if (own) keep_stretch(static_cast<int>(i), s);
     *printable = s.printable;
     return s.length;
 }
 
+// The position of the last printable character of the line that
+// simple_line found simple, -1 when it has none.
+static int simple_last = -1;
+
 bool simple_line()
 {
     if (char_bits()[0] & CH_PAIR) return false;   // a zero byte would start a pair
     if (dev.ulmode != 0 || dev.xmode != 0 || dev.strikes > 1) return false;
-    Stretch s = find_stretch(dev.devbuf, DEVBUF_SIZE);
-    memo.head = s;
-    memo.has_head = true;
-    return dev.devbuf[s.length] == 0;
+    return dev.devbuf[find_stretch_end(dev.devbuf, DEVBUF_SIZE, &simple_last)] == 0;
 }
 
-int16_t simple_printable()
+bool sweep_simple()
 {
-    return static_cast<int16_t>(memo.head.printable);
-}
-
-void sweep_simple(int16_t)
-{
-    const Stretch& s = memo.head;
-    outch_run(dev.devbuf, s.last + 1);
-    memset(dev.devbuf, ' ', static_cast<size_t>(s.last + 1));
-    dev.toprint = w16(dev.toprint - s.printable);
+    dev.toprint = 0;
+    if (simple_last < 0) return false;
+    outch_run_cr(dev.devbuf, simple_last + 1);
     keep_end_modes();
+    return true;
 }
 
 // The stretch of n characters at p, one by one: each printable character
-// printed or left waiting, each blank passed over.
+// printed or left waiting, each blank passed over. The sweep takes this way
+// where the columns reach the 16-bit limit and wrap.
 static void sweep_stretch(unsigned char* p, int n)
 {
     bool extras = dev.strikes > dev.passno || (dev.firstsweep && (dev.ulmode || dev.xmode));
@@ -220,6 +206,26 @@ static void mark_stretch(const unsigned char* p, const Stretch& s)
             restrike_and_mark(static_cast<int>(p + i - dev.devbuf), static_cast<int16_t>(tcol + i));
 }
 
+// A stretch that the head has passed into, the columns below the 16-bit
+// limit: its characters wait, one by one, until the first printable one
+// that the head has not passed; from there on sweep_stretch would print
+// every one, so the rest goes as print_stretch prints a stretch.
+static void catch_up_stretch(unsigned char* p, const Stretch& s, bool extras)
+{
+    int i = 0;
+    while (i <= s.last && (p[i] == ' ' || hcol > tcol + i)) i++;
+    if (i > s.last) {
+        tcol = w16(tcol + s.length);
+        return;
+    }
+    Stretch rest = {s.length - i, s.last - i, 0};
+    for (int k = i; k <= s.last; k++) rest.printable += p[k] != ' ';
+    p += i;
+    tcol = w16(tcol + i);
+    if (extras) mark_stretch(p, rest);
+    print_stretch(p, rest);
+}
+
 static void sweep_printables()
 {
     unsigned char* p = dev.devbuf + dev.devpos;
@@ -230,6 +236,8 @@ static void sweep_printables()
     } else if (hcol <= tcol && tcol + s.length <= INT16_MAX) {
         if (extras) mark_stretch(p, s);
         print_stretch(p, s);
+    } else if (tcol + s.length <= INT16_MAX) {
+        catch_up_stretch(p, s, extras);
     } else {
         sweep_stretch(p, s.length);
     }
@@ -322,17 +330,24 @@ static void sweep_other(int c)
     dev.devpos = w16(dev.devpos + 1);
 }
 
+// Tests in the order of how often a line has each class, rather than one
+// jump through a table: a stretch and a pair take turns along a line, and
+// such a jump's target is then mispredicted at every turn.
 static void sweep_char(int c)
 {
-    switch (char_class(c)) {
-    case CLS_PRINTABLE: sweep_printables(); break;
-    case CLS_BLANK: sweep_printables(); break;
-    case CLS_TRANSLATION: sweep_translation(); break;
-    case CLS_CONTROL: sweep_control(); break;
-    case CLS_TAB: sweep_tab(); break;
-    case CLS_LINE_END: dev.devbuf[dev.devpos] = 0; break;
-    default: sweep_other(c); break;
-    }
+    int cls = char_class(c);
+    if (cls == CLS_PRINTABLE || cls == CLS_BLANK)
+        sweep_printables();
+    else if (cls == CLS_CONTROL)
+        sweep_control();
+    else if (cls == CLS_TRANSLATION)
+        sweep_translation();
+    else if (cls == CLS_TAB)
+        sweep_tab();
+    else if (cls == CLS_LINE_END)
+        dev.devbuf[dev.devpos] = 0;
+    else
+        sweep_other(c);
 }
 
 void sweep(int16_t level)

@@ -355,6 +355,37 @@ inline Stretch find_stretch(const unsigned char* p, int room)
     return stretch_bytes(p, room, s);
 }
 
+// find_stretch without the count of printable characters: the stretch's
+// length, and in *last the position of its last printable one (-1 when
+// none).
+inline int find_stretch_end(const unsigned char* p, int room, int* last)
+{
+    Stretch s = {0, -1, 0};
+#if defined(__SSE2__)
+    const auto end = set_vectors(stretch_end_set());
+    const __m128i blank = _mm_set1_epi8(' ');
+    int block = 0;
+    unsigned shown = 0;   // the printable ones of the last block that has one
+    for (; s.length + 16 <= room; s.length += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + s.length));
+        unsigned e = mask16(in_set16(end, v));
+        unsigned printable = ~mask16(_mm_cmpeq_epi8(v, blank)) & (e != 0 ? (e & -e) - 1 : 0xFFFFu);
+        if (printable != 0) {
+            block = s.length;
+            shown = printable;
+        }
+        if (e != 0) {
+            *last = shown != 0 ? block + 31 - __builtin_clz(shown) : -1;
+            return s.length + __builtin_ctz(e);
+        }
+    }
+    if (shown != 0) s.last = block + 31 - __builtin_clz(shown);
+#endif
+    s = stretch_bytes(p, room, s);
+    *last = s.last;
+    return s.length;
+}
+
 // Runs of fresh file bytes.
 
 // What each raw byte does to a run: goes on, ends it (left unread) or ends

@@ -250,6 +250,14 @@ const LineCase line_cases[] = {
      AT_LINE, 1, "", 1, "0123456789abcdefghij    x\r", "", 1, 0},
     {"strike count two on a long simple line", "0123456789abcdefghij", nullptr, AT_LINE, 1, "", 2,
      "0123456789abcdefghij\r0123456789abcdefghij\r", "", 2, 0},
+    // A stretch that the head has passed into: its characters wait up to the
+    // first one at or right of the head, and all from there print at once.
+    {"characters behind the head wait for the next sweep", "abcd^H^H^Hxyz w", nullptr,
+     AT_LINE, 1, "", 1, "abcd w\r xyz\r", "", 1, 0},
+    {"with underline marks and a second stretch", "^Uabcd^H^H^Hxyz wv^u^Hk", nullptr,
+     AT_LINE, 1, "", 1, "abcd wv\r xyz  k\r____ __\r", "", 1, 0},
+    {"in bold, struck again in every pass", "^Babcd^H^Hxy z^b", nullptr, AT_LINE, 1, "", 1,
+     "abcd z\r  xy\rabcd z\r  xy\rabcd z\r  xy\r", "", 1, 0},
     // The sweep takes the stretches the count found: those of its own line.
     {"next line's stretches differ at the same positions", "ab^Ucd^u", "wxyz^Ue^u", AT_LINE, 1,
      "", 1, "abcd\r  __\r\nwxyze\r    _\r", "", 1, 0},
@@ -536,6 +544,20 @@ TEST(DeviceCharClass, Classes)
                  {31, CLS_OTHER}, {12, CLS_OTHER}};
     for (const auto& c : cases)
         EXPECT_EQ(char_class(c.c), c.cls) << c.c;
+}
+
+// Every letter finds the row of the table that has it, and no other value
+// finds one (the zero byte, the bytes above 127, values outside a byte).
+TEST(DevicePairs, EveryLetterFindsItsRow)
+{
+    for (int c = -300; c < 300; c++) {
+        const PairRule* want = nullptr;
+        for (int i = 0; i < control_pair_count && want == nullptr; i++)
+            if (c != 0 && control_pairs[i].letter == c) want = &control_pairs[i];
+        EXPECT_EQ(control_pair(c), want) << c;
+    }
+    EXPECT_EQ(control_pair('H')->function, PAIR_BACK);
+    EXPECT_EQ(control_pair('}')->slot, 2);
 }
 
 std::string tapped;

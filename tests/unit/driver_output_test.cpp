@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -225,6 +226,66 @@ TEST_F(OutputSink, TheRunTapTakesEachRunWhole)
     EXPECT_EQ(tapped_runs, (std::vector<std::string>{"bcd", "x\xCE\xB1y"}));
     EXPECT_EQ(tapped, "\r\r");
     EXPECT_EQ(console_text(), "");
+}
+
+// The line ends of outch_line_feeds and the carriage return of
+// outch_run_cr give the bytes that single calls of outch give: into the
+// output file alone, where they are stored at once (across the edge of its
+// buffer too), and to the console; behind a carriage return or another byte.
+TEST_F(OutputSink, LineEndsAndRunsWithACarriageReturnAsSingleBytes)
+{
+    struct Step {
+        int before_edge;   // the run ends this many bytes before a buffer's edge
+        bool cr;           // a carriage return behind the run
+        int feeds;         // then line ends
+    };
+    const Step steps[] = {{0, true, 1},   {0, false, 1},  {1, true, 1},  {1, false, 2},
+                          {3, true, 40},  {2, false, 17}, {-5, true, 0}, {0, true, 0},
+                          {0, true, 1},   {30, true, 33}, {0, false, 0}, {7, true, 16}};
+    struct stat folder;   // the output file's buffer is at most the block size of its folder
+    ASSERT_EQ(stat(".", &folder), 0);
+    const int edge = folder.st_blksize > 0 && folder.st_blksize < STREAM_BUF_SIZE
+                         ? static_cast<int>(folder.st_blksize) : STREAM_BUF_SIZE;
+    auto through = [&](bool file, bool single) {
+        reset_output();
+        if (file)
+            select_output_file("out.lst", file_open_output("out.lst"));
+        else
+            select_console();
+        size_t stored = 0;
+        for (const Step& s : steps) {
+            int len = edge - static_cast<int>(stored % static_cast<size_t>(edge)) - s.before_edge;
+            std::string run(static_cast<size_t>(len > 0 ? len : len + edge), 'a');
+            const auto* p = reinterpret_cast<const unsigned char*>(run.data());
+            if (single) {
+                send(run + (s.cr ? "\r" : ""));
+                for (int i = 0; i < s.feeds; i++) send("\r\n");
+            } else {
+                (s.cr ? outch_run_cr : outch_run)(p, static_cast<int>(run.size()));
+                outch_line_feeds(s.feeds);
+            }
+            stored += run.size() + (s.cr ? 1 : 0) + static_cast<size_t>(2 * s.feeds) -
+                      (s.cr && s.feeds > 0 ? 1 : 0);
+        }
+        unsigned char last = last_byte_sent();
+        if (!file) {
+            std::string shown = console_text();
+            console_flush();
+            EXPECT_EQ(ftruncate(1, 0), 0);
+            EXPECT_EQ(lseek(1, 0, SEEK_SET), 0);
+            return shown + static_cast<char>(last);
+        }
+        close_output();
+        return read_raw("out.lst") + static_cast<char>(last);
+    };
+    for (bool file : {true, false}) {
+        SCOPED_TRACE(file ? "the output file" : "the console");
+        std::string single = through(file, true);
+        EXPECT_EQ(through(file, false), single);
+        if (file) {
+            EXPECT_EQ(single.find("\r\r"), std::string::npos);
+        }
+    }
 }
 
 TEST(PageRange, TheOptionText)

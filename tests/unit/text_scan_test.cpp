@@ -207,6 +207,9 @@ TEST(TextScan, StretchesAsTheTableHasThem)
         int room = b.pick(static_cast<int>(line.size()) + 1);
         Stretch want = stretch_by_table(line.data(), room);
         expect_stretch(stretch_bytes(line.data(), room, Stretch{0, -1, 0}), want, round);
+        int last = -2;
+        EXPECT_EQ(find_stretch_end(line.data(), room, &last), want.length) << round;
+        EXPECT_EQ(last, want.last) << round;
 #if defined(__SSE2__)
         Stretch s = {0, -1, 0};
         if (!stretch_blocks(line.data(), room, &s)) s = stretch_bytes(line.data(), room, s);
