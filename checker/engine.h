@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -69,11 +70,18 @@ struct Origin {
     std::string name;
 };
 
+// The expansions a text came through, outermost first; null for none. A
+// chain is never changed once made, so that the frames, the line read and
+// its codes share one instead of copying it at every line.
+using Chain = std::shared_ptr<const std::vector<Origin>>;
+// The expansions of a chain (none for null).
+const std::vector<Origin>& origins(const Chain& chain);
+
 // A macro body or a string value being read from the push-back buffer.
 struct Frame {
-    int base;                    // push-back entries below it
-    Place call;                  // where the outermost call stands
-    std::vector<Origin> chain;   // the expansions it came through, outermost first, itself last
+    int base;      // push-back entries below it
+    Place call;    // where the outermost call stands
+    Chain chain;   // the expansions it came through, itself last
 };
 
 // The diagnostics of one check on one source line, or in the run.
@@ -93,8 +101,8 @@ struct Mode {
 // weird), from its line to the device line that prints it.
 struct Code {
     int value = 0;
-    Place place;                 // line 0: not known
-    std::vector<Origin> chain;   // the expansions it came through
+    Place place;   // line 0: not known
+    Chain chain;   // the expansions it came through
     Place via;                   // the diversion file's line it was read back from
 };
 
@@ -131,7 +139,7 @@ struct Reading {
     // its references started, with the first one's call.
     bool line_has_frames = false;
     Place line_first_call;
-    std::vector<Origin> line_chain, begin_chain;
+    Chain line_chain, begin_chain;
     Place line_place, ref_place;
     Place line_via;            // the diversion file's line that line_place was read back from
     bool ref_direct = false;   // the reference stands in the source itself
@@ -146,7 +154,7 @@ struct LineChecks {
     LineMarks marks;   // of the text line being checked
     std::array<char, LINE_SIZE + 1 + LINE_PAD> padded{};   // its copy for the word scanner
     // The capital letters of .PC pairs used and not yet followed by their small letter.
-    std::map<int, std::pair<Place, std::vector<Origin>>> codes_on;
+    std::map<int, std::pair<Place, Chain>> codes_on;
     int level = 0;
     Place level_since;
     bool pool_told = false, pushback_told = false;
@@ -210,9 +218,9 @@ struct Checker {
 // for the diversion file's line via (when its line is not 0); add takes via
 // from the line read. Each returns its index, or -1 when the check is off.
 int add_noted(Checker& ck, const Place& at, Check check, const std::string& message,
-              const std::vector<Origin>& chain, const Place& via);
+              const Chain& chain, const Place& via);
 int add(Checker& ck, const Place& at, Check check, const std::string& message,
-        const std::vector<Origin>& chain);
+        const Chain& chain);
 int add_plain(Checker& ck, const Place& at, Check check, const std::string& message);
 
 // places.cpp
@@ -222,7 +230,7 @@ std::string outside(const std::string& s);
 int columns_of(const std::string& text);
 Place current_place(Checker& ck);
 Place read_back_from(Checker& ck, const Place& at);
-std::vector<Origin> inner_chain(Checker& ck);
+Chain inner_chain(Checker& ck);
 void pop_done(Checker& ck);
 Place fresh_place(Checker& ck);
 Place reading_place(Checker& ck);

@@ -3,6 +3,8 @@
 // codes from their text line to the device line that prints them.
 #include "checker/engine.h"
 
+#include "checker/bytes.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -36,25 +38,37 @@ bool diverting(Checker& ck)
 
 }   // namespace
 
+namespace {
+
+void __attribute__((noinline)) tell_pool(Checker& ck)
+{
+    ck.lines.pool_told = true;
+    add_plain(ck, ck.reading.line_place, Check::NEAR_LIMIT,
+              "the definition pool is " + std::to_string(trtbl_free * 100L / trtbl_size) +
+                  " % full (" + std::to_string(trtbl_free) + " of " + std::to_string(trtbl_size) +
+                  " bytes); KELVO_POOL=N enlarges it, up to " + std::to_string(TRTBL_MAX));
+}
+
+void __attribute__((noinline)) tell_pushback(Checker& ck, long held, long room)
+{
+    ck.lines.pushback_told = true;
+    add(ck, ck.reading.line_place, Check::NEAR_LIMIT,
+        "the push-back buffer is " + std::to_string(held * 100 / room) + " % full (" +
+            std::to_string(held) + " of " + std::to_string(room) +
+            " characters); KELVO_PUSHBACK=N enlarges it, up to " + std::to_string(PUSHBACK_MAX),
+        inner_chain(ck));
+}
+
+}   // namespace
+
+// Tested at every line: the messages are made out of its way.
 void tell_limits(Checker& ck)
 {
-    if (!ck.lines.pool_told && trtbl_free * 10L > trtbl_size * 9L) {
-        ck.lines.pool_told = true;
-        add_plain(ck, ck.reading.line_place, Check::NEAR_LIMIT,
-                  "the definition pool is " + std::to_string(trtbl_free * 100L / trtbl_size) +
-                      " % full (" + std::to_string(trtbl_free) + " of " +
-                      std::to_string(trtbl_size) + " bytes); KELVO_POOL=N enlarges it, up to " +
-                      std::to_string(TRTBL_MAX));
-    }
+    if (!ck.lines.pool_told && trtbl_free * 10L > trtbl_size * 9L)
+        tell_pool(ck);
     long held = pushback_count, room = pushback_slots - 1L;
-    if (!ck.lines.pushback_told && held * 10 > room * 9) {
-        ck.lines.pushback_told = true;
-        add(ck, ck.reading.line_place, Check::NEAR_LIMIT,
-            "the push-back buffer is " + std::to_string(held * 100 / room) + " % full (" +
-                std::to_string(held) + " of " + std::to_string(room) +
-                " characters); KELVO_PUSHBACK=N enlarges it, up to " + std::to_string(PUSHBACK_MAX),
-            inner_chain(ck));
-    }
+    if (!ck.lines.pushback_told && held * 10 > room * 9)
+        tell_pushback(ck, held, room);
 }
 
 namespace {
@@ -98,14 +112,13 @@ bool may_hold_wider(const char* line, size_t n, long room)
                                           [](char c) { return !ends_word(c); });
 }
 
-void check_words(Checker& ck, const char* line)
+void check_words(Checker& ck, const char* line, size_t n)
 {
     if (params.fill_mode.s[0] == 0 || params.centre_count > 0)
         return;
     long rm = params.right_margin.s[0];
     long room = std::min<long>(std::max(rm - params.indent.s[0], rm - params.next_indent),
                                LINE_BUDGET);
-    size_t n = std::strlen(line);
     if (!may_hold_wider(line, n, room))
         return;
     std::string longer;   // a line longer than the padded copy holds (none is, as read)
@@ -232,18 +245,13 @@ bool is_code(char c)
     return char_class(static_cast<unsigned char>(c)) == CLS_OTHER;
 }
 
-// True when text holds a control code. Most lines hold no byte below 32
-// but their line end, which eight bytes at a time tell first.
-bool has_code(const char* text)
+// True when the n bytes at text hold a control code. Most lines hold none,
+// which one scan for the bytes that may be codes tells.
+bool has_code(const char* text, size_t n)
 {
-    constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
-    size_t n = std::strlen(text), i = 0;
-    for (uint64_t x; i + 8 <= n; i += 8) {
-        std::memcpy(&x, text + i, 8);
-        if (((x - 32 * ONES) & ~x & HIGH) != 0)
-            break;   // a byte below 32 among these
-    }
-    for (; i < n; ++i)
+    if (!holds_code_byte(text, n))
+        return false;
+    for (size_t i = 0; i < n; ++i)
         if ((fixed_bits_of(static_cast<unsigned char>(text[i])) & CH_CODE) != 0 && is_code(text[i]))
             return true;
     return false;
@@ -251,9 +259,9 @@ bool has_code(const char* text)
 
 // The control codes of a text line that the filler takes wait, each with
 // its place, for the device line that prints them.
-void keep_codes(Checker& ck, const char* line)
+void keep_codes(Checker& ck, const char* line, size_t n)
 {
-    if (ck.lines.codes_lost || !has_code(line))
+    if (ck.lines.codes_lost || !has_code(line, n))
         return;
     for (size_t i = 0; line[i] != 0; ++i) {
         if (!is_code(line[i]))
@@ -284,10 +292,11 @@ void line_read(Checker& ck, const char* line)
         check_command_line(ck, line);
         return;
     }
-    check_words(ck, line);
+    size_t n = std::strlen(line);
+    check_words(ck, line, n);
     check_margin(ck, line);
     scan_modes(ck, line);
-    keep_codes(ck, line);
+    keep_codes(ck, line, n);
 }
 
 namespace {
@@ -515,8 +524,7 @@ void check_loose_line(Checker& ck, const char* text)
         ck.lines.in_title)
         return;
     size_t i = std::strspn(text, " ");   // the indent
-    if (!holds_stretch_over(text + i, std::strlen(text + i), 1 + LOOSE_GAP,
-                            [](char c) { return c == ' '; }))
+    if (!holds_blank_run(text + i, std::strlen(text + i), 1 + LOOSE_GAP))
         return;   // no gap as wide: most lines
     std::vector<int> gaps;
     auto ends = [text](size_t at) {
@@ -552,7 +560,7 @@ void line_prints(Checker& ck, const char* text)
         check_loose_line(ck, text);
     }
     ck.lines.printing.clear();
-    if ((!ck.lines.in_title && ck.lines.codes.empty()) || !has_code(text))
+    if ((!ck.lines.in_title && ck.lines.codes.empty()) || !has_code(text, std::strlen(text)))
         return;   // no code waits for it: any it holds is placed where the run is
     std::vector<int> values = device_codes(text);
     std::vector<Code> held = ck.lines.in_title ? title_codes(ck, values)

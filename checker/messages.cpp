@@ -143,9 +143,9 @@ int undefined_reference(Checker& ck, const std::string& name)
     return at;
 }
 
-std::vector<Origin> text_chain(Checker& ck)
+Chain text_chain(Checker& ck)
 {
-    return ck.lines.in_title ? std::vector<Origin>{} : ck.reading.line_chain;
+    return ck.lines.in_title ? nullptr : ck.reading.line_chain;
 }
 
 // Where a message of the text being handled stands, by its kind.

@@ -2,9 +2,10 @@
 // expansions a line came through, and the line being read.
 #include "checker/engine.h"
 
+#include "checker/bytes.h"
+
 #include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <cstring>
 
 #include "base/limits.h"
@@ -79,10 +80,16 @@ Place read_back_from(Checker& ck, const Place& at)
     return Place{};
 }
 
-// The expansions that the innermost one being read came through.
-std::vector<Origin> inner_chain(Checker& ck)
+const std::vector<Origin>& origins(const Chain& chain)
 {
-    return ck.reading.frames.empty() ? std::vector<Origin>{} : ck.reading.frames.back().chain;
+    static const std::vector<Origin> none;
+    return chain ? *chain : none;
+}
+
+// The expansions that the innermost one being read came through.
+Chain inner_chain(Checker& ck)
+{
+    return ck.reading.frames.empty() ? nullptr : ck.reading.frames.back().chain;
 }
 
 // Expansions whose text has all been read are done.
@@ -118,13 +125,18 @@ const std::string& source_line_text(Checker& ck)
 
 namespace {
 
+void __attribute__((noinline)) tell_long_line(Checker& ck, const Source& s)
+{
+    add_plain(ck, source_place(ck, s, s.line, LINE_BUDGET + 1), Check::LONG_LINE,
+              "line of " + std::to_string(s.length) + " characters: the line reader takes " +
+                  std::to_string(LINE_BUDGET) + " as one line and the rest, from column " +
+                  std::to_string(LINE_BUDGET + 1) + " and its line end, as another");
+}
+
 void end_source_line(Checker& ck, Source& s)
 {
     if (s.length >= LINE_BUDGET)
-        add_plain(ck, source_place(ck, s, s.line, LINE_BUDGET + 1), Check::LONG_LINE,
-                  "line of " + std::to_string(s.length) + " characters: the line reader takes " +
-                      std::to_string(LINE_BUDGET) + " as one line and the rest, from column " +
-                      std::to_string(LINE_BUDGET + 1) + " and its line end, as another");
+        tell_long_line(ck, s);
     if (s.line <= 2 && s.diversion.empty())
         check_declaration(ck, s.text, source_place(ck, s, s.line, 1));
     s.last_text.swap(s.text);   // both keep their room: no line is copied
@@ -147,7 +159,8 @@ void line_starts_at(Checker& ck, const Source& s)
         r.line_via = Place{s.diversion, s.line, s.column};
         return;
     }
-    r.line_place.file = s.name;
+    if (r.line_place.file != s.name)   // most lines: the file of the last one
+        r.line_place.file = s.name;
     r.line_place.line = s.line;
     r.line_place.column = s.column;
     r.line_via.file.clear();
@@ -177,24 +190,6 @@ void take_char(Checker& ck, Source& s, int ch)
     if (s.column < INT_MAX)
         s.column++;
     s.last_newline = false;
-}
-
-// The bytes from the start of a run that are ASCII characters of a line
-// (neither zero nor a line end): one column each.
-int plain_stretch(const unsigned char* bytes, int n)
-{
-    constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
-    int k = 0;
-    for (uint64_t x; k + 8 <= n; k += 8) {
-        std::memcpy(&x, bytes + k, 8);
-        uint64_t feeds = x ^ ('\n' * ONES);
-        uint64_t stops = (((x - ONES) & ~x) | ((feeds - ONES) & ~feeds) | x) & HIGH;
-        if (stops != 0)
-            break;   // a zero, a line feed or a byte above 127 among these
-    }
-    while (k < n && bytes[k] != 0 && bytes[k] != '\n' && bytes[k] < 128)
-        k++;
-    return k;
 }
 
 // A stretch of such characters at once, as take_char would take each.
@@ -235,7 +230,11 @@ void take_fresh(Checker& ck, int stream, const unsigned char* bytes, int n)
     }
     for (int i = 0; i < n;) {
         unsigned char b = bytes[i];
-        int k = ck.reading.awaiting_line ? 0 : plain_stretch(bytes + i, n - i);
+        if (ck.reading.awaiting_line) {   // as take_char would begin the line
+            line_starts_at(ck, s);
+            ck.reading.awaiting_line = false;
+        }
+        int k = ascii_stretch(bytes + i, n - i);
         if (k > 1) {
             take_stretch(s, bytes + i, k);
             i += k;
@@ -269,13 +268,8 @@ void line_begins(Checker& ck)
     ck.reading.line_has_frames = !ck.reading.frames.empty();
     ck.reading.line_first_call = ck.reading.line_has_frames ? ck.reading.frames.front().call
                                                             : Place{};
-    if (ck.reading.frames.empty()) {   // most lines: no copy of an empty chain
-        ck.reading.line_chain.clear();
-        ck.reading.begin_chain.clear();
-    } else {
-        ck.reading.line_chain = ck.reading.frames.back().chain;
-        ck.reading.begin_chain = ck.reading.line_chain;
-    }
+    ck.reading.line_chain = inner_chain(ck);
+    ck.reading.begin_chain = ck.reading.line_chain;
     ck.reading.ref_pending = false;
     ck.reading.reference_expanding = false;
     ck.reading.line_expanded = pushback_count > 0 && !ck.reading.frames.empty();
@@ -323,13 +317,15 @@ void expansion(Checker& ck, const char* name)
     // A call stands in the text of the expansions its line came from; a
     // reference in the text of those still being read.
     bool inside = macro ? ck.reading.line_expanded : pushback_count > 0;
-    Frame f{pushback_count, macro ? ck.reading.line_place : ck.reading.ref_place, {}};
+    std::vector<Origin> chain;
     if (inside)
-        f.chain = macro ? ck.reading.begin_chain : inner_chain(ck);
-    if (f.chain.size() >= CHAIN_MAX)
-        f.chain.erase(f.chain.begin());
-    f.chain.push_back({macro, name});
-    ck.reading.frames.push_back(f);
+        chain = origins(macro ? ck.reading.begin_chain : inner_chain(ck));
+    if (chain.size() >= CHAIN_MAX)
+        chain.erase(chain.begin());
+    chain.push_back({macro, name});
+    ck.reading.frames.push_back({pushback_count, macro ? ck.reading.line_place : ck.reading.ref_place,
+                                 std::make_shared<const std::vector<Origin>>(std::move(chain))});
+    const Frame& f = ck.reading.frames.back();
     if (!ck.reading.line_has_frames)
         ck.reading.line_first_call = f.call;
     ck.reading.line_has_frames = true;
