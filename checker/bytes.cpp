@@ -38,21 +38,18 @@ unsigned stretch_stops(const unsigned char* p)
                                                _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')))));
 }
 
-// A bit for each of the 16 bytes at p that may be a control code.
-unsigned code_bytes(const char* p)
+// 0xFF in each of the 16 bytes of x that is below 32 but no line feed.
+__m128i below_space(__m128i x)
 {
-    __m128i x = load16(p), low = _mm_set1_epi8(31);
+    const __m128i low = _mm_set1_epi8(31);
     __m128i below = _mm_cmpeq_epi8(_mm_max_epu8(x, low), low);
-    __m128i other = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_setzero_si128()), _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'))),
-        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\r'))));
-    return mask16(_mm_andnot_si128(other, below));
+    return _mm_andnot_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n')), below);
 }
 #endif
 
 bool is_code_byte(unsigned char c)
 {
-    return c < 32 && c != 0 && c != '\t' && c != '\n' && c != '\r';
+    return c < 32 && c != '\n';
 }
 
 }   // namespace
@@ -87,25 +84,34 @@ int ascii_stretch(const unsigned char* p, int n)
     return ascii_stretch_portable(p, n);
 }
 
-bool holds_code_byte_portable(const char* p, size_t n)
+unsigned holds_portable(const char* p, size_t n, char a, char b)
 {
-    for (size_t i = 0; i < n; ++i)
-        if (is_code_byte(static_cast<unsigned char>(p[i])))
-            return true;
-    return false;
+    unsigned found = 0;
+    for (size_t i = 0; i < n; ++i) {
+        found |= is_code_byte(static_cast<unsigned char>(p[i])) ? HOLDS_CODE : 0;
+        found |= p[i] == a || p[i] == b ? HOLDS_MARK : 0;
+    }
+    return found;
 }
 
-bool holds_code_byte(const char* p, size_t n)
+unsigned holds(const char* p, size_t n, char a, char b)
 {
 #ifdef __SSE2__
     if (n >= 16) {
-        unsigned any = code_bytes(p + n - 16);
-        for (size_t k = 0; k + 16 <= n; k += 16)
-            any |= code_bytes(p + k);
-        return any != 0;
+        const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
+        __m128i codes = _mm_setzero_si128(), marks = _mm_setzero_si128();
+        for (size_t k = 0;; k += 16) {   // the last block over some bytes already taken
+            const char* at = k + 16 <= n ? p + k : p + n - 16;
+            __m128i x = load16(at);
+            codes = _mm_or_si128(codes, below_space(x));
+            marks = _mm_or_si128(marks, _mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)));
+            if (k + 16 >= n)
+                break;
+        }
+        return (mask16(codes) != 0 ? HOLDS_CODE : 0) | (mask16(marks) != 0 ? HOLDS_MARK : 0);
     }
 #endif
-    return holds_code_byte_portable(p, n);
+    return holds_portable(p, n, a, b);
 }
 
 bool holds_blank_run_portable(const char* p, size_t n, int longest)
@@ -119,33 +125,44 @@ bool holds_blank_run_portable(const char* p, size_t n, int longest)
     return false;
 }
 
+#ifdef __SSE2__
+namespace {
+
+// The bits of x that begin a run of `length` set bits, length at least 1.
+uint32_t runs_of(uint32_t x, int length)
+{
+    int covered = 1;   // each bit of x stands for so many set bits from it
+    for (; 2 * covered <= length; covered *= 2)
+        x &= x >> covered;
+    return x & (x >> (length - covered));
+}
+
+unsigned blanks16(const char* p)
+{
+    return mask16(_mm_cmpeq_epi8(load16(p), _mm_set1_epi8(' ')));
+}
+
+}   // namespace
+#endif
+
 bool holds_blank_run(const char* p, size_t n, int longest)
 {
 #ifdef __SSE2__
-    if (longest < 16 && longest >= 0) {
-        // A bit for each blank of two blocks in a row, the earlier low: a
-        // run of longest + 1 blanks that ends in the later one begins in
-        // one of them, and shows as a bit left by longest shifts.
-        const __m128i blank = _mm_set1_epi8(' ');
+    if (n >= 16 && longest >= 0 && longest < 16) {
+        // A bit for each blank of two blocks in a row, the earlier low: a run
+        // of longest + 1 blanks that ends in the later one begins in one of them.
         uint32_t before = 0, found = 0;
         size_t k = 0;
-        for (;; k += 16) {
-            unsigned m;
-            if (k + 16 <= n) {
-                m = mask16(_mm_cmpeq_epi8(load16(p + k), blank));
-            } else {
-                char last[16] = {};
-                std::memcpy(last, p + k, n - k);
-                m = mask16(_mm_cmpeq_epi8(load16(last), blank));
-            }
-            uint32_t both = before | (m << 16), run = both;
-            for (int s = 1; s <= longest; ++s)
-                run &= both >> s;
-            found |= run;
+        for (; k + 16 <= n; k += 16) {
+            uint32_t m = blanks16(p + k);
+            found |= runs_of(before | (m << 16), longest + 1);
             before = m;
-            if (k + 16 >= n)
-                return found != 0;
         }
+        if (k < n) {   // the last bytes, from the 16 that end the line
+            uint32_t m = blanks16(p + n - 16) >> (16 - (n - k));
+            found |= runs_of(before | (m << 16), longest + 1);
+        }
+        return found != 0;
     }
 #endif
     return holds_blank_run_portable(p, n, longest);

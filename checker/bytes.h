@@ -14,10 +14,11 @@ namespace kc {
 int ascii_stretch(const unsigned char* p, int n);
 int ascii_stretch_portable(const unsigned char* p, int n);
 
-// Whether the n bytes at p hold one below 32 that is neither zero, a tab,
-// a line feed nor a carriage return: a byte that may be a control code.
-bool holds_code_byte(const char* p, size_t n);
-bool holds_code_byte_portable(const char* p, size_t n);
+// What the n bytes at p hold, as bits: HOLDS_CODE for a byte below 32 that
+// is no line feed (among them every control code), HOLDS_MARK for a or b.
+constexpr unsigned HOLDS_CODE = 1, HOLDS_MARK = 2;
+unsigned holds(const char* p, size_t n, char a, char b);
+unsigned holds_portable(const char* p, size_t n, char a, char b);
 
 // Whether the n bytes at p hold more than longest spaces in a row (from
 // 16 on, the portable path takes them).

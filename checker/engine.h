@@ -2,13 +2,16 @@
 // and the calls between those files.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -50,6 +53,20 @@ constexpr int REFERENCE_NAME_LONG = 32;
 // that passes in silence.
 constexpr int LOOSE_GAP = 4;
 
+// The text of a source line as the formatter reads it, kept in place: its
+// first TEXT_KEPT characters.
+struct LineText {
+    std::array<char, TEXT_KEPT> bytes;
+    size_t size = 0;
+    std::string_view view() const { return {bytes.data(), size}; }
+    void add(const char* p, size_t n)
+    {
+        n = std::min(n, TEXT_KEPT - size);
+        std::memcpy(bytes.data() + size, p, n);
+        size += n;
+    }
+};
+
 // A file being read: the name shown for it and where its next byte stands.
 struct Source {
     std::string name;
@@ -57,9 +74,12 @@ struct Source {
     int line = 1, column = 1;
     int last_line = 1, last_column = 1;   // place of the latest byte
     LineCoding coding;                    // what the encoding checks keep of this line
-    std::string text;        // the line so far, as the formatter reads it (TEXT_KEPT at most)
-    long length = 0;         // the characters of the line so far
-    std::string last_text;   // the line that the latest newline ended
+    // The line so far and the line that the latest newline ended, by turns.
+    LineText lines[2];
+    int now = 0;
+    LineText& text() { return lines[now]; }
+    const LineText& last_text() const { return lines[1 - now]; }
+    long length = 0;   // the characters of the line so far
     bool last_newline = false;
     const std::string* overlay = nullptr;   // the editor's text read in its place
 };
@@ -229,12 +249,15 @@ std::string outside(const std::string& s);
 // character each.
 int columns_of(const std::string& text);
 Place current_place(Checker& ck);
+// *to made from, its file's name written only when it differs (most
+// places that follow each other stand in one file).
+void copy_place(Place* to, const Place& from);
 Place read_back_from(Checker& ck, const Place& at);
 Chain inner_chain(Checker& ck);
 void pop_done(Checker& ck);
 Place fresh_place(Checker& ck);
 Place reading_place(Checker& ck);
-const std::string& source_line_text(Checker& ck);
+std::string_view source_line_text(Checker& ck);
 Place line_column(Checker& ck, int index);
 Place command_place(Checker& ck);
 void take_fresh(Checker& ck, int stream, const unsigned char* bytes, int n);

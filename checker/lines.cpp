@@ -164,10 +164,22 @@ void code_pair(Checker& ck, int letter, int index)
     }
 }
 
+// The built-in pair of each letter (control_pair), looked up once.
+const PairRule* pair_rule(int letter)
+{
+    static const auto rules = [] {
+        std::array<const PairRule*, 256> by_letter{};
+        for (int c = 0; c < 256; ++c)
+            by_letter[static_cast<size_t>(c)] = control_pair(c);
+        return by_letter;
+    }();
+    return letter >= 0 && letter < 256 ? rules[static_cast<size_t>(letter)] : control_pair(letter);
+}
+
 // One control pair of a text line: a mode the device switches, or a code.
 void take_pair(Checker& ck, const Mark& m)
 {
-    const PairRule* r = control_pair(m.letter);
+    const PairRule* r = pair_rule(m.letter);
     bool level = r != nullptr && (r->function == PAIR_RAISE || r->function == PAIR_LOWER);
     if (!level && has_printer_code(m.letter)) {
         code_pair(ck, m.letter, m.index);
@@ -191,7 +203,8 @@ void take_translation(Checker& ck, const Mark& m)
     if (table_slot(m.letter) < 0)
         return;
     if (table_entry(trtab, m.letter) != NULLPOS) {
-        ck.lines.translations_used.emplace(m.letter, line_column(ck, m.index));
+        if (ck.lines.translations_used.count(m.letter) == 0)   // its first use
+            ck.lines.translations_used.emplace(m.letter, line_column(ck, m.index));
         return;
     }
     std::string tr = std::string(1, static_cast<char>(params.TC.s[0])) +
@@ -245,11 +258,11 @@ bool is_code(char c)
     return char_class(static_cast<unsigned char>(c)) == CLS_OTHER;
 }
 
-// True when the n bytes at text hold a control code. Most lines hold none,
-// which one scan for the bytes that may be codes tells.
-bool has_code(const char* text, size_t n)
+// True when the n bytes at text hold a control code; holding, what they
+// hold (see holds). Most lines hold none.
+bool has_code(const char* text, size_t n, unsigned holding)
 {
-    if (!holds_code_byte(text, n))
+    if ((holding & HOLDS_CODE) == 0)
         return false;
     for (size_t i = 0; i < n; ++i)
         if ((fixed_bits_of(static_cast<unsigned char>(text[i])) & CH_CODE) != 0 && is_code(text[i]))
@@ -257,11 +270,17 @@ bool has_code(const char* text, size_t n)
     return false;
 }
 
+// What the n bytes of a line hold: codes, the characters of pairs.
+unsigned line_holds(const char* text, size_t n)
+{
+    return holds(text, n, static_cast<char>(params.TC.s[0]), static_cast<char>(params.CF.s[0]));
+}
+
 // The control codes of a text line that the filler takes wait, each with
 // its place, for the device line that prints them.
-void keep_codes(Checker& ck, const char* line, size_t n)
+void keep_codes(Checker& ck, const char* line, size_t n, unsigned holding)
 {
-    if (ck.lines.codes_lost || !has_code(line, n))
+    if (ck.lines.codes_lost || !has_code(line, n, holding))
         return;
     for (size_t i = 0; line[i] != 0; ++i) {
         if (!is_code(line[i]))
@@ -285,7 +304,7 @@ void line_read(Checker& ck, const char* line)
 {
     ck.lines.input_done = false;
     ck.reading.ref_pending = false;
-    ck.reading.last_line_place = ck.reading.line_place;
+    copy_place(&ck.reading.last_line_place, ck.reading.line_place);
     if (defining || diverting(ck))
         return;   // a line of a macro body, a code sequence or a diversion
     if (line[0] == '.') {
@@ -293,10 +312,12 @@ void line_read(Checker& ck, const char* line)
         return;
     }
     size_t n = std::strlen(line);
+    unsigned holding = line_holds(line, n);
     check_words(ck, line, n);
     check_margin(ck, line);
-    scan_modes(ck, line);
-    keep_codes(ck, line, n);
+    if ((holding & HOLDS_MARK) != 0)   // else no pair and no translation: most lines
+        scan_modes(ck, line);
+    keep_codes(ck, line, n, holding);
 }
 
 namespace {
@@ -523,7 +544,7 @@ void check_loose_line(Checker& ck, const char* text)
     if (params.fill_mode.s[0] == 0 || params.justify_flag == 0 || params.centre_count > 0 ||
         ck.lines.in_title)
         return;
-    size_t i = std::strspn(text, " ");   // the indent
+    size_t i = text[0] == ' ' ? std::strspn(text, " ") : 0;   // the indent
     if (!holds_blank_run(text + i, std::strlen(text + i), 1 + LOOSE_GAP))
         return;   // no gap as wide: most lines
     std::vector<int> gaps;
@@ -560,7 +581,7 @@ void line_prints(Checker& ck, const char* text)
         check_loose_line(ck, text);
     }
     ck.lines.printing.clear();
-    if ((!ck.lines.in_title && ck.lines.codes.empty()) || !has_code(text, std::strlen(text)))
+    if ((!ck.lines.in_title && ck.lines.codes.empty()) || !has_code(text, std::strlen(text), line_holds(text, std::strlen(text))))
         return;   // no code waits for it: any it holds is placed where the run is
     std::vector<int> values = device_codes(text);
     std::vector<Code> held = ck.lines.in_title ? title_codes(ck, values)

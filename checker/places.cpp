@@ -42,6 +42,14 @@ int columns_of(const std::string& text)
     return n;
 }
 
+void copy_place(Place* to, const Place& from)
+{
+    if (to->file != from.file)
+        to->file = from.file;
+    to->line = from.line;
+    to->column = from.column;
+}
+
 // Where a message about the text being handled now stands: the title's
 // command while a page title is printed, else the line just read.
 Place current_place(Checker& ck)
@@ -117,10 +125,10 @@ Place reading_place(Checker& ck)
     return fresh_place(ck);
 }
 
-const std::string& source_line_text(Checker& ck)
+std::string_view source_line_text(Checker& ck)
 {
     Source& s = ck.reading.sources[ck.reading.stream];
-    return s.last_newline ? s.last_text : s.text;
+    return s.last_newline ? s.last_text().view() : s.text().view();
 }
 
 namespace {
@@ -138,9 +146,9 @@ void end_source_line(Checker& ck, Source& s)
     if (s.length >= LINE_BUDGET)
         tell_long_line(ck, s);
     if (s.line <= 2 && s.diversion.empty())
-        check_declaration(ck, s.text, source_place(ck, s, s.line, 1));
-    s.last_text.swap(s.text);   // both keep their room: no line is copied
-    s.text.clear();
+        check_declaration(ck, std::string(s.text().view()), source_place(ck, s, s.line, 1));
+    s.now = 1 - s.now;   // the line just ended is the last one
+    s.text().size = 0;
     s.length = 0;
     if (s.line < INT_MAX)
         s.line++;
@@ -184,8 +192,8 @@ void take_char(Checker& ck, Source& s, int ch)
         end_source_line(ck, s);
         return;
     }
-    if (s.text.size() < TEXT_KEPT)
-        s.text += static_cast<char>(ch);
+    char c = static_cast<char>(ch);
+    s.text().add(&c, 1);
     s.length++;
     if (s.column < INT_MAX)
         s.column++;
@@ -199,8 +207,7 @@ void take_stretch(Source& s, const unsigned char* bytes, int k)
     size_t raw_room = s.coding.raw.size() < RAW_KEPT ? RAW_KEPT - s.coding.raw.size() : 0;
     s.coding.raw.append(text, std::min(raw_room, static_cast<size_t>(k)));
     s.coding.raw_cut = s.coding.raw_cut || static_cast<size_t>(k) > raw_room;
-    size_t text_room = s.text.size() < TEXT_KEPT ? TEXT_KEPT - s.text.size() : 0;
-    s.text.append(text, std::min(text_room, static_cast<size_t>(k)));
+    s.text().add(text, static_cast<size_t>(k));
     s.length += k;
     s.last_line = s.line;
     long column = s.column;
@@ -275,7 +282,7 @@ void line_begins(Checker& ck)
     ck.reading.line_expanded = pushback_count > 0 && !ck.reading.frames.empty();
     ck.reading.awaiting_line = !ck.reading.line_expanded;
     if (ck.reading.line_expanded) {
-        ck.reading.line_place = ck.reading.frames.front().call;
+        copy_place(&ck.reading.line_place, ck.reading.frames.front().call);
         ck.reading.line_via = Place{};
     }
 }
@@ -286,7 +293,7 @@ void line_begins(Checker& ck)
 int reference_columns(Checker& ck, int name_columns)
 {
     const Place& at = ck.reading.ref_place;
-    const std::string& line = source_line_text(ck);
+    std::string_view line = source_line_text(ck);
     size_t closing = static_cast<size_t>(at.column) + static_cast<size_t>(name_columns);
     bool closed = at.column >= 1 && at.line == fresh_place(ck).line && closing < line.size() &&
         static_cast<unsigned char>(line[closing]) == (params.ref_char.s[0] & 0xFF);

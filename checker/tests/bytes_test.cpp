@@ -10,7 +10,7 @@
 namespace {
 
 // Bytes that the scans stop at or count, and ordinary ones.
-const char ALPHABET[] = {' ', ' ', ' ', ' ', 'a', 'b', '\n', '\t', '\r', 0, 1, 8, 27, 31,
+const char ALPHABET[] = {' ', ' ', ' ', ' ', 'a', '^', '~', '\n', '\t', '\r', 0, 1, 8, 27, 31,
                          32, 127, static_cast<char>(128), static_cast<char>(200),
                          static_cast<char>(255)};
 
@@ -39,7 +39,7 @@ TEST(Bytes, EachScanAgreesWithItsPortablePath)
         const auto* u = reinterpret_cast<const unsigned char*>(p);
         int length = static_cast<int>(n);
         ASSERT_EQ(kc::ascii_stretch(u, length), kc::ascii_stretch_portable(u, length)) << line;
-        ASSERT_EQ(kc::holds_code_byte(p, n), kc::holds_code_byte_portable(p, n)) << line;
+        ASSERT_EQ(kc::holds(p, n, '^', '~'), kc::holds_portable(p, n, '^', '~')) << line;
         for (int longest : {0, 1, 5, 15, 16})
             ASSERT_EQ(kc::holds_blank_run(p, n, longest), kc::holds_blank_run_portable(p, n, longest))
                 << longest << " in \"" << line << '"';
@@ -52,25 +52,29 @@ TEST(Bytes, ScansFindWhatTheyName)
         std::string text;
         int stretch;
         bool code;
+        bool mark;
         bool six_blanks;
     };
     const Case cases[] = {
-        {"", 0, false, false},
-        {"plain words\n", 11, false, false},
-        {std::string("tab\tand return\r\n"), 15, false, false},
-        {"a    five    gaps\n", 17, false, false},
-        {"a      six\n", 10, false, true},
-        {std::string("code \x1b here"), 11, true, false},
-        {std::string("zero \0 stops", 12), 5, false, false},
-        {"caf\xc3\xa9      ", 3, false, true},
-        {std::string(40, 'w') + "\x01\n", 41, true, false},
+        {"", 0, false, false, false},
+        {"plain words\n", 11, false, false, false},
+        {"^Bbold^b and ~%\n", 15, false, true, false},
+        {std::string("tab\tand return\r\n"), 15, true, false, false},
+        {"a    five    gaps\n", 17, false, false, false},
+        {"a      six\n", 10, false, false, true},
+        {std::string("code \x1b here"), 11, true, false, false},
+        {std::string("zero \0 stops", 12), 5, true, false, false},
+        {"caf\xc3\xa9      ", 3, false, false, true},
+        {std::string(40, 'w') + "\x01\n", 41, true, false, false},
+        {std::string(40, 'w') + "~\n", 41, false, true, false},
     };
     for (const Case& c : cases) {
         const auto* u = reinterpret_cast<const unsigned char*>(c.text.data());
         int n = static_cast<int>(c.text.size());
         EXPECT_EQ(kc::ascii_stretch_portable(u, n), c.stretch) << c.text;
         EXPECT_EQ(kc::ascii_stretch(u, n), c.stretch) << c.text;
-        EXPECT_EQ(kc::holds_code_byte(c.text.data(), c.text.size()), c.code) << c.text;
+        unsigned held = kc::holds(c.text.data(), c.text.size(), '^', '~');
+        EXPECT_EQ(held, (c.code ? kc::HOLDS_CODE : 0) | (c.mark ? kc::HOLDS_MARK : 0)) << c.text;
         EXPECT_EQ(kc::holds_blank_run(c.text.data(), c.text.size(), 5), c.six_blanks) << c.text;
     }
 }
