@@ -66,9 +66,9 @@ void with_fix(Checker& ck, int at, const Place& from, const std::string& word,
 
 // A word of more than two letters that names no macro runs the built-in
 // command of its first two: told when a macro is near it.
-void check_mistyped_macro(Checker& ck, const char* line)
+void check_mistyped_macro(Checker& ck, const char* line, size_t length)
 {
-    if (command_length(line) <= 2 || recognise_command(line) == CMD_NONE)
+    if (length <= 2 || recognise_command(line) == CMD_NONE)
         return;
     std::string word = command_word(line);
     std::string name = nearest_macro(ck, word);
@@ -141,11 +141,12 @@ void check_arguments(Checker& ck, const char* line, pos_t body)
 
 void check_command_line(Checker& ck, const char* line)
 {
-    if (command_length(line) == 0)
+    size_t length = command_length(line);
+    if (length == 0)
         return;
     pos_t body = find_macro(line);
     if (body == NULLPOS)
-        check_mistyped_macro(ck, line);
+        check_mistyped_macro(ck, line, length);
     else
         check_arguments(ck, line, body);
 }

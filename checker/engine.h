@@ -59,6 +59,11 @@ struct LineText {
     std::array<char, TEXT_KEPT> bytes;
     size_t size = 0;
     std::string_view view() const { return {bytes.data(), size}; }
+    void add(char c)
+    {
+        if (size < TEXT_KEPT)
+            bytes[size++] = c;
+    }
     void add(const char* p, size_t n)
     {
         n = std::min(n, TEXT_KEPT - size);
@@ -96,6 +101,14 @@ struct Origin {
 using Chain = std::shared_ptr<const std::vector<Origin>>;
 // The expansions of a chain (none for null).
 const std::vector<Origin>& origins(const Chain& chain);
+
+// An expansion's chain as it was made from the chain it stands in.
+struct MadeChain {
+    Chain parent, chain;
+};
+// The chains made lately that an expansion takes again when it is the same
+// (a macro called on many lines): so many are kept.
+constexpr size_t CHAINS_KEPT = 8;
 
 // A macro body or a string value being read from the push-back buffer.
 struct Frame {
@@ -155,6 +168,8 @@ struct Reading {
     int stream = -1;                 // the stream of the latest byte
     Source* source = nullptr;        // its source
     std::vector<Frame> frames;
+    std::array<MadeChain, CHAINS_KEPT> made;   // the chains made lately, by turns
+    size_t next_made = 0;
     // The expansions of the line being read: those it began in and those
     // its references started, with the first one's call.
     bool line_has_frames = false;
@@ -252,6 +267,8 @@ Place current_place(Checker& ck);
 // *to made from, its file's name written only when it differs (most
 // places that follow each other stand in one file).
 void copy_place(Place* to, const Place& from);
+// *p made Place{}, its name's room kept.
+void clear_place(Place* p);
 Place read_back_from(Checker& ck, const Place& at);
 Chain inner_chain(Checker& ck);
 void pop_done(Checker& ck);

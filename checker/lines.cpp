@@ -394,8 +394,10 @@ void check_title_width(Checker& ck, TitleKind kind)
     int16_t number = page.current_page;
     long w = line_width(t.buf, number) + line_width(t.centre, number) + line_width(t.right, number);
     long ow = params.title_width.s[0];
+    if (w <= ow)
+        return;   // most titles: no key to make
     std::string key = ck.lines.title_place.file + ":" + std::to_string(ck.lines.title_place.line);
-    if (w <= ow || !ck.lines.titles_told.insert(key).second)
+    if (!ck.lines.titles_told.insert(key).second)
         return;
     add_plain(ck, ck.lines.title_place, Check::PAST_MARGIN,
               "title of " + std::to_string(w) + " columns is wider than the title width (.OW " +
@@ -418,8 +420,12 @@ void title_begins(Checker& ck, const char* name)
     TitleKind kind = title_kind(name);
     ck.lines.in_title = true;
     auto it = ck.lines.titles.find(kind);
-    ck.lines.title_place = it != ck.lines.titles.end() ? it->second.first : ck.reading.line_place;
-    ck.lines.title_text = it != ck.lines.titles.end() ? it->second.second : std::string();
+    bool set = it != ck.lines.titles.end();
+    copy_place(&ck.lines.title_place, set ? it->second.first : ck.reading.line_place);
+    if (set)
+        ck.lines.title_text = it->second.second;
+    else
+        ck.lines.title_text.clear();
     check_title_width(ck, kind);
 }
 
@@ -581,8 +587,11 @@ void line_prints(Checker& ck, const char* text)
         check_loose_line(ck, text);
     }
     ck.lines.printing.clear();
-    if ((!ck.lines.in_title && ck.lines.codes.empty()) || !has_code(text, std::strlen(text), line_holds(text, std::strlen(text))))
+    if (!ck.lines.in_title && ck.lines.codes.empty())
         return;   // no code waits for it: any it holds is placed where the run is
+    size_t n = std::strlen(text);
+    if (!has_code(text, n, line_holds(text, n)))
+        return;
     std::vector<int> values = device_codes(text);
     std::vector<Code> held = ck.lines.in_title ? title_codes(ck, values)
                                                : waiting_codes(ck, values);

@@ -42,6 +42,12 @@ int columns_of(const std::string& text)
     return n;
 }
 
+void clear_place(Place* p)
+{
+    p->file.clear();
+    p->line = p->column = 0;
+}
+
 void copy_place(Place* to, const Place& from)
 {
     if (to->file != from.file)
@@ -192,8 +198,7 @@ void take_char(Checker& ck, Source& s, int ch)
         end_source_line(ck, s);
         return;
     }
-    char c = static_cast<char>(ch);
-    s.text().add(&c, 1);
+    s.text().add(static_cast<char>(ch));
     s.length++;
     if (s.column < INT_MAX)
         s.column++;
@@ -204,9 +209,7 @@ void take_char(Checker& ck, Source& s, int ch)
 void take_stretch(Source& s, const unsigned char* bytes, int k)
 {
     const char* text = reinterpret_cast<const char*>(bytes);
-    size_t raw_room = s.coding.raw.size() < RAW_KEPT ? RAW_KEPT - s.coding.raw.size() : 0;
-    s.coding.raw.append(text, std::min(raw_room, static_cast<size_t>(k)));
-    s.coding.raw_cut = s.coding.raw_cut || static_cast<size_t>(k) > raw_room;
+    keep_raw_bytes(text, static_cast<size_t>(k), &s.coding);
     s.text().add(text, static_cast<size_t>(k));
     s.length += k;
     s.last_line = s.line;
@@ -268,22 +271,31 @@ Place line_column(Checker& ck, int index)
     return r.line_expanded || !r.line_has_frames ? r.line_place : r.line_first_call;
 }
 
+// A line begins in the expansions being read. What it keeps of them is
+// written only where it changes: most lines come from where the last one did.
 void line_begins(Checker& ck)
 {
     tell_limits(ck);
     pop_done(ck);
-    ck.reading.line_has_frames = !ck.reading.frames.empty();
-    ck.reading.line_first_call = ck.reading.line_has_frames ? ck.reading.frames.front().call
-                                                            : Place{};
-    ck.reading.line_chain = inner_chain(ck);
-    ck.reading.begin_chain = ck.reading.line_chain;
-    ck.reading.ref_pending = false;
-    ck.reading.reference_expanding = false;
-    ck.reading.line_expanded = pushback_count > 0 && !ck.reading.frames.empty();
-    ck.reading.awaiting_line = !ck.reading.line_expanded;
-    if (ck.reading.line_expanded) {
-        copy_place(&ck.reading.line_place, ck.reading.frames.front().call);
-        ck.reading.line_via = Place{};
+    Reading& r = ck.reading;
+    r.line_has_frames = !r.frames.empty();
+    if (r.line_has_frames)
+        copy_place(&r.line_first_call, r.frames.front().call);
+    else
+        clear_place(&r.line_first_call);
+    static const Chain none;
+    const Chain& inner = r.frames.empty() ? none : r.frames.back().chain;
+    if (r.line_chain != inner)
+        r.line_chain = inner;
+    if (r.begin_chain != inner)
+        r.begin_chain = inner;
+    r.ref_pending = false;
+    r.reference_expanding = false;
+    r.line_expanded = pushback_count > 0 && !r.frames.empty();
+    r.awaiting_line = !r.line_expanded;
+    if (r.line_expanded) {
+        copy_place(&r.line_place, r.frames.front().call);
+        clear_place(&r.line_via);
     }
 }
 
@@ -309,6 +321,27 @@ void reference_begins(Checker& ck)
     ck.reading.ref_place = ck.reading.ref_direct ? fresh_place(ck) : reading_place(ck);
 }
 
+namespace {
+
+// The chain of an expansion of name inside the chain parent: one made lately
+// when it is the same, so that the calls of a macro share one.
+Chain chain_of(Checker& ck, const Chain& parent, bool macro, const char* name)
+{
+    for (const MadeChain& m : ck.reading.made)
+        if (m.chain && m.parent == parent && m.chain->back().macro == macro &&
+            m.chain->back().name == name)
+            return m.chain;
+    std::vector<Origin> chain = origins(parent);
+    if (chain.size() >= CHAIN_MAX)
+        chain.erase(chain.begin());
+    chain.push_back({macro, name});
+    MadeChain& kept = ck.reading.made[ck.reading.next_made++ % CHAINS_KEPT];
+    kept = {parent, std::make_shared<const std::vector<Origin>>(std::move(chain))};
+    return kept.chain;
+}
+
+}   // namespace
+
 void expansion(Checker& ck, const char* name)
 {
     pop_done(ck);
@@ -324,14 +357,9 @@ void expansion(Checker& ck, const char* name)
     // A call stands in the text of the expansions its line came from; a
     // reference in the text of those still being read.
     bool inside = macro ? ck.reading.line_expanded : pushback_count > 0;
-    std::vector<Origin> chain;
-    if (inside)
-        chain = origins(macro ? ck.reading.begin_chain : inner_chain(ck));
-    if (chain.size() >= CHAIN_MAX)
-        chain.erase(chain.begin());
-    chain.push_back({macro, name});
+    Chain parent = !inside ? nullptr : macro ? ck.reading.begin_chain : inner_chain(ck);
     ck.reading.frames.push_back({pushback_count, macro ? ck.reading.line_place : ck.reading.ref_place,
-                                 std::make_shared<const std::vector<Origin>>(std::move(chain))});
+                                 chain_of(ck, parent, macro, name)});
     const Frame& f = ck.reading.frames.back();
     if (!ck.reading.line_has_frames)
         ck.reading.line_first_call = f.call;
