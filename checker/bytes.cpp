@@ -54,14 +54,27 @@ bool is_code_byte(unsigned char c)
 
 }   // namespace
 
+namespace {
+
+// The top bit of each of the eight bytes at p that stops an ASCII stretch.
+uint64_t stops8(const unsigned char* p)
+{
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    return zero_bytes(x) | zero_bytes(x ^ ('\n' * ONES)) | (x & HIGH);
+}
+
+}   // namespace
+
 int ascii_stretch_portable(const unsigned char* p, int n)
 {
     int k = 0;
-    for (uint64_t x; k + 8 <= n; k += 8) {
-        std::memcpy(&x, p + k, 8);
-        uint64_t stops = zero_bytes(x) | zero_bytes(x ^ ('\n' * ONES)) | (x & HIGH);
-        if (stops != 0)   // the lowest flag is the first stop
+    for (; k + 8 <= n; k += 8)
+        if (uint64_t stops = stops8(p + k))   // the lowest flag is the first stop
             return k + __builtin_ctzll(stops) / 8;
+    if (k < n && n >= 8) {   // the last eight, over some already taken: none of those stops
+        uint64_t stops = stops8(p + n - 8);
+        return stops != 0 ? n - 8 + __builtin_ctzll(stops) / 8 : n;
     }
     while (k < n && p[k] != 0 && p[k] != '\n' && p[k] < 128)
         k++;
