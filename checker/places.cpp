@@ -244,6 +244,14 @@ void take_fresh(Checker& ck, int stream, const unsigned char* bytes, int n)
             line_starts_at(ck, s);
             ck.reading.awaiting_line = false;
         }
+        if (b == '\n') {   // most runs end so: take_char's way for it, at once
+            keep_raw(b, &s.coding);
+            s.last_line = s.line;
+            s.last_column = s.column;
+            end_source_line(ck, s);
+            i++;
+            continue;
+        }
         int k = ascii_stretch(bytes + i, n - i);
         if (k > 1) {
             take_stretch(s, bytes + i, k);
