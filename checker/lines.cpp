@@ -36,10 +36,6 @@ bool diverting(Checker& ck)
     return ck.names.open_def.on && !ck.names.open_def.macro;
 }
 
-}   // namespace
-
-namespace {
-
 void __attribute__((noinline)) tell_pool(Checker& ck)
 {
     ck.lines.pool_told = true;
