@@ -17,13 +17,19 @@ namespace kc {
 
 namespace {
 
-// The command word of a command line: its name characters after the period.
+// The characters of the command word of a command line: its name
+// characters after the period.
+size_t command_length(const char* line)
+{
+    size_t n = 0;
+    while (is_name_char(static_cast<unsigned char>(line[1 + n])))
+        n++;
+    return n;
+}
+
 std::string command_word(const char* line)
 {
-    std::string word;
-    for (const char* p = line + 1; is_name_char(static_cast<unsigned char>(*p)); ++p)
-        word += *p;
-    return word;
+    return std::string(line + 1, command_length(line));
 }
 
 // Of the macros defined so far, the one the word most likely means: the one
@@ -60,10 +66,11 @@ void with_fix(Checker& ck, int at, const Place& from, const std::string& word,
 
 // A word of more than two letters that names no macro runs the built-in
 // command of its first two: told when a macro is near it.
-void check_mistyped_macro(Checker& ck, const char* line, const std::string& word)
+void check_mistyped_macro(Checker& ck, const char* line, size_t length)
 {
-    if (word.size() <= 2 || recognise_command(line) == CMD_NONE)
+    if (length <= 2 || recognise_command(line) == CMD_NONE)
         return;
+    std::string word = command_word(line);
     std::string name = nearest_macro(ck, word);
     if (name.empty())
         return;
@@ -134,12 +141,12 @@ void check_arguments(Checker& ck, const char* line, pos_t body)
 
 void check_command_line(Checker& ck, const char* line)
 {
-    std::string word = command_word(line);
-    if (word.empty())
+    size_t length = command_length(line);
+    if (length == 0)
         return;
     pos_t body = find_macro(line);
     if (body == NULLPOS)
-        check_mistyped_macro(ck, line, word);
+        check_mistyped_macro(ck, line, length);
     else
         check_arguments(ck, line, body);
 }

@@ -109,7 +109,7 @@ bool valid_utf8(const std::string& raw)
 // sequence that the cut may have split.
 std::string kept_whole(const LineCoding& line)
 {
-    std::string raw = line.raw;
+    std::string raw(line.raw.data(), line.raw_size);
     if (!line.raw_cut)
         return raw;
     size_t lead = raw.size();
@@ -291,7 +291,7 @@ void end_coding_line(Checker& ck, LineCoding* line)
         line->high_at = Place{};
         line->high_byte = 0;
     }
-    line->raw.clear();   // keeps its room for the next line
+    line->raw_size = 0;
     line->raw_cut = line->high_seen = false;
 }
 

@@ -1,7 +1,10 @@
 // kelvo-check's checks of how the sources are read: malformed and 7-bit bytes, the characters.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -48,8 +51,9 @@ constexpr size_t RAW_KEPT = 4096;
 
 // What the checks keep of the source line being read.
 struct LineCoding {
-    std::string raw;      // its bytes as the file holds them, RAW_KEPT at most
-    bool raw_cut = false; // the line had more bytes than were kept
+    std::array<char, RAW_KEPT> raw;   // its bytes as the file holds them: raw_size of them
+    size_t raw_size = 0;
+    bool raw_cut = false;   // the line had more bytes than were kept
     bool high_seen = false;
     Place high_at;        // its first byte above 127 read at seven bits
     int high_byte = 0;
@@ -63,10 +67,15 @@ void check_piece(Checker& ck, const Piece& p, const Place& at, const CodeSet& se
 // Keeps the bytes of a piece (all of them or none, RAW_KEPT at most).
 inline void keep_piece(const Piece& p, LineCoding* line)
 {
-    if (line->raw.size() + static_cast<size_t>(p.bytes) <= RAW_KEPT)
-        line->raw.append(reinterpret_cast<const char*>(p.raw), static_cast<size_t>(p.bytes));
-    else
+    size_t n = static_cast<size_t>(p.bytes);
+    if (n == 1 && line->raw_size < RAW_KEPT) {   // most pieces: a byte
+        line->raw[line->raw_size++] = static_cast<char>(p.raw[0]);
+    } else if (line->raw_size + n <= RAW_KEPT) {
+        std::memcpy(line->raw.data() + line->raw_size, p.raw, n);
+        line->raw_size += n;
+    } else {
         line->raw_cut = true;
+    }
 }
 // A piece of an ASCII character, in which check_piece finds nothing to tell:
 // keep_piece does all it does.
@@ -77,10 +86,18 @@ inline bool piece_is_ascii(const Piece& p)
 // Keeps a byte of the line (RAW_KEPT at most), for the test of UTF-8.
 inline void keep_raw(unsigned char b, LineCoding* line)
 {
-    if (line->raw.size() < RAW_KEPT)
-        line->raw += static_cast<char>(b);
+    if (line->raw_size < RAW_KEPT)
+        line->raw[line->raw_size++] = static_cast<char>(b);
     else
         line->raw_cut = true;
+}
+// Keeps the first of the n bytes at p that there is room for.
+inline void keep_raw_bytes(const char* p, size_t n, LineCoding* line)
+{
+    size_t room = RAW_KEPT - line->raw_size;
+    std::memcpy(line->raw.data() + line->raw_size, p, std::min(room, n));
+    line->raw_size += std::min(room, n);
+    line->raw_cut = line->raw_cut || n > room;
 }
 // A byte that a plain run took at seven bits, standing at at.
 void check_plain_byte(unsigned char b, const Place& at, LineCoding* line);

@@ -2,12 +2,16 @@
 // and the calls between those files.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -49,6 +53,25 @@ constexpr int REFERENCE_NAME_LONG = 32;
 // that passes in silence.
 constexpr int LOOSE_GAP = 4;
 
+// The text of a source line as the formatter reads it, kept in place: its
+// first TEXT_KEPT characters.
+struct LineText {
+    std::array<char, TEXT_KEPT> bytes;
+    size_t size = 0;
+    std::string_view view() const { return {bytes.data(), size}; }
+    void add(char c)
+    {
+        if (size < TEXT_KEPT)
+            bytes[size++] = c;
+    }
+    void add(const char* p, size_t n)
+    {
+        n = std::min(n, TEXT_KEPT - size);
+        std::memcpy(bytes.data() + size, p, n);
+        size += n;
+    }
+};
+
 // A file being read: the name shown for it and where its next byte stands.
 struct Source {
     std::string name;
@@ -56,9 +79,12 @@ struct Source {
     int line = 1, column = 1;
     int last_line = 1, last_column = 1;   // place of the latest byte
     LineCoding coding;                    // what the encoding checks keep of this line
-    std::string text;        // the line so far, as the formatter reads it (TEXT_KEPT at most)
-    long length = 0;         // the characters of the line so far
-    std::string last_text;   // the line that the latest newline ended
+    // The line so far and the line that the latest newline ended, by turns.
+    LineText lines[2];
+    int now = 0;
+    LineText& text() { return lines[now]; }
+    const LineText& last_text() const { return lines[1 - now]; }
+    long length = 0;   // the characters of the line so far
     bool last_newline = false;
     const std::string* overlay = nullptr;   // the editor's text read in its place
 };
@@ -69,11 +95,26 @@ struct Origin {
     std::string name;
 };
 
+// The expansions a text came through, outermost first; null for none. A
+// chain is never changed once made, so that the frames, the line read and
+// its codes share one instead of copying it at every line.
+using Chain = std::shared_ptr<const std::vector<Origin>>;
+// The expansions of a chain (none for null).
+const std::vector<Origin>& origins(const Chain& chain);
+
+// An expansion's chain as it was made from the chain it stands in.
+struct MadeChain {
+    Chain parent, chain;
+};
+// The chains made lately that an expansion takes again when it is the same
+// (a macro called on many lines): so many are kept.
+constexpr size_t CHAINS_KEPT = 8;
+
 // A macro body or a string value being read from the push-back buffer.
 struct Frame {
-    int base;                    // push-back entries below it
-    Place call;                  // where the outermost call stands
-    std::vector<Origin> chain;   // the expansions it came through, outermost first, itself last
+    int base;      // push-back entries below it
+    Place call;    // where the outermost call stands
+    Chain chain;   // the expansions it came through, itself last
 };
 
 // The diagnostics of one check on one source line, or in the run.
@@ -93,8 +134,8 @@ struct Mode {
 // weird), from its line to the device line that prints it.
 struct Code {
     int value = 0;
-    Place place;                 // line 0: not known
-    std::vector<Origin> chain;   // the expansions it came through
+    Place place;   // line 0: not known
+    Chain chain;   // the expansions it came through
     Place via;                   // the diversion file's line it was read back from
 };
 
@@ -127,11 +168,13 @@ struct Reading {
     int stream = -1;                 // the stream of the latest byte
     Source* source = nullptr;        // its source
     std::vector<Frame> frames;
+    std::array<MadeChain, CHAINS_KEPT> made;   // the chains made lately, by turns
+    size_t next_made = 0;
     // The expansions of the line being read: those it began in and those
     // its references started, with the first one's call.
     bool line_has_frames = false;
     Place line_first_call;
-    std::vector<Origin> line_chain, begin_chain;
+    Chain line_chain, begin_chain;
     Place line_place, ref_place;
     Place line_via;            // the diversion file's line that line_place was read back from
     bool ref_direct = false;   // the reference stands in the source itself
@@ -146,7 +189,7 @@ struct LineChecks {
     LineMarks marks;   // of the text line being checked
     std::array<char, LINE_SIZE + 1 + LINE_PAD> padded{};   // its copy for the word scanner
     // The capital letters of .PC pairs used and not yet followed by their small letter.
-    std::map<int, std::pair<Place, std::vector<Origin>>> codes_on;
+    std::map<int, std::pair<Place, Chain>> codes_on;
     int level = 0;
     Place level_since;
     bool pool_told = false, pushback_told = false;
@@ -210,9 +253,9 @@ struct Checker {
 // for the diversion file's line via (when its line is not 0); add takes via
 // from the line read. Each returns its index, or -1 when the check is off.
 int add_noted(Checker& ck, const Place& at, Check check, const std::string& message,
-              const std::vector<Origin>& chain, const Place& via);
+              const Chain& chain, const Place& via);
 int add(Checker& ck, const Place& at, Check check, const std::string& message,
-        const std::vector<Origin>& chain);
+        const Chain& chain);
 int add_plain(Checker& ck, const Place& at, Check check, const std::string& message);
 
 // places.cpp
@@ -221,12 +264,17 @@ std::string outside(const std::string& s);
 // character each.
 int columns_of(const std::string& text);
 Place current_place(Checker& ck);
+// *to made from, its file's name written only when it differs (most
+// places that follow each other stand in one file).
+void copy_place(Place* to, const Place& from);
+// *p made Place{}, its name's room kept.
+void clear_place(Place* p);
 Place read_back_from(Checker& ck, const Place& at);
-std::vector<Origin> inner_chain(Checker& ck);
+Chain inner_chain(Checker& ck);
 void pop_done(Checker& ck);
 Place fresh_place(Checker& ck);
 Place reading_place(Checker& ck);
-const std::string& source_line_text(Checker& ck);
+std::string_view source_line_text(Checker& ck);
 Place line_column(Checker& ck, int index);
 Place command_place(Checker& ck);
 void take_fresh(Checker& ck, int stream, const unsigned char* bytes, int n);

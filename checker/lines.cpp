@@ -3,6 +3,8 @@
 // codes from their text line to the device line that prints them.
 #include "checker/engine.h"
 
+#include "checker/bytes.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -34,27 +36,35 @@ bool diverting(Checker& ck)
     return ck.names.open_def.on && !ck.names.open_def.macro;
 }
 
+void __attribute__((noinline)) tell_pool(Checker& ck)
+{
+    ck.lines.pool_told = true;
+    add_plain(ck, ck.reading.line_place, Check::NEAR_LIMIT,
+              "the definition pool is " + std::to_string(trtbl_free * 100L / trtbl_size) +
+                  " % full (" + std::to_string(trtbl_free) + " of " + std::to_string(trtbl_size) +
+                  " bytes); KELVO_POOL=N enlarges it, up to " + std::to_string(TRTBL_MAX));
+}
+
+void __attribute__((noinline)) tell_pushback(Checker& ck, long held, long room)
+{
+    ck.lines.pushback_told = true;
+    add(ck, ck.reading.line_place, Check::NEAR_LIMIT,
+        "the push-back buffer is " + std::to_string(held * 100 / room) + " % full (" +
+            std::to_string(held) + " of " + std::to_string(room) +
+            " characters); KELVO_PUSHBACK=N enlarges it, up to " + std::to_string(PUSHBACK_MAX),
+        inner_chain(ck));
+}
+
 }   // namespace
 
+// Tested at every line: the messages are made out of its way.
 void tell_limits(Checker& ck)
 {
-    if (!ck.lines.pool_told && trtbl_free * 10L > trtbl_size * 9L) {
-        ck.lines.pool_told = true;
-        add_plain(ck, ck.reading.line_place, Check::NEAR_LIMIT,
-                  "the definition pool is " + std::to_string(trtbl_free * 100L / trtbl_size) +
-                      " % full (" + std::to_string(trtbl_free) + " of " +
-                      std::to_string(trtbl_size) + " bytes); KELVO_POOL=N enlarges it, up to " +
-                      std::to_string(TRTBL_MAX));
-    }
+    if (!ck.lines.pool_told && trtbl_free * 10L > trtbl_size * 9L)
+        tell_pool(ck);
     long held = pushback_count, room = pushback_slots - 1L;
-    if (!ck.lines.pushback_told && held * 10 > room * 9) {
-        ck.lines.pushback_told = true;
-        add(ck, ck.reading.line_place, Check::NEAR_LIMIT,
-            "the push-back buffer is " + std::to_string(held * 100 / room) + " % full (" +
-                std::to_string(held) + " of " + std::to_string(room) +
-                " characters); KELVO_PUSHBACK=N enlarges it, up to " + std::to_string(PUSHBACK_MAX),
-            inner_chain(ck));
-    }
+    if (!ck.lines.pushback_told && held * 10 > room * 9)
+        tell_pushback(ck, held, room);
 }
 
 namespace {
@@ -98,14 +108,13 @@ bool may_hold_wider(const char* line, size_t n, long room)
                                           [](char c) { return !ends_word(c); });
 }
 
-void check_words(Checker& ck, const char* line)
+void check_words(Checker& ck, const char* line, size_t n)
 {
     if (params.fill_mode.s[0] == 0 || params.centre_count > 0)
         return;
     long rm = params.right_margin.s[0];
     long room = std::min<long>(std::max(rm - params.indent.s[0], rm - params.next_indent),
                                LINE_BUDGET);
-    size_t n = std::strlen(line);
     if (!may_hold_wider(line, n, room))
         return;
     std::string longer;   // a line longer than the padded copy holds (none is, as read)
@@ -151,10 +160,22 @@ void code_pair(Checker& ck, int letter, int index)
     }
 }
 
+// The built-in pair of each letter (control_pair), looked up once.
+const PairRule* pair_rule(int letter)
+{
+    static const auto rules = [] {
+        std::array<const PairRule*, 256> by_letter{};
+        for (int c = 0; c < 256; ++c)
+            by_letter[static_cast<size_t>(c)] = control_pair(c);
+        return by_letter;
+    }();
+    return letter >= 0 && letter < 256 ? rules[static_cast<size_t>(letter)] : control_pair(letter);
+}
+
 // One control pair of a text line: a mode the device switches, or a code.
 void take_pair(Checker& ck, const Mark& m)
 {
-    const PairRule* r = control_pair(m.letter);
+    const PairRule* r = pair_rule(m.letter);
     bool level = r != nullptr && (r->function == PAIR_RAISE || r->function == PAIR_LOWER);
     if (!level && has_printer_code(m.letter)) {
         code_pair(ck, m.letter, m.index);
@@ -178,7 +199,8 @@ void take_translation(Checker& ck, const Mark& m)
     if (table_slot(m.letter) < 0)
         return;
     if (table_entry(trtab, m.letter) != NULLPOS) {
-        ck.lines.translations_used.emplace(m.letter, line_column(ck, m.index));
+        if (ck.lines.translations_used.count(m.letter) == 0)   // its first use
+            ck.lines.translations_used.emplace(m.letter, line_column(ck, m.index));
         return;
     }
     std::string tr = std::string(1, static_cast<char>(params.TC.s[0])) +
@@ -232,28 +254,29 @@ bool is_code(char c)
     return char_class(static_cast<unsigned char>(c)) == CLS_OTHER;
 }
 
-// True when text holds a control code. Most lines hold no byte below 32
-// but their line end, which eight bytes at a time tell first.
-bool has_code(const char* text)
+// True when the n bytes at text hold a control code; holding, what they
+// hold (see holds). Most lines hold none.
+bool has_code(const char* text, size_t n, unsigned holding)
 {
-    constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
-    size_t n = std::strlen(text), i = 0;
-    for (uint64_t x; i + 8 <= n; i += 8) {
-        std::memcpy(&x, text + i, 8);
-        if (((x - 32 * ONES) & ~x & HIGH) != 0)
-            break;   // a byte below 32 among these
-    }
-    for (; i < n; ++i)
+    if ((holding & HOLDS_CODE) == 0)
+        return false;
+    for (size_t i = 0; i < n; ++i)
         if ((fixed_bits_of(static_cast<unsigned char>(text[i])) & CH_CODE) != 0 && is_code(text[i]))
             return true;
     return false;
 }
 
+// What the n bytes of a line hold: codes, the characters of pairs.
+unsigned line_holds(const char* text, size_t n)
+{
+    return holds(text, n, static_cast<char>(params.TC.s[0]), static_cast<char>(params.CF.s[0]));
+}
+
 // The control codes of a text line that the filler takes wait, each with
 // its place, for the device line that prints them.
-void keep_codes(Checker& ck, const char* line)
+void keep_codes(Checker& ck, const char* line, size_t n, unsigned holding)
 {
-    if (ck.lines.codes_lost || !has_code(line))
+    if (ck.lines.codes_lost || !has_code(line, n, holding))
         return;
     for (size_t i = 0; line[i] != 0; ++i) {
         if (!is_code(line[i]))
@@ -277,17 +300,20 @@ void line_read(Checker& ck, const char* line)
 {
     ck.lines.input_done = false;
     ck.reading.ref_pending = false;
-    ck.reading.last_line_place = ck.reading.line_place;
+    copy_place(&ck.reading.last_line_place, ck.reading.line_place);
     if (defining || diverting(ck))
         return;   // a line of a macro body, a code sequence or a diversion
     if (line[0] == '.') {
         check_command_line(ck, line);
         return;
     }
-    check_words(ck, line);
+    size_t n = std::strlen(line);
+    unsigned holding = line_holds(line, n);
+    check_words(ck, line, n);
     check_margin(ck, line);
-    scan_modes(ck, line);
-    keep_codes(ck, line);
+    if ((holding & HOLDS_MARK) != 0)   // else no pair and no translation: most lines
+        scan_modes(ck, line);
+    keep_codes(ck, line, n, holding);
 }
 
 namespace {
@@ -364,8 +390,10 @@ void check_title_width(Checker& ck, TitleKind kind)
     int16_t number = page.current_page;
     long w = line_width(t.buf, number) + line_width(t.centre, number) + line_width(t.right, number);
     long ow = params.title_width.s[0];
+    if (w <= ow)
+        return;   // most titles: no key to make
     std::string key = ck.lines.title_place.file + ":" + std::to_string(ck.lines.title_place.line);
-    if (w <= ow || !ck.lines.titles_told.insert(key).second)
+    if (!ck.lines.titles_told.insert(key).second)
         return;
     add_plain(ck, ck.lines.title_place, Check::PAST_MARGIN,
               "title of " + std::to_string(w) + " columns is wider than the title width (.OW " +
@@ -388,8 +416,12 @@ void title_begins(Checker& ck, const char* name)
     TitleKind kind = title_kind(name);
     ck.lines.in_title = true;
     auto it = ck.lines.titles.find(kind);
-    ck.lines.title_place = it != ck.lines.titles.end() ? it->second.first : ck.reading.line_place;
-    ck.lines.title_text = it != ck.lines.titles.end() ? it->second.second : std::string();
+    bool set = it != ck.lines.titles.end();
+    copy_place(&ck.lines.title_place, set ? it->second.first : ck.reading.line_place);
+    if (set)
+        ck.lines.title_text = it->second.second;
+    else
+        ck.lines.title_text.clear();
     check_title_width(ck, kind);
 }
 
@@ -514,9 +546,8 @@ void check_loose_line(Checker& ck, const char* text)
     if (params.fill_mode.s[0] == 0 || params.justify_flag == 0 || params.centre_count > 0 ||
         ck.lines.in_title)
         return;
-    size_t i = std::strspn(text, " ");   // the indent
-    if (!holds_stretch_over(text + i, std::strlen(text + i), 1 + LOOSE_GAP,
-                            [](char c) { return c == ' '; }))
+    size_t i = text[0] == ' ' ? std::strspn(text, " ") : 0;   // the indent
+    if (!holds_blank_run(text + i, std::strlen(text + i), 1 + LOOSE_GAP))
         return;   // no gap as wide: most lines
     std::vector<int> gaps;
     auto ends = [text](size_t at) {
@@ -552,8 +583,11 @@ void line_prints(Checker& ck, const char* text)
         check_loose_line(ck, text);
     }
     ck.lines.printing.clear();
-    if ((!ck.lines.in_title && ck.lines.codes.empty()) || !has_code(text))
+    if (!ck.lines.in_title && ck.lines.codes.empty())
         return;   // no code waits for it: any it holds is placed where the run is
+    size_t n = std::strlen(text);
+    if (!has_code(text, n, line_holds(text, n)))
+        return;
     std::vector<int> values = device_codes(text);
     std::vector<Code> held = ck.lines.in_title ? title_codes(ck, values)
                                                : waiting_codes(ck, values);

@@ -60,8 +60,8 @@ Place word_place(Checker& ck, const std::string& word)
             p.column = pair_column(at, word);
         return p;
     }
-    size_t at = ck.reading.line_expanded ? std::string::npos : source_line_text(ck).find(word);
-    if (at == std::string::npos)
+    size_t at = ck.reading.line_expanded ? std::string_view::npos : source_line_text(ck).find(word);
+    if (at == std::string_view::npos)
         return line_column(ck, 0);
     Place p = ck.reading.line_place;
     p.column = pair_column(at, word);
@@ -143,9 +143,9 @@ int undefined_reference(Checker& ck, const std::string& name)
     return at;
 }
 
-std::vector<Origin> text_chain(Checker& ck)
+Chain text_chain(Checker& ck)
 {
-    return ck.lines.in_title ? std::vector<Origin>{} : ck.reading.line_chain;
+    return ck.lines.in_title ? nullptr : ck.reading.line_chain;
 }
 
 // Where a message of the text being handled stands, by its kind.

@@ -2,9 +2,10 @@
 // expansions a line came through, and the line being read.
 #include "checker/engine.h"
 
+#include "checker/bytes.h"
+
 #include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <cstring>
 
 #include "base/limits.h"
@@ -39,6 +40,20 @@ int columns_of(const std::string& text)
     for (char c : text)
         n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return n;
+}
+
+void clear_place(Place* p)
+{
+    p->file.clear();
+    p->line = p->column = 0;
+}
+
+void copy_place(Place* to, const Place& from)
+{
+    if (to->file != from.file)
+        to->file = from.file;
+    to->line = from.line;
+    to->column = from.column;
 }
 
 // Where a message about the text being handled now stands: the title's
@@ -79,10 +94,16 @@ Place read_back_from(Checker& ck, const Place& at)
     return Place{};
 }
 
-// The expansions that the innermost one being read came through.
-std::vector<Origin> inner_chain(Checker& ck)
+const std::vector<Origin>& origins(const Chain& chain)
 {
-    return ck.reading.frames.empty() ? std::vector<Origin>{} : ck.reading.frames.back().chain;
+    static const std::vector<Origin> none;
+    return chain ? *chain : none;
+}
+
+// The expansions that the innermost one being read came through.
+Chain inner_chain(Checker& ck)
+{
+    return ck.reading.frames.empty() ? nullptr : ck.reading.frames.back().chain;
 }
 
 // Expansions whose text has all been read are done.
@@ -110,25 +131,30 @@ Place reading_place(Checker& ck)
     return fresh_place(ck);
 }
 
-const std::string& source_line_text(Checker& ck)
+std::string_view source_line_text(Checker& ck)
 {
     Source& s = ck.reading.sources[ck.reading.stream];
-    return s.last_newline ? s.last_text : s.text;
+    return s.last_newline ? s.last_text().view() : s.text().view();
 }
 
 namespace {
 
+void __attribute__((noinline)) tell_long_line(Checker& ck, const Source& s)
+{
+    add_plain(ck, source_place(ck, s, s.line, LINE_BUDGET + 1), Check::LONG_LINE,
+              "line of " + std::to_string(s.length) + " characters: the line reader takes " +
+                  std::to_string(LINE_BUDGET) + " as one line and the rest, from column " +
+                  std::to_string(LINE_BUDGET + 1) + " and its line end, as another");
+}
+
 void end_source_line(Checker& ck, Source& s)
 {
     if (s.length >= LINE_BUDGET)
-        add_plain(ck, source_place(ck, s, s.line, LINE_BUDGET + 1), Check::LONG_LINE,
-                  "line of " + std::to_string(s.length) + " characters: the line reader takes " +
-                      std::to_string(LINE_BUDGET) + " as one line and the rest, from column " +
-                      std::to_string(LINE_BUDGET + 1) + " and its line end, as another");
+        tell_long_line(ck, s);
     if (s.line <= 2 && s.diversion.empty())
-        check_declaration(ck, s.text, source_place(ck, s, s.line, 1));
-    s.last_text.swap(s.text);   // both keep their room: no line is copied
-    s.text.clear();
+        check_declaration(ck, std::string(s.text().view()), source_place(ck, s, s.line, 1));
+    s.now = 1 - s.now;   // the line just ended is the last one
+    s.text().size = 0;
     s.length = 0;
     if (s.line < INT_MAX)
         s.line++;
@@ -147,7 +173,8 @@ void line_starts_at(Checker& ck, const Source& s)
         r.line_via = Place{s.diversion, s.line, s.column};
         return;
     }
-    r.line_place.file = s.name;
+    if (r.line_place.file != s.name)   // most lines: the file of the last one
+        r.line_place.file = s.name;
     r.line_place.line = s.line;
     r.line_place.column = s.column;
     r.line_via.file.clear();
@@ -171,41 +198,19 @@ void take_char(Checker& ck, Source& s, int ch)
         end_source_line(ck, s);
         return;
     }
-    if (s.text.size() < TEXT_KEPT)
-        s.text += static_cast<char>(ch);
+    s.text().add(static_cast<char>(ch));
     s.length++;
     if (s.column < INT_MAX)
         s.column++;
     s.last_newline = false;
 }
 
-// The bytes from the start of a run that are ASCII characters of a line
-// (neither zero nor a line end): one column each.
-int plain_stretch(const unsigned char* bytes, int n)
-{
-    constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
-    int k = 0;
-    for (uint64_t x; k + 8 <= n; k += 8) {
-        std::memcpy(&x, bytes + k, 8);
-        uint64_t feeds = x ^ ('\n' * ONES);
-        uint64_t stops = (((x - ONES) & ~x) | ((feeds - ONES) & ~feeds) | x) & HIGH;
-        if (stops != 0)
-            break;   // a zero, a line feed or a byte above 127 among these
-    }
-    while (k < n && bytes[k] != 0 && bytes[k] != '\n' && bytes[k] < 128)
-        k++;
-    return k;
-}
-
 // A stretch of such characters at once, as take_char would take each.
 void take_stretch(Source& s, const unsigned char* bytes, int k)
 {
     const char* text = reinterpret_cast<const char*>(bytes);
-    size_t raw_room = s.coding.raw.size() < RAW_KEPT ? RAW_KEPT - s.coding.raw.size() : 0;
-    s.coding.raw.append(text, std::min(raw_room, static_cast<size_t>(k)));
-    s.coding.raw_cut = s.coding.raw_cut || static_cast<size_t>(k) > raw_room;
-    size_t text_room = s.text.size() < TEXT_KEPT ? TEXT_KEPT - s.text.size() : 0;
-    s.text.append(text, std::min(text_room, static_cast<size_t>(k)));
+    keep_raw_bytes(text, static_cast<size_t>(k), &s.coding);
+    s.text().add(text, static_cast<size_t>(k));
     s.length += k;
     s.last_line = s.line;
     long column = s.column;
@@ -235,7 +240,19 @@ void take_fresh(Checker& ck, int stream, const unsigned char* bytes, int n)
     }
     for (int i = 0; i < n;) {
         unsigned char b = bytes[i];
-        int k = ck.reading.awaiting_line ? 0 : plain_stretch(bytes + i, n - i);
+        if (ck.reading.awaiting_line) {   // as take_char would begin the line
+            line_starts_at(ck, s);
+            ck.reading.awaiting_line = false;
+        }
+        if (b == '\n') {   // most runs end so: take_char's way for it, at once
+            keep_raw(b, &s.coding);
+            s.last_line = s.line;
+            s.last_column = s.column;
+            end_source_line(ck, s);
+            i++;
+            continue;
+        }
+        int k = ascii_stretch(bytes + i, n - i);
         if (k > 1) {
             take_stretch(s, bytes + i, k);
             i += k;
@@ -262,27 +279,31 @@ Place line_column(Checker& ck, int index)
     return r.line_expanded || !r.line_has_frames ? r.line_place : r.line_first_call;
 }
 
+// A line begins in the expansions being read. What it keeps of them is
+// written only where it changes: most lines come from where the last one did.
 void line_begins(Checker& ck)
 {
     tell_limits(ck);
     pop_done(ck);
-    ck.reading.line_has_frames = !ck.reading.frames.empty();
-    ck.reading.line_first_call = ck.reading.line_has_frames ? ck.reading.frames.front().call
-                                                            : Place{};
-    if (ck.reading.frames.empty()) {   // most lines: no copy of an empty chain
-        ck.reading.line_chain.clear();
-        ck.reading.begin_chain.clear();
-    } else {
-        ck.reading.line_chain = ck.reading.frames.back().chain;
-        ck.reading.begin_chain = ck.reading.line_chain;
-    }
-    ck.reading.ref_pending = false;
-    ck.reading.reference_expanding = false;
-    ck.reading.line_expanded = pushback_count > 0 && !ck.reading.frames.empty();
-    ck.reading.awaiting_line = !ck.reading.line_expanded;
-    if (ck.reading.line_expanded) {
-        ck.reading.line_place = ck.reading.frames.front().call;
-        ck.reading.line_via = Place{};
+    Reading& r = ck.reading;
+    r.line_has_frames = !r.frames.empty();
+    if (r.line_has_frames)
+        copy_place(&r.line_first_call, r.frames.front().call);
+    else
+        clear_place(&r.line_first_call);
+    static const Chain none;
+    const Chain& inner = r.frames.empty() ? none : r.frames.back().chain;
+    if (r.line_chain != inner)
+        r.line_chain = inner;
+    if (r.begin_chain != inner)
+        r.begin_chain = inner;
+    r.ref_pending = false;
+    r.reference_expanding = false;
+    r.line_expanded = pushback_count > 0 && !r.frames.empty();
+    r.awaiting_line = !r.line_expanded;
+    if (r.line_expanded) {
+        copy_place(&r.line_place, r.frames.front().call);
+        clear_place(&r.line_via);
     }
 }
 
@@ -292,7 +313,7 @@ void line_begins(Checker& ck)
 int reference_columns(Checker& ck, int name_columns)
 {
     const Place& at = ck.reading.ref_place;
-    const std::string& line = source_line_text(ck);
+    std::string_view line = source_line_text(ck);
     size_t closing = static_cast<size_t>(at.column) + static_cast<size_t>(name_columns);
     bool closed = at.column >= 1 && at.line == fresh_place(ck).line && closing < line.size() &&
         static_cast<unsigned char>(line[closing]) == (params.ref_char.s[0] & 0xFF);
@@ -307,6 +328,27 @@ void reference_begins(Checker& ck)
     ck.reading.ref_direct = pushback_count == 0;
     ck.reading.ref_place = ck.reading.ref_direct ? fresh_place(ck) : reading_place(ck);
 }
+
+namespace {
+
+// The chain of an expansion of name inside the chain parent: one made lately
+// when it is the same, so that the calls of a macro share one.
+Chain chain_of(Checker& ck, const Chain& parent, bool macro, const char* name)
+{
+    for (const MadeChain& m : ck.reading.made)
+        if (m.chain && m.parent == parent && m.chain->back().macro == macro &&
+            m.chain->back().name == name)
+            return m.chain;
+    std::vector<Origin> chain = origins(parent);
+    if (chain.size() >= CHAIN_MAX)
+        chain.erase(chain.begin());
+    chain.push_back({macro, name});
+    MadeChain& kept = ck.reading.made[ck.reading.next_made++ % CHAINS_KEPT];
+    kept = {parent, std::make_shared<const std::vector<Origin>>(std::move(chain))};
+    return kept.chain;
+}
+
+}   // namespace
 
 void expansion(Checker& ck, const char* name)
 {
@@ -323,13 +365,10 @@ void expansion(Checker& ck, const char* name)
     // A call stands in the text of the expansions its line came from; a
     // reference in the text of those still being read.
     bool inside = macro ? ck.reading.line_expanded : pushback_count > 0;
-    Frame f{pushback_count, macro ? ck.reading.line_place : ck.reading.ref_place, {}};
-    if (inside)
-        f.chain = macro ? ck.reading.begin_chain : inner_chain(ck);
-    if (f.chain.size() >= CHAIN_MAX)
-        f.chain.erase(f.chain.begin());
-    f.chain.push_back({macro, name});
-    ck.reading.frames.push_back(f);
+    Chain parent = !inside ? nullptr : macro ? ck.reading.begin_chain : inner_chain(ck);
+    ck.reading.frames.push_back({pushback_count, macro ? ck.reading.line_place : ck.reading.ref_place,
+                                 chain_of(ck, parent, macro, name)});
+    const Frame& f = ck.reading.frames.back();
     if (!ck.reading.line_has_frames)
         ck.reading.line_first_call = f.call;
     ck.reading.line_has_frames = true;

@@ -37,17 +37,31 @@ void on_fresh(int stream, const unsigned char* bytes, int n)
     take_fresh(checker(tap_context()), stream, bytes, n);
 }
 
+// The steps of every line are tested first, one by one: they follow each
+// other in an order that a jump through a table of all steps would not keep.
 void on_where(WhereEvent event, const char* text)
 {
     Checker& ck = checker(tap_context());
+    if (event == WHERE_LINE_BEGINS) {
+        line_begins(ck);
+        return;
+    }
+    if (event == WHERE_LINE_READ) {
+        text ? line_read(ck, text) : input_ends(ck);
+        return;
+    }
+    if (event == WHERE_LINE_PRINTS) {
+        line_prints(ck, text);
+        return;
+    }
     switch (event) {
-    case WHERE_LINE_BEGINS: line_begins(ck); break;
-    case WHERE_LINE_READ: text ? line_read(ck, text) : input_ends(ck); break;
+    case WHERE_LINE_BEGINS:
+    case WHERE_LINE_READ:
+    case WHERE_LINE_PRINTS: break;
     case WHERE_REFERENCE: reference_begins(ck); break;
     case WHERE_EXPANSION: expansion(ck, text); break;
     case WHERE_TITLE_BEGINS: title_begins(ck, text); break;
     case WHERE_TITLE_ENDS: title_ends(ck); break;
-    case WHERE_LINE_PRINTS: line_prints(ck, text); break;
     }
 }
 

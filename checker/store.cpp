@@ -62,7 +62,7 @@ int repeated(Checker& ck, const Place& at, Check check, const std::string& seen,
 }   // namespace
 
 int add_noted(Checker& ck, const Place& at, Check check, const std::string& message,
-              const std::vector<Origin>& chain, const Place& via)
+              const Chain& chain, const Place& via)
 {
     if (check != Check::FORMATTER && ck.store.disabled[static_cast<size_t>(check)])
         return -1;
@@ -75,7 +75,8 @@ int add_noted(Checker& ck, const Place& at, Check check, const std::string& mess
     d.place = at;
     d.check = check_name(check);
     d.message = message;
-    for (auto o = chain.rbegin(); o != chain.rend(); ++o) {
+    const std::vector<Origin>& expansions = origins(chain);
+    for (auto o = expansions.rbegin(); o != expansions.rend(); ++o) {
         const auto& defs = o->macro ? ck.names.macro_defs : ck.names.string_defs;
         auto def = defs.find(o->name);
         if (def == defs.end())
@@ -100,14 +101,14 @@ int add_noted(Checker& ck, const Place& at, Check check, const std::string& mess
 }
 
 int add(Checker& ck, const Place& at, Check check, const std::string& message,
-        const std::vector<Origin>& chain)
+        const Chain& chain)
 {
     return add_noted(ck, at, check, message, chain, read_back_from(ck, at));
 }
 
 int add_plain(Checker& ck, const Place& at, Check check, const std::string& message)
 {
-    return add(ck, at, check, message, {});
+    return add(ck, at, check, message, nullptr);
 }
 
 int report(Checker& ck, const Place& at, Check check, const std::string& message, Level level)

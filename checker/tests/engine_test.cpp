@@ -106,6 +106,30 @@ std::vector<kc::Diagnostic> found(const std::string& text, const std::string& ch
     return of_check;
 }
 
+// A macro called from many others is noted, at each call, with the macros
+// that call came through, however many calls of others stand between.
+TEST(Engine, EachCallIsNotedWithTheMacrosItCameThrough)
+{
+    std::string doc = ".DM inner\nInner ^Qm text.\n.EM\n";
+    const std::vector<std::string> outer = {"outa", "outb", "outc", "outd", "oute"};
+    for (const std::string& name : outer)
+        doc += ".DM " + name + "\n.inner\n.EM\n";
+    for (const std::string& name : outer)
+        doc += "." + name + "\n";
+    doc += ".outa\n.inner\n";
+    auto pairs = found(doc, "unknown-pair");
+    ASSERT_EQ(pairs.size(), 7u);
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const std::vector<kc::Note>& notes = pairs[i].notes;
+        std::string calls = i < outer.size() ? outer[i] : i == outer.size() ? "outa" : "";
+        ASSERT_EQ(notes.size(), calls.empty() ? 1u : 2u) << i;
+        EXPECT_EQ(notes[0].message, "in macro inner defined here");
+        if (!calls.empty()) {
+            EXPECT_EQ(notes[1].message, "in macro " + calls + " defined here") << i;
+        }
+    }
+}
+
 // The text checks pass over most lines without measuring them: a word wider
 // than the line, and a gap wider than a loose line's, are told wherever on
 // the line they stand, and one just within the limit never is.
