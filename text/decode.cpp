@@ -639,6 +639,34 @@ bool utf8_mark_at(const unsigned char* p, int n)
     return cp < 0 || is_mark(cp);
 }
 
+// The known two-byte characters in a row at q into b, eight pairs looked
+// up at a time with no test between them, the row's end found in the eight
+// internal bytes (each known one is 128 or more, an unknown pair 0): a
+// word's length costs no branch. True when the row ended where there was
+// room for eight more; false when the rest is left to the caller.
+static inline bool known_twos8(const unsigned char*& q, const unsigned char* end, char*& b,
+                               const char* bend)
+{
+    while (end - q >= 16 && bend - b >= 8) {
+        uint64_t w = 0;
+        for (int j = 0; j < 8; j++)
+            w |= uint64_t{alone_two[pair_key(q + 2 * j)]} << (8 * j);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::memcpy(b, &w, 8);
+#else
+        for (int j = 0; j < 8; j++)
+            b[j] = static_cast<char>(w >> (8 * j));
+#endif
+        uint64_t unknown = ~w & 0x8080808080808080ull;
+        int k = unknown != 0 ? __builtin_ctzll(unknown) / 8 : 8;
+        q += 2 * k;
+        b += k;
+        if (k < 8)
+            return true;
+    }
+    return false;
+}
+
 // The characters beyond ASCII at q (before end) into b (before bend), and
 // an ASCII byte between them, one look each; a row of two-byte ones in a
 // loop of its own, each pair found by one 16-bit load. The length of the
@@ -668,10 +696,15 @@ static inline bool beyond_ascii(const unsigned char* what, const unsigned char*&
             if (*q < 0x80)
                 return true;
         } else if (c < 0xE0) {
-            long most = (end - q) / 2 < bend - b ? (end - q) / 2 : bend - b;
-            const unsigned char *from = q, *upto = q + 2 * most;
-            for (int ch; q < upto && (ch = alone_two[pair_key(q)]) != 0; q += 2)
-                *b++ = static_cast<char>(ch);
+            const unsigned char* from = q;
+            // A lone one (an accented letter in a word) takes the loop.
+            if (end - q < 16 || q[2] < 0x80 || !known_twos8(q, end, b, bend)) {
+                const unsigned char* upto = end - 1;   // a pair begins before upto
+                if (bend - b < (upto - q + 1) / 2)
+                    upto = q + 2 * (bend - b);
+                for (int ch; q < upto && (ch = alone_two[pair_key(q)]) != 0; q += 2)
+                    *b++ = static_cast<char>(ch);
+            }
             if (q == from)
                 return false;
             last = 2;
@@ -688,6 +721,33 @@ static inline bool beyond_ascii(const unsigned char* what, const unsigned char*&
     }
 }
 
+// The plain ASCII bytes at q (before end) into b (before bend): 16 at a
+// time while 16 are left on both sides, each block stored whole, then byte
+// by byte; up to the first byte that goes beyond ASCII or ends the run.
+static inline void ascii_part(const RunScan& scan, const unsigned char*& q,
+                              const unsigned char* end, char*& b, const char* bend)
+{
+#if defined(__SSE2__)
+    const __m128i eof = _mm_set1_epi8(FILE_END_BYTE);
+    while (end - q >= 16 && bend - b >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b), v);
+        // The bytes beyond ASCII stop it as they stand, so ASCII needs no fold.
+        unsigned stops = mask16(_mm_or_si128(in_set16(scan.stops, v), _mm_cmpeq_epi8(v, eof)));
+        stops |= mask16(v);
+        if (stops != 0) {
+            q += __builtin_ctz(stops);
+            b += __builtin_ctz(stops);
+            return;
+        }
+        q += 16;
+        b += 16;
+    }
+#endif
+    while (q < end && b < bend && scan.what[*q] == RUN_ON)
+        *b++ = static_cast<char>(*q++);
+}
+
 int utf8_plain_run(const RunScan& scan, const unsigned char* p, int all, char* buf, int max,
                    int* taken)
 {
@@ -695,13 +755,18 @@ int utf8_plain_run(const RunScan& scan, const unsigned char* p, int all, char* b
     char *b = buf, *bend = buf + max;
     int last = 1;
     for (;;) {
-        long n = end - q < bend - b ? end - q : bend - b;
-        int k = scan_run(scan, q, b, static_cast<int>(n));
-        q += k;
-        b += k;
-        last = k > 0 ? 1 : last;
-        if (q == end || b == bend || (k > 0 && b[-1] == '\n') || *q < 0x80)
+        const unsigned char* from = q;
+        ascii_part(scan, q, end, b, bend);
+        last = q > from ? 1 : last;
+        if (q == end || b == bend)
             break;
+        if (*q < 0x80) {   // a byte that ends the run: a line feed is taken
+            if (scan.what[*q] == RUN_STOP_BEHIND) {
+                *b++ = static_cast<char>(*q++);
+                last = 1;
+            }
+            break;
+        }
         if (!beyond_ascii(scan.what, q, end, b, bend, last))
             break;
     }
