@@ -721,9 +721,24 @@ static inline bool beyond_ascii(const unsigned char* what, const unsigned char*&
     }
 }
 
+// The internal byte of a known character at q that plain ASCII follows
+// (so that no mark can), its length into *n; 0 for any other.
+static inline int lone_known(const unsigned char* what, const unsigned char* q,
+                             const unsigned char* end, int* n)
+{
+    if (end - q < 4)
+        return 0;
+    *n = q[0] < 0xE0 ? 2 : 3;
+    if (what[q[*n]] != RUN_ON)
+        return 0;
+    return *n == 2 ? alone_two[pair_key(q)] : known_three(q, 3);
+}
+
 // The plain ASCII bytes at q (before end) into b (before bend): 16 at a
 // time while 16 are left on both sides, each block stored whole, then byte
-// by byte; up to the first byte that goes beyond ASCII or ends the run.
+// by byte; up to the first byte that goes beyond ASCII or ends the run. A
+// known character that plain ASCII follows (an accented letter, a quote)
+// is taken on the way: the ASCII behind it is always taken too.
 static inline void ascii_part(const RunScan& scan, const unsigned char*& q,
                               const unsigned char* end, char*& b, const char* bend)
 {
@@ -735,13 +750,18 @@ static inline void ascii_part(const RunScan& scan, const unsigned char*& q,
         // The bytes beyond ASCII stop it as they stand, so ASCII needs no fold.
         unsigned stops = mask16(_mm_or_si128(in_set16(scan.stops, v), _mm_cmpeq_epi8(v, eof)));
         stops |= mask16(v);
-        if (stops != 0) {
-            q += __builtin_ctz(stops);
-            b += __builtin_ctz(stops);
-            return;
+        if (stops == 0) {
+            q += 16;
+            b += 16;
+            continue;
         }
-        q += 16;
-        b += 16;
+        q += __builtin_ctz(stops);
+        b += __builtin_ctz(stops);
+        int n, ch;
+        if (*q < 0x80 || (ch = lone_known(scan.what, q, end, &n)) == 0)
+            return;
+        *b++ = static_cast<char>(ch);
+        q += n;
     }
 #endif
     while (q < end && b < bend && scan.what[*q] == RUN_ON)

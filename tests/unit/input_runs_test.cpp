@@ -103,7 +103,12 @@ TEST(LineRuns, CharactersBeyondAsciiInARunReadAsTheDecoderReadsThem)
         const char* what;
         std::string input;
     };
+    std::string lone;   // a letter and a quote between ASCII at each place of a block
+    for (int k = 0; k < 20; k++)
+        lone += std::string(static_cast<size_t>(k), 'a') + e + "b\xE2\x80\x9C" "c" + e + "\\x\\" + e + "\n" +
+                std::string(static_cast<size_t>(k), 'd') + e + e + "\xE2\x80\x9C" + e + mark + "f" + e + "\r\n";
     const Case cases[] = {
+        {"lone letters and quotes at each place of a block", two + lone},
         {"letters between ASCII runs", two + "caf" + e + " na\xC3\xAFve " + e + e + "\xC5\x93\n"},
         {"letters followed by marks", two + "caf" + e + mark + " \xC3\xBC\xCC\x84 e" + mark + "x" + e + "\xCD\x82\n"},
         {"a letter split by the buffer's end", filler() + std::string(91, 'b') + e + "c\n"},
