@@ -642,12 +642,13 @@ bool utf8_mark_at(const unsigned char* p, int n)
 // The known two-byte characters in a row at q into b, eight pairs looked
 // up at a time with no test between them, the row's end found in the eight
 // internal bytes (each known one is 128 or more, an unknown pair 0): a
-// word's length costs no branch. True when the row ended where there was
-// room for eight more; false when the rest is left to the caller.
+// word's length costs no branch. Sixteen bytes must be left at q and room
+// for eight at b. True when the row ended; false when it meets that bound,
+// and the rest is left to the caller.
 static inline bool known_twos8(const unsigned char*& q, const unsigned char* end, char*& b,
                                const char* bend)
 {
-    while (end - q >= 16 && bend - b >= 8) {
+    do {
         uint64_t w = 0;
         for (int j = 0; j < 8; j++)
             w |= uint64_t{alone_two[pair_key(q + 2 * j)]} << (8 * j);
@@ -663,7 +664,7 @@ static inline bool known_twos8(const unsigned char*& q, const unsigned char* end
         b += k;
         if (k < 8)
             return true;
-    }
+    } while (end - q >= 16 && bend - b >= 8);
     return false;
 }
 
@@ -695,10 +696,11 @@ static inline bool beyond_ascii(const unsigned char* what, const unsigned char*&
                 return false;
             if (*q < 0x80)
                 return true;
+            continue;
         } else if (c < 0xE0) {
             const unsigned char* from = q;
             // A lone one (an accented letter in a word) takes the loop.
-            if (end - q < 16 || q[2] < 0x80 || !known_twos8(q, end, b, bend)) {
+            if (end - q < 16 || bend - b < 8 || q[2] < 0x80 || !known_twos8(q, end, b, bend)) {
                 const unsigned char* upto = end - 1;   // a pair begins before upto
                 if (bend - b < (upto - q + 1) / 2)
                     upto = q + 2 * (bend - b);
