@@ -323,9 +323,17 @@ static int low_bytes_of8(const unsigned char* p)
 // place behind it. Four bytes are stored whatever the count.
 static inline unsigned char* sent_byte(unsigned char b, unsigned char* o)
 {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    static_assert(sizeof(SentAs) == 8, "an entry is its four bytes and its count");
+    uint64_t entry;   // one load: the bytes in the low half, the count in the high
+    std::memcpy(&entry, &sent_as[b], 8);
+    std::memcpy(o, &entry, 4);
+    return o + (entry >> 32);
+#else
     const SentAs& a = sent_as[b];
     std::memcpy(o, a.bytes, 4);
     return o + a.n;
+#endif
 }
 
 #if defined(__SSE2__)
