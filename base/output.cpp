@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/limits.h"
 #include "base/messages.h"
 #include "platform/platform.h"
@@ -346,38 +350,105 @@ static int low_bytes_of8(const unsigned char* p)
 #endif
 }
 
-// One byte of a run with no stand-in, as it is sent, into out at k;
-// returns the new k. Four bytes are stored whatever the count.
-static inline int sent_byte(unsigned char b, unsigned char* out, int k)
+// One byte of a run with no stand-in, as it is sent, at o; returns the
+// place behind it. Four bytes are stored whatever the count.
+static inline unsigned char* sent_byte(unsigned char b, unsigned char* o)
 {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    static_assert(sizeof(SentAs) == 8, "an entry is its four bytes and its count");
+    uint64_t entry;   // one load: the bytes in the low half, the count in the high
+    std::memcpy(&entry, &sent_as[b], 8);
+    std::memcpy(o, &entry, 4);
+    return o + (entry >> 32);
+#else
     const SentAs& a = sent_as[b];
-    std::memcpy(out + k, a.bytes, 4);
-    return k + a.n;
+    std::memcpy(o, a.bytes, 4);
+    return o + a.n;
+#endif
 }
 
-// A run in which some bytes are mapped and none is the stand-in: eight
-// bytes at a time, copied as they stand when all eight are below 128, else
-// each by its entry of the table; out by runs of MAPPED_RUN bytes or more.
+#if defined(__SSE2__)
+// The 16 bytes at p as they are sent, into out at k, some of them from 128
+// on (their bits in high); returns the new k. With few of those the block
+// is stored as it stands and, behind each of them, what follows it again
+// where it now falls; with four or more, each half of eight is copied when
+// all of it is below 128, else every byte of it goes by its entry. At most
+// 64 bytes, and 16 more, are stored.
+static inline int sent_block16(const unsigned char* p, __m128i v, unsigned high,
+                               unsigned char* out, int k)
+{
+    unsigned more = high & (high - 1);
+    more &= more - 1;
+    if ((more & (more - 1)) != 0) {   // four or more
+        unsigned char* o = out + k;
+        for (int half = 0; half < 16; half += 8) {
+            if (((high >> half) & 0xFF) == 0) {
+                std::memcpy(o, p + half, 8);
+                o += 8;
+                continue;
+            }
+            for (int j = half; j < half + 8; j++)
+                o = sent_byte(p[j], o);
+        }
+        return static_cast<int>(o - out);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), v);
+    unsigned char rest[32] = {};
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), v);
+    for (; high != 0; high &= high - 1) {
+        int j = __builtin_ctz(high);
+        const SentAs& a = sent_as[p[j]];
+        std::memcpy(out + k + j, a.bytes, 4);
+        k += a.n - 1;
+        std::memcpy(out + k + j + 1, rest + j + 1, 16);
+    }
+    return k + 16;
+}
+#endif
+
+// A run in which some bytes are mapped and none is the stand-in: 16 bytes
+// at a time (eight where there is no SSE2), copied as they stand when all
+// are below 128, else as sent_block16 or the table gives them; out by runs
+// of MAPPED_RUN bytes or more.
 static void __attribute__((noinline)) run_sent(const unsigned char* p, int n)
 {
-    unsigned char out[MAPPED_RUN + 8 * 4];
+    unsigned char out[MAPPED_RUN + 16 * 4 + 16];
     int k = 0, i = 0;
-    for (; i + 8 <= n; i += 8) {
-        if (low_bytes_of8(p + i) == 8) {
-            std::memcpy(out + k, p + i, 8);
-            k += 8;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (high == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), v);
+            k += 16;
         } else {
-            for (int j = 0; j < 8; j++)
-                k = sent_byte(p[i + j], out, k);
+            k = sent_block16(p + i, v, high, out, k);
         }
         if (k >= MAPPED_RUN) {
             outch_run_plain(out, k);
             k = 0;
         }
     }
+#endif
+    for (; i + 8 <= n; i += 8) {
+        if (low_bytes_of8(p + i) == 8) {
+            std::memcpy(out + k, p + i, 8);
+            k += 8;
+        } else {
+            unsigned char* o = out + k;
+            for (int j = 0; j < 8; j++)
+                o = sent_byte(p[i + j], o);
+            k = static_cast<int>(o - out);
+        }
+        if (k >= MAPPED_RUN) {
+            outch_run_plain(out, k);
+            k = 0;
+        }
+    }
+    unsigned char* o = out + k;
     for (; i < n; i++)
-        k = sent_byte(p[i], out, k);
-    outch_run_plain(out, k);
+        o = sent_byte(p[i], o);
+    outch_run_plain(out, static_cast<int>(o - out));
 }
 
 // A run in which some bytes are mapped: its bytes, the mapped ones as they

@@ -234,44 +234,23 @@ static int fresh_char(int stream)
 
 // The plain run at bytes (all of them looked at), at most max characters
 // into buf: ASCII runs and, when pairs, the characters beyond ASCII between
-// them that a UTF-8 source's decoder would hand out alone (plain_chars).
+// them that a UTF-8 source's decoder would hand out alone (utf8_plain_run).
 // The bytes taken into *taken; returns the characters. The last one is left
 // to next_char when it is ASCII and what follows it may begin a combining
 // mark (or the file's buffer ends there): the marks are composed with it.
 static int plain_run(const unsigned char* bytes, int all, char* buf, int max, int stop,
                      const CodeSet& set, bool pairs, int* taken)
 {
-    constexpr int SHORT = 6;   // ASCII taken byte by byte behind those characters
     const RunScan scan = run_scan(stop, true);
-    int in = 0, out = 0;
-    bool pair_last = false;
-    for (;;) {
-        int n = all - in < max - out ? all - in : max - out, k = 0;
-        if (pair_last)
-            k = run_bytes_of(scan, bytes + in, buf + out, n < SHORT ? n : SHORT, 0);
-        if (!pair_last || (k == SHORT && buf[out + k - 1] != '\n'))
-            k += scan_run(scan, bytes + in + k, buf + out + k, n - k);
-        in += k;
-        out += k;
-        pair_last = pair_last && k == 0;
-        if (!pairs || out == max || (out > 0 && buf[out - 1] == '\n'))
-            break;
-        int used;
-        int m = plain_chars(bytes + in, all - in, buf + out, max - out, &used);
-        if (m == 0)
-            break;
-        out += m;
-        in += used;
-        pair_last = true;
-    }
+    if (pairs)
+        return utf8_plain_run(scan, bytes, all, buf, max, taken);
+    int in = scan_run(scan, bytes, buf, all < max ? all : max);
     bool mark = set.kind == CODE_UTF8 ? utf8_mark_at(bytes + in, all - in)
                                       : in == all || may_begin_mark(set, bytes[in]);
-    if (!pair_last && out > 0 && buf[out - 1] != '\n' && mark) {
+    if (in > 0 && buf[in - 1] != '\n' && mark)
         in--;
-        out--;
-    }
     *taken = in;
-    return out;
+    return in;
 }
 
 // kelvo-check's tap wants each character beyond ASCII as its own piece, so

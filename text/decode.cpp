@@ -12,6 +12,7 @@
 #include "text/charmap.h"
 #include "text/chars.h"
 #include "text/encoding.h"
+#include "text/scan.h"
 
 namespace {
 
@@ -231,24 +232,19 @@ bool is_mark(int32_t cp)
 // NFC, with the internal byte it was given (0: none known). Those below
 // U+0800 by their two bytes in UTF-8 (as one 16-bit load reads them), so that a plain
 // run tests two bytes with one look; what the run kept there is listed to
-// be cleared again. The others by open hashing (cp 0: an empty place). A
+// be cleared again. The three-byte ones by their first two bytes (the 1024
+// that begin one) to a row of 64, which the third byte's low six bits
+// index; row 0 stays empty, for the pairs that begin none kept. A
 // plain run finds a character here only after the decoder has given it its
 // slot, so the slots are given in the order the decoder gives them.
 constexpr int TWO_BYTE_END = 0x800;
 unsigned char alone_two[0x10000];
 uint16_t two_kept[CHAR_SLOTS];
 int two_count;
-struct Alone {
-    int32_t cp;
-    int ch;
-};
-constexpr int ALONE_SIZE = 2 * CHAR_SLOTS;
-Alone alone[ALONE_SIZE];
-
-int alone_hash(int32_t cp)
-{
-    return static_cast<int>((static_cast<uint32_t>(cp) * 2654435761u) >> 24) & (ALONE_SIZE - 1);
-}
+constexpr int THREE_LEADS = 16 * 64;
+unsigned char three_row_of[THREE_LEADS];
+unsigned char three_rows[CHAR_SLOTS + 1][64];
+int three_count;
 
 // The place in alone_two of the two bytes at p: both as one 16-bit load.
 inline int pair_key(const unsigned char* p)
@@ -274,36 +270,32 @@ void keep_alone(int32_t cp, int ch)
         }
         return;
     }
-    int h = alone_hash(cp);
-    while (alone[h].cp != 0 && alone[h].cp != cp)
-        h = (h + 1) & (ALONE_SIZE - 1);
-    alone[h] = Alone{cp, ch};
-}
-
-int alone_three(int32_t cp)
-{
-    for (int h = alone_hash(cp); alone[h].cp != 0; h = (h + 1) & (ALONE_SIZE - 1))
-        if (alone[h].cp == cp)
-            return alone[h].ch;
-    return -1;
+    int lead = cp >> 6;   // the low four bits of the first byte, the six of the second
+    if (three_row_of[lead] == 0) {
+        if (three_count == CHAR_SLOTS)
+            return;
+        three_row_of[lead] = static_cast<unsigned char>(++three_count);
+    }
+    three_rows[three_row_of[lead]][cp & 0x3F] = static_cast<unsigned char>(ch);
 }
 
 // The internal byte of the three-byte character at the front of the n
-// bytes at p when it is one kept above; -1 otherwise.
-int known_three(const unsigned char* p, int n)
+// bytes at p when it is one kept above; 0 otherwise.
+inline int known_three(const unsigned char* p, int n)
 {
-    if (n < 3 || p[0] < 0xE0 || p[0] > 0xEF || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
-        return -1;
-    return alone_three(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+    if (n < 3 || (p[0] & 0xF0) != 0xE0 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
+        return 0;
+    return three_rows[three_row_of[((p[0] & 0x0F) << 6) | (p[1] & 0x3F)]][p[2] & 0x3F];
 }
 
 void clear_alone()
 {
-    for (Alone& a : alone)
-        a = Alone{0, 0};
     for (int i = 0; i < two_count; i++)
         alone_two[two_kept[i]] = 0;
     two_count = 0;
+    std::memset(three_row_of, 0, sizeof three_row_of);
+    std::memset(three_rows, 0, sizeof three_rows);
+    three_count = 0;
 }
 
 // The code point of the valid two- or three-byte UTF-8 sequence at the
@@ -647,44 +639,166 @@ bool utf8_mark_at(const unsigned char* p, int n)
     return cp < 0 || is_mark(cp);
 }
 
-// The two-byte characters kept above at the front of the n bytes at p, at
-// most max of them, into buf; returns how many.
-static int known_twos(const unsigned char* p, int n, char* buf, int max)
+// The known two-byte characters in a row at q into b, eight pairs looked
+// up at a time with no test between them, the row's end found in the eight
+// internal bytes (each known one is 128 or more, an unknown pair 0): a
+// word's length costs no branch. Sixteen bytes must be left at q and room
+// for eight at b. True when the row ended; false when it meets that bound,
+// and the rest is left to the caller.
+static inline bool known_twos8(const unsigned char*& q, const unsigned char* end, char*& b,
+                               const char* bend)
 {
-    int most = n / 2 < max ? n / 2 : max, k = 0;
-    for (int ch; k < most && (ch = alone_two[pair_key(p + 2 * k)]) != 0; k++)
-        buf[k] = static_cast<char>(ch);
-    return k;
+    do {
+        uint64_t w = 0;
+        for (int j = 0; j < 8; j++)
+            w |= uint64_t{alone_two[pair_key(q + 2 * j)]} << (8 * j);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::memcpy(b, &w, 8);
+#else
+        for (int j = 0; j < 8; j++)
+            b[j] = static_cast<char>(w >> (8 * j));
+#endif
+        uint64_t unknown = ~w & 0x8080808080808080ull;
+        int k = unknown != 0 ? __builtin_ctzll(unknown) / 8 : 8;
+        q += 2 * k;
+        b += k;
+        if (k < 8)
+            return true;
+    } while (end - q >= 16 && bend - b >= 8);
+    return false;
 }
 
-int plain_chars(const unsigned char* p, int n, char* buf, int max, int* taken)
+// The characters beyond ASCII at q (before end) into b (before bend), and
+// an ASCII byte between them, one look each; a row of two-byte ones in a
+// loop of its own, each pair found by one 16-bit load. The length of the
+// last one taken into last. Stops at a character that is not known, at an
+// ASCII byte that ends the run (taking a line feed), at either end, and
+// before two ASCII bytes in a row: returns true there, where the blocks
+// go on.
+static inline bool beyond_ascii(const unsigned char* what, const unsigned char*& q,
+                                const unsigned char* end, char*& b, const char* bend, int& last)
 {
-    int in = 0, out = 0, last = 0;
-    while (out < max && in + 1 < n) {
-        int ch = alone_two[pair_key(p + in)];
-        if (ch != 0) {
-            buf[out] = static_cast<char>(ch);
-            int k = 1;
-            if (in + 2 < n && p[in + 2] >= 0x80)
-                k += known_twos(p + in + 2, n - in - 2, buf + out + 1, max - out - 1);
-            out += k;
-            in += 2 * k;
+    for (;;) {
+        unsigned c = *q;
+        if (c < 0x80) {
+            if (what[c] != RUN_ON) {
+                if (what[c] == RUN_STOP_BEHIND) {
+                    *b++ = static_cast<char>(c);
+                    q++;
+                    last = 1;
+                }
+                return false;
+            }
+            *b++ = static_cast<char>(c);
+            q++;
+            last = 1;
+            if (q == end || b == bend)
+                return false;
+            if (*q < 0x80)
+                return true;
+            continue;
+        } else if (c < 0xE0) {
+            const unsigned char* from = q;
+            // A lone one (an accented letter in a word) takes the loop.
+            if (end - q < 16 || bend - b < 8 || q[2] < 0x80 || !known_twos8(q, end, b, bend)) {
+                const unsigned char* upto = end - 1;   // a pair begins before upto
+                if (bend - b < (upto - q + 1) / 2)
+                    upto = q + 2 * (bend - b);
+                for (int ch; q < upto && (ch = alone_two[pair_key(q)]) != 0; q += 2)
+                    *b++ = static_cast<char>(ch);
+            }
+            if (q == from)
+                return false;
             last = 2;
+        } else {
+            int ch = known_three(q, static_cast<int>(end - q));
+            if (ch == 0)
+                return false;
+            *b++ = static_cast<char>(ch);
+            q += 3;
+            last = 3;
+        }
+        if (q == end || b == bend)
+            return false;
+    }
+}
+
+// The internal byte of a known character at q that plain ASCII follows
+// (so that no mark can), its length into *n; 0 for any other.
+static inline int lone_known(const unsigned char* what, const unsigned char* q,
+                             const unsigned char* end, int* n)
+{
+    if (end - q < 4)
+        return 0;
+    *n = q[0] < 0xE0 ? 2 : 3;
+    if (what[q[*n]] != RUN_ON)
+        return 0;
+    return *n == 2 ? alone_two[pair_key(q)] : known_three(q, 3);
+}
+
+// The plain ASCII bytes at q (before end) into b (before bend): 16 at a
+// time while 16 are left on both sides, each block stored whole, then byte
+// by byte; up to the first byte that goes beyond ASCII or ends the run. A
+// known character that plain ASCII follows (an accented letter, a quote)
+// is taken on the way: the ASCII behind it is always taken too.
+static inline void ascii_part(const RunScan& scan, const unsigned char*& q,
+                              const unsigned char* end, char*& b, const char* bend)
+{
+#if defined(__SSE2__)
+    const __m128i eof = _mm_set1_epi8(FILE_END_BYTE);
+    while (end - q >= 16 && bend - b >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b), v);
+        // The bytes beyond ASCII stop it as they stand, so ASCII needs no fold.
+        unsigned stops = mask16(_mm_or_si128(in_set16(scan.stops, v), _mm_cmpeq_epi8(v, eof)));
+        stops |= mask16(v);
+        if (stops == 0) {
+            q += 16;
+            b += 16;
             continue;
         }
-        if ((ch = known_three(p + in, n - in)) < 0)
+        q += __builtin_ctz(stops);
+        b += __builtin_ctz(stops);
+        int n, ch;
+        if (*q < 0x80 || (ch = lone_known(scan.what, q, end, &n)) == 0)
+            return;
+        *b++ = static_cast<char>(ch);
+        q += n;
+    }
+#endif
+    while (q < end && b < bend && scan.what[*q] == RUN_ON)
+        *b++ = static_cast<char>(*q++);
+}
+
+int utf8_plain_run(const RunScan& scan, const unsigned char* p, int all, char* buf, int max,
+                   int* taken)
+{
+    const unsigned char *q = p, *end = p + all;
+    char *b = buf, *bend = buf + max;
+    int last = 1;
+    for (;;) {
+        const unsigned char* from = q;
+        ascii_part(scan, q, end, b, bend);
+        last = q > from ? 1 : last;
+        if (q == end || b == bend)
             break;
-        buf[out++] = static_cast<char>(ch);
-        in += 3;
-        last = 3;
+        if (*q < 0x80) {   // a byte that ends the run: a line feed is taken
+            if (scan.what[*q] == RUN_STOP_BEHIND) {
+                *b++ = static_cast<char>(*q++);
+                last = 1;
+            }
+            break;
+        }
+        if (!beyond_ascii(scan.what, q, end, b, bend, last))
+            break;
     }
     // Each one taken but the last is followed by one known to be no mark.
-    if (out > 0 && utf8_mark_at(p + in, n - in)) {
-        out--;
-        in -= last;
+    if (b > buf && b[-1] != '\n' && utf8_mark_at(q, static_cast<int>(end - q))) {
+        b--;
+        q -= last;
     }
-    *taken = in;
-    return out;
+    *taken = static_cast<int>(q - p);
+    return static_cast<int>(b - buf);
 }
 
 int decode_step(int h)

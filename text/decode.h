@@ -103,13 +103,16 @@ inline bool may_begin_mark(const CodeSet& set, int b)
 // tell (none at all, or a character cut short).
 bool utf8_mark_at(const unsigned char* p, int n);
 
-// The characters beyond ASCII at the front of the n bytes at p (UTF-8)
-// that a plain run may take as they stand, at most max of them, into buf
-// as their internal bytes: each one a character that the decoder has
+// The plain run at the n bytes at p of a UTF-8 source, at most max
+// characters into buf: ASCII as scan takes it and, between, the characters
+// beyond ASCII as their internal bytes, each one that the decoder has
 // handed out alone before (which gave it its slot), none of them a mark
-// nor changed by NFC, and no mark behind it. The bytes taken into *taken;
-// returns the characters.
-int plain_chars(const unsigned char* p, int n, char* buf, int max, int* taken);
+// nor changed by NFC. The last one is left to the decoder when what
+// follows it may begin a combining mark (or the bytes end there): the marks
+// are composed with it. The bytes taken into *taken; returns the characters.
+struct RunScan;
+int utf8_plain_run(const RunScan& scan, const unsigned char* p, int n, char* buf, int max,
+                   int* taken);
 
 // The next step of source h: its piece is last_piece; returns its ch.
 int decode_step(int h);

@@ -89,7 +89,8 @@ TEST_F(OutputSink, RunsReachTheConsoleAsSingleBytesDo)
 
 // A run with bytes that stand for characters goes out as those bytes sent
 // one at a time: ASCII on both sides of them, within and across blocks of
-// eight, and a high byte that stands for itself; with and without a byte
+// eight and sixteen, few or many of them in a block, and a high byte that
+// stands for itself; with and without a byte
 // that the charset lacks (sent as the stand-in).
 TEST_F(OutputSink, RunsOfMappedBytesReachTheConsoleAsSingleBytesDo)
 {
@@ -104,9 +105,12 @@ TEST_F(OutputSink, RunsOfMappedBytesReachTheConsoleAsSingleBytesDo)
         };
         const std::string pieces[] = {"abcdefghij", "\x80", "\x81", " ", "\x90", "\n",
                                       stand_in ? "xy\x82" : "xy"};
+        const std::string dense[] = {"\x81\x80\x90\x80\x81\x80", "ab", "\x80\x80\x81\x80\x80"};
         std::string run;
         for (int i = 0; i < 3000; i++)
             run += pieces[(i * 3 + i / 7) % 7];
+        for (int i = 0; i < 500; i++)
+            run += dense[(i + i / 5) % 3];
         reset_formatter();
         map();
         send(run);

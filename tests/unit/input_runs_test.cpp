@@ -103,7 +103,12 @@ TEST(LineRuns, CharactersBeyondAsciiInARunReadAsTheDecoderReadsThem)
         const char* what;
         std::string input;
     };
+    std::string lone;   // a letter and a quote between ASCII at each place of a block
+    for (int k = 0; k < 20; k++)
+        lone += std::string(static_cast<size_t>(k), 'a') + e + "b\xE2\x80\x9C" "c" + e + "\\x\\" + e + "\n" +
+                std::string(static_cast<size_t>(k), 'd') + e + e + "\xE2\x80\x9C" + e + mark + "f" + e + "\r\n";
     const Case cases[] = {
+        {"lone letters and quotes at each place of a block", two + lone},
         {"letters between ASCII runs", two + "caf" + e + " na\xC3\xAFve " + e + e + "\xC5\x93\n"},
         {"letters followed by marks", two + "caf" + e + mark + " \xC3\xBC\xCC\x84 e" + mark + "x" + e + "\xCD\x82\n"},
         {"a letter split by the buffer's end", filler() + std::string(91, 'b') + e + "c\n"},
@@ -119,6 +124,16 @@ TEST(LineRuns, CharactersBeyondAsciiInARunReadAsTheDecoderReadsThem)
         {"Greek letters followed by marks", two + "\xCE\xB1\xCE\xB2 \xCE\xB1\xCC\x81\xCE\xB2\xCD\x85 \xCE\xB1\xCE\xB1\xCC\x81\n"},
         {"quotes and dashes, one followed by a mark",
          two + "\xE2\x80\x9C" "ab\xE2\x80\x9D \xE2\x80\x94 \xE2\x80\x9C" "ab\xE2\x80\x9D\xCC\x81 \xE2\x80\x94\xE2\x80\x94\n"},
+        {"letters and quotes in a row, none, one or two ASCII bytes between",
+         two + "\xCE\xB1\xE2\x80\x9C\xCE\xB2\xE2\x80\x94\xE2\x80\x9D a\xCE\xB1 ab\xCE\xB2, \xE2\x80\x9C\n" +
+             "\xCE\xB1\xE2\x80\x9C\xCE\xB2\xE2\x80\x94\xE2\x80\x9D a\xCE\xB1 ab\xCE\xB2, \xE2\x80\x9C\xCE\xB1\n"},
+        {"a CR LF, a reference and the end byte right behind letters",
+         two + "\xCE\xB1\xE2\x80\x94\n\xCE\xB1\r\n\xE2\x80\x94\\x\\\xCE\xB1\r\xE2\x80\x94\x1A\n"},
+        {"three-byte characters of one row and of others, a new one among them",
+         two + "\xE2\x80\x93\xE2\x80\x94\xE2\x82\x82\xE2\x82\xAC\xE4\xB8\xAD\n\xE2\x80\x93\xE2\x80\x95\xE2\x80\x94" +
+             "\xE2\x82\xAC\xE2\x82\xAD\xE4\xB8\xAD\xE2\x80\x95\n"},
+        {"quotes in a line cut after 254 steps",
+         two + "\xE2\x80\x9C\xCE\xB1\n" + std::string(250, 'a') + "\xE2\x80\x9C\xCE\xB1\xE2\x80\x9C\xCE\xB1\xE2\x80\x9C\xCE\xB1\n"},
         {"characters that NFC changes alone", two + "\xE2\x84\xA6\xE2\x84\xAB\xE0\xA5\x98 \xE2\x84\xA6\xE2\x84\xAB\xE0\xA5\x98\n"},
         {"a mark that begins a line", two + "\xCC\x81" + e + "\n\xCC\x81" + e + "\xCC\x81\n"},
         {"a four-byte character and a surrogate's bytes",
