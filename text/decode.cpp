@@ -723,8 +723,10 @@ static inline bool beyond_ascii(const unsigned char* what, const unsigned char*&
     }
 }
 
+#if defined(__SSE2__)
 // The internal byte of a known character at q that plain ASCII follows
-// (so that no mark can), its length into *n; 0 for any other.
+// (so that no mark can), its length into *n; 0 for any other. Only the
+// blocks of ascii_part take it.
 static inline int lone_known(const unsigned char* what, const unsigned char* q,
                              const unsigned char* end, int* n)
 {
@@ -735,6 +737,7 @@ static inline int lone_known(const unsigned char* what, const unsigned char* q,
         return 0;
     return *n == 2 ? alone_two[pair_key(q)] : known_three(q, 3);
 }
+#endif
 
 // The plain ASCII bytes at q (before end) into b (before bend): 16 at a
 // time while 16 are left on both sides, each block stored whole, then byte
