@@ -18,6 +18,10 @@ static int16_t hcol;            // column at which the print head stands
 static int16_t cur_level;       // level reached by the level moves read so far
 static int16_t sweep_level;     // level being printed
 static int16_t saved_col[3];    // the three saved columns
+// The class table and the stretch scan, made once a sweep: nothing that a
+// sweep calls changes TC or CF.
+static const uint16_t* classes;
+static StretchScan stretch_ends;
 
 // The byte at position p of the line; past the buffer the line has ended.
 static int line_at(int16_t p)
@@ -127,13 +131,13 @@ static Stretch stretch_at(int at)
         while (memo.next < memo.n && memo.at[memo.next] < at) memo.next++;
         if (memo.next < memo.n && memo.at[memo.next] == at) return memo.found[memo.next++];
     }
-    return find_stretch(dev.devbuf + at, DEVBUF_SIZE - at);
+    return find_stretch(stretch_ends, dev.devbuf + at, DEVBUF_SIZE - at);
 }
 
-int stretch_length(const unsigned char* line, size_t i, int* printable)
+int stretch_length(const StretchScan& scan, const unsigned char* line, size_t i, int* printable)
 {
     bool own = line == dev.devbuf && i < DEVBUF_SIZE;
-    Stretch s = own ? find_stretch(line + i, DEVBUF_SIZE - static_cast<int>(i))
+    Stretch s = own ? find_stretch(scan, line + i, DEVBUF_SIZE - static_cast<int>(i))
                     : stretch_bytes(line + i, INT_MAX, Stretch{0, -1, 0});
     if (own) keep_stretch(static_cast<int>(i), s);
     *printable = s.printable;
@@ -276,26 +280,37 @@ static void restore_column(int which)
     tcol = saved_col[which];
 }
 
-// The built-in function of a control pair.
+// The strike and column functions of a control pair, the pairs that lines
+// have least.
+static void strike_or_column(const PairRule* r)
+{
+    PairFunction f = r->function;
+    if (f == PAIR_TRIPLE_ON) dev.strikes = w16(dev.strikes * 3);
+    else if (f == PAIR_TRIPLE_OFF) dev.strikes = divided_strikes(3);
+    else if (f == PAIR_BACK) tcol = tcol != 0 ? w16(tcol - 1) : tcol;
+    else if (f == PAIR_DOUBLE_ON) dev.strikes = w16(dev.strikes * 2);
+    else if (f == PAIR_DOUBLE_OFF) dev.strikes = divided_strikes(2);
+    else if (f == PAIR_SAVE) saved_col[r->slot] = tcol;
+    else if (f == PAIR_RESTORE) restore_column(r->slot);
+}
+
+// The built-in function of a control pair. Tested in the order of how often
+// a line has each, the level moves and the modes first, rather than through
+// a switch: its one jump through a table goes to another target at almost
+// every pair of a line and is mispredicted there.
 static void control_function(int a)
 {
     const PairRule* r = control_pair(a);
     if (r == nullptr) return;
-    switch (r->function) {
-    case PAIR_BACK: if (tcol != 0) tcol = w16(tcol - 1); break;
-    case PAIR_RAISE: cur_level = w16(cur_level - 1); break;
-    case PAIR_LOWER: cur_level = w16(cur_level + 1); break;
-    case PAIR_UNDERLINE_ON: dev.ulmode = 1; break;
-    case PAIR_UNDERLINE_OFF: dev.ulmode = 0; break;
-    case PAIR_STRIKE_ON: dev.xmode = 1; break;
-    case PAIR_STRIKE_OFF: dev.xmode = 0; break;
-    case PAIR_TRIPLE_ON: dev.strikes = w16(dev.strikes * 3); break;
-    case PAIR_TRIPLE_OFF: dev.strikes = divided_strikes(3); break;
-    case PAIR_DOUBLE_ON: dev.strikes = w16(dev.strikes * 2); break;
-    case PAIR_DOUBLE_OFF: dev.strikes = divided_strikes(2); break;
-    case PAIR_SAVE: saved_col[r->slot] = tcol; break;
-    case PAIR_RESTORE: restore_column(r->slot); break;
-    }
+    PairFunction f = r->function;
+    if (f == PAIR_RAISE || f == PAIR_LOWER)
+        cur_level = w16(cur_level + (f == PAIR_LOWER ? 1 : -1));
+    else if (f == PAIR_UNDERLINE_ON || f == PAIR_UNDERLINE_OFF)
+        dev.ulmode = f == PAIR_UNDERLINE_ON ? 1 : 0;
+    else if (f == PAIR_STRIKE_ON || f == PAIR_STRIKE_OFF)
+        dev.xmode = f == PAIR_STRIKE_ON ? 1 : 0;
+    else
+        strike_or_column(r);
 }
 
 // A control pair. The level moves are always built in, even when a printer
@@ -335,7 +350,7 @@ static void sweep_other(int c)
 // such a jump's target is then mispredicted at every turn.
 static void sweep_char(int c)
 {
-    int cls = char_class(c);
+    int cls = class_in(classes, c);
     if (cls == CLS_PRINTABLE || cls == CLS_BLANK)
         sweep_printables();
     else if (cls == CLS_CONTROL)
@@ -356,6 +371,8 @@ void sweep(int16_t level)
     tcol = hcol = cur_level = 0;
     saved_col[0] = saved_col[1] = saved_col[2] = 0;
     sweep_level = level;
+    classes = char_bits();
+    stretch_ends = stretch_scan();
     memo.taking = memo.keeping;
     memo.keeping = false;
     int16_t ul = dev.ulmode, x = dev.xmode, s = dev.strikes;
