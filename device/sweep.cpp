@@ -280,37 +280,26 @@ static void restore_column(int which)
     tcol = saved_col[which];
 }
 
-// The strike and column functions of a control pair, the pairs that lines
-// have least.
-static void strike_or_column(const PairRule* r)
-{
-    PairFunction f = r->function;
-    if (f == PAIR_TRIPLE_ON) dev.strikes = w16(dev.strikes * 3);
-    else if (f == PAIR_TRIPLE_OFF) dev.strikes = divided_strikes(3);
-    else if (f == PAIR_BACK) tcol = tcol != 0 ? w16(tcol - 1) : tcol;
-    else if (f == PAIR_DOUBLE_ON) dev.strikes = w16(dev.strikes * 2);
-    else if (f == PAIR_DOUBLE_OFF) dev.strikes = divided_strikes(2);
-    else if (f == PAIR_SAVE) saved_col[r->slot] = tcol;
-    else if (f == PAIR_RESTORE) restore_column(r->slot);
-}
-
-// The built-in function of a control pair. Tested in the order of how often
-// a line has each, the level moves and the modes first, rather than through
-// a switch: its one jump through a table goes to another target at almost
-// every pair of a line and is mispredicted there.
+// The built-in function of a control pair.
 static void control_function(int a)
 {
     const PairRule* r = control_pair(a);
     if (r == nullptr) return;
-    PairFunction f = r->function;
-    if (f == PAIR_RAISE || f == PAIR_LOWER)
-        cur_level = w16(cur_level + (f == PAIR_LOWER ? 1 : -1));
-    else if (f == PAIR_UNDERLINE_ON || f == PAIR_UNDERLINE_OFF)
-        dev.ulmode = f == PAIR_UNDERLINE_ON ? 1 : 0;
-    else if (f == PAIR_STRIKE_ON || f == PAIR_STRIKE_OFF)
-        dev.xmode = f == PAIR_STRIKE_ON ? 1 : 0;
-    else
-        strike_or_column(r);
+    switch (r->function) {
+    case PAIR_BACK: if (tcol != 0) tcol = w16(tcol - 1); break;
+    case PAIR_RAISE: cur_level = w16(cur_level - 1); break;
+    case PAIR_LOWER: cur_level = w16(cur_level + 1); break;
+    case PAIR_UNDERLINE_ON: dev.ulmode = 1; break;
+    case PAIR_UNDERLINE_OFF: dev.ulmode = 0; break;
+    case PAIR_STRIKE_ON: dev.xmode = 1; break;
+    case PAIR_STRIKE_OFF: dev.xmode = 0; break;
+    case PAIR_TRIPLE_ON: dev.strikes = w16(dev.strikes * 3); break;
+    case PAIR_TRIPLE_OFF: dev.strikes = divided_strikes(3); break;
+    case PAIR_DOUBLE_ON: dev.strikes = w16(dev.strikes * 2); break;
+    case PAIR_DOUBLE_OFF: dev.strikes = divided_strikes(2); break;
+    case PAIR_SAVE: saved_col[r->slot] = tcol; break;
+    case PAIR_RESTORE: restore_column(r->slot); break;
+    }
 }
 
 // A control pair. The level moves are always built in, even when a printer
