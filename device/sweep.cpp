@@ -128,8 +128,10 @@ static void keep_stretch(int at, const Stretch& s)
 static Stretch stretch_at(int at)
 {
     if (memo.taking) {
-        while (memo.next < memo.n && memo.at[memo.next] < at) memo.next++;
-        if (memo.next < memo.n && memo.at[memo.next] == at) return memo.found[memo.next++];
+        int k = memo.next, n = memo.n;
+        while (k < n && memo.at[k] < at) k++;
+        memo.next = k < n && memo.at[k] == at ? k + 1 : k;
+        if (memo.next > k) return memo.found[k];
     }
     return find_stretch(stretch_ends, dev.devbuf + at, DEVBUF_SIZE - at);
 }
