@@ -25,6 +25,9 @@ struct CommandRow {
     void (*handler)(char* line, int16_t value, int sign);
 };
 extern const CommandRow command_table[CMD_COUNT];
+// The first row named by the letters a and b (as the table has them, in
+// upper case), CMD_NONE when none is.
+int find_command(int a, int b);
 
 // Reads and treats source lines until the input ends (the waiting files
 // included); the line buffer is the loop's own.

@@ -40,10 +40,7 @@ int recognise_command(const char* line)
     int b = a == 0 ? 0 : to_upper(static_cast<unsigned char>(line[2]));
     if (a == '.')
         return CMD_IG;
-    for (int i = 0; i < CMD_COUNT; i++)
-        if (command_table[i].name[0] == a && command_table[i].name[1] == b)
-            return i;
-    return CMD_NONE;
+    return find_command(a, b);
 }
 
 void dispatch_command(char* line)

@@ -165,7 +165,7 @@ static void cmd_ab(char*, int16_t, int)
     plat_exit(1);
 }
 
-const CommandRow command_table[CMD_COUNT] = {
+constexpr CommandRow command_table[CMD_COUNT] = {
     {"IG", false, cmd_nothing}, {"FI", true, cmd_fi},       {"FO", false, cmd_fo},
     {"TI", true, cmd_ti},       {"BP", true, cmd_bp},       {"BR", true, cmd_nothing},
     {"CE", true, cmd_ce},       {"HE", false, cmd_he},      {"IN", false, cmd_in},
@@ -183,3 +183,33 @@ const CommandRow command_table[CMD_COUNT] = {
     {"SA", false, cmd_sa},      {"BJ", false, cmd_bj},      {"M1", false, cmd_m1},
     {"M2", false, cmd_m2},      {"M3", false, cmd_m3},      {"M4", false, cmd_m4},
 };
+
+// The rows by the first letter of their names: the first row that has it,
+// and behind each row the next one with the same first letter, both in the
+// table's order, so that a command word is looked for among the few rows
+// of its first letter.
+struct CommandIndex {
+    signed char first[256];
+    signed char next[CMD_COUNT];
+};
+static_assert(CMD_COUNT < 128, "a row of the index is a signed char");
+static constexpr CommandIndex index_commands()
+{
+    CommandIndex x{};
+    for (int c = 0; c < 256; c++) x.first[c] = -1;
+    for (int i = CMD_COUNT - 1; i >= 0; i--) {
+        unsigned char a = static_cast<unsigned char>(command_table[i].name[0]);
+        x.next[i] = x.first[a];
+        x.first[a] = static_cast<signed char>(i);
+    }
+    return x;
+}
+static constexpr CommandIndex command_index = index_commands();
+
+int find_command(int a, int b)
+{
+    if (a < 0 || a > 255) return CMD_NONE;
+    int i = command_index.first[a];
+    while (i >= 0 && command_table[i].name[1] != b) i = command_index.next[i];
+    return i < 0 ? CMD_NONE : i;
+}

@@ -137,6 +137,20 @@ void split_args(char* line, char* args[MACRO_ARGS])
         args[i] = take_arg(&p, &carried);
 }
 
+// Pushes back the body with each "$0" to "$9" as its argument: from its
+// end, the text between two of them in one push each.
+static void push_back_body(const char* b, char* const args[MACRO_ARGS])
+{
+    long end = static_cast<long>(std::strlen(b));
+    for (long i = end - 1; i > 0; i--) {
+        if (b[i] < '0' || b[i] > '9' || b[i - 1] != '$') continue;
+        push_back_bytes(b + i + 1, static_cast<int>(end - i - 1));
+        push_back_string(args[b[i] - '0']);
+        end = --i;
+    }
+    push_back_bytes(b, static_cast<int>(end));
+}
+
 void expand_macro(pos_t body, const char* line)
 {
     char name[LINE_SIZE];
@@ -144,17 +158,10 @@ void expand_macro(pos_t body, const char* line)
     count_expansion(name);
     tell_name(NAME_RESOLVED, NAMED_MACRO, name);
     char copy[ARGCOPY_SIZE];
-    std::strncpy(copy, line, ARGCOPY_SIZE - 1);
-    copy[ARGCOPY_SIZE - 1] = 0;
+    size_t n = strnlen(line, ARGCOPY_SIZE - 1);
+    std::memcpy(copy, line, n);
+    copy[n] = 0;
     char* args[MACRO_ARGS];
     split_args(copy, args);
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(pool_str(body));
-    for (long i = static_cast<long>(std::strlen(pool_str(body))) - 1; i >= 0; i--) {
-        if (b[i] >= '0' && b[i] <= '9' && i > 0 && b[i - 1] == '$') {
-            push_back_string(args[b[i] - '0']);
-            i--;
-        } else {
-            push_back(b[i]);
-        }
-    }
+    push_back_body(pool_str(body), args);
 }

@@ -8,6 +8,7 @@
 #include "base/params.h"
 #include "device/line_state.h"
 #include "input/where.h"
+#include "text/scan.h"
 
 DeviceLine dev;
 
@@ -57,12 +58,13 @@ int16_t count_printable(int16_t level, const unsigned char* line)
 {
     const uint16_t* bits = char_bits();
     bool skips = !(bits[0] & CH_PAIR);   // a zero byte that starts a pair is taken one by one
+    const StretchScan scan = stretch_scan();
     int16_t cur = 0, n = 0;
     int16_t counts = cur <= level ? 1 : 0;   // 1 while the current level is at or above level
     for (size_t i = 0;; i++) {
         if (skips) {
             int shown;
-            i += static_cast<size_t>(stretch_length(line, i, &shown));
+            i += static_cast<size_t>(stretch_length(scan, line, i, &shown));
             n = w16(n + counts * shown);
         }
         uint16_t b = bits[line[i]];

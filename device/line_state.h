@@ -7,6 +7,8 @@
 
 #include "base/limits.h"
 
+struct StretchScan;   // text/scan.h
+
 struct DeviceLine {
     unsigned char devbuf[DEVBUF_SIZE];
     int16_t devpos;
@@ -51,8 +53,8 @@ bool simple_line();
 bool sweep_simple();
 // The characters from line[i] on up to the first byte below 32, TC or CF,
 // and in *printable those above 32. The device line itself is read 16 bytes
-// at a time (never past its buffer), any other line byte by byte.
-int stretch_length(const unsigned char* line, size_t i, int* printable);
+// at a time (never past its buffer), with scan, any other line byte by byte.
+int stretch_length(const StretchScan& scan, const unsigned char* line, size_t i, int* printable);
 // From keep_stretches on, stretch_length keeps the stretches of the device
 // line it finds, and the next sweep takes them where it meets them; that
 // sweep or forget_stretches drops them. Nothing may change the line between.

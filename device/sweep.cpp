@@ -18,6 +18,10 @@ static int16_t hcol;            // column at which the print head stands
 static int16_t cur_level;       // level reached by the level moves read so far
 static int16_t sweep_level;     // level being printed
 static int16_t saved_col[3];    // the three saved columns
+// The class table and the stretch scan, made once a sweep: nothing that a
+// sweep calls changes TC or CF.
+static const uint16_t* classes;
+static StretchScan stretch_ends;
 
 // The byte at position p of the line; past the buffer the line has ended.
 static int line_at(int16_t p)
@@ -124,16 +128,18 @@ static void keep_stretch(int at, const Stretch& s)
 static Stretch stretch_at(int at)
 {
     if (memo.taking) {
-        while (memo.next < memo.n && memo.at[memo.next] < at) memo.next++;
-        if (memo.next < memo.n && memo.at[memo.next] == at) return memo.found[memo.next++];
+        int k = memo.next, n = memo.n;
+        while (k < n && memo.at[k] < at) k++;
+        memo.next = k < n && memo.at[k] == at ? k + 1 : k;
+        if (memo.next > k) return memo.found[k];
     }
-    return find_stretch(dev.devbuf + at, DEVBUF_SIZE - at);
+    return find_stretch(stretch_ends, dev.devbuf + at, DEVBUF_SIZE - at);
 }
 
-int stretch_length(const unsigned char* line, size_t i, int* printable)
+int stretch_length(const StretchScan& scan, const unsigned char* line, size_t i, int* printable)
 {
     bool own = line == dev.devbuf && i < DEVBUF_SIZE;
-    Stretch s = own ? find_stretch(line + i, DEVBUF_SIZE - static_cast<int>(i))
+    Stretch s = own ? find_stretch(scan, line + i, DEVBUF_SIZE - static_cast<int>(i))
                     : stretch_bytes(line + i, INT_MAX, Stretch{0, -1, 0});
     if (own) keep_stretch(static_cast<int>(i), s);
     *printable = s.printable;
@@ -335,7 +341,7 @@ static void sweep_other(int c)
 // such a jump's target is then mispredicted at every turn.
 static void sweep_char(int c)
 {
-    int cls = char_class(c);
+    int cls = class_in(classes, c);
     if (cls == CLS_PRINTABLE || cls == CLS_BLANK)
         sweep_printables();
     else if (cls == CLS_CONTROL)
@@ -356,6 +362,8 @@ void sweep(int16_t level)
     tcol = hcol = cur_level = 0;
     saved_col[0] = saved_col[1] = saved_col[2] = 0;
     sweep_level = level;
+    classes = char_bits();
+    stretch_ends = stretch_scan();
     memo.taking = memo.keeping;
     memo.keeping = false;
     int16_t ul = dev.ulmode, x = dev.xmode, s = dev.strikes;

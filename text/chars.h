@@ -128,12 +128,19 @@ inline Char* skip_command_word(Char* line)
     return line;
 }
 
+// char_class read from a class table that char_bits gave, for a caller
+// that takes many characters while TC and CF stay as they are.
+inline int class_in(const uint16_t* bits, int c)
+{
+    return (bits[c & 0xFF] >> CH_CLASS_SHIFT) - CH_CLASS_OFFSET;
+}
+
 // The device's class of character c, of its low eight bits: TC and CF
 // first, then printable (above 32), blank, line end (the zero byte, line
 // feed, carriage return), tab, and any other code below 32.
 inline int char_class(int c)
 {
-    return (char_bits()[c & 0xFF] >> CH_CLASS_SHIFT) - CH_CLASS_OFFSET;
+    return class_in(char_bits(), c);
 }
 
 // A character that prints as it stands in one column: above 32, neither

@@ -99,13 +99,22 @@ inline unsigned mask16(__m128i v)
     return static_cast<unsigned>(_mm_movemask_epi8(v));
 }
 
-// The bits set among the low 16 of x.
+// The bits set in each byte value.
+struct ByteBitCounts {
+    unsigned char n[256];
+};
+constexpr ByteBitCounts make_byte_bit_counts()
+{
+    ByteBitCounts t{};
+    for (int b = 0; b < 256; b++) t.n[b] = static_cast<unsigned char>((b & 1) + t.n[b / 2]);
+    return t;
+}
+inline constexpr ByteBitCounts BYTE_BIT_COUNTS = make_byte_bit_counts();
+
+// The bits set among the low 16 of x, a byte at a time from the table.
 inline int bits16(unsigned x)
 {
-    x = x - ((x >> 1) & 0x5555u);
-    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
-    x = (x + (x >> 4)) & 0x0F0Fu;
-    return static_cast<int>((x + (x >> 8)) & 0x1Fu);
+    return BYTE_BIT_COUNTS.n[x & 0xFFu] + BYTE_BIT_COUNTS.n[(x >> 8) & 0xFFu];
 }
 #endif
 
@@ -323,12 +332,30 @@ inline Stretch stretch_bytes(const unsigned char* p, int room, Stretch s)
     return {n, last, s.printable + (n - s.length) - blanks};
 }
 
+// What a stretch scan tests, made once for the present TC and CF, so that a
+// caller that finds many stretches in a row builds it once: on x86-64 the
+// bytes that end a stretch as vectors.
+struct StretchScan {
+#if defined(__SSE2__)
+    SetVectors<2> ends;
+#endif
+};
+
+inline StretchScan stretch_scan()
+{
+    StretchScan s{};
+#if defined(__SSE2__)
+    s.ends = set_vectors(stretch_end_set());
+#endif
+    return s;
+}
+
 #if defined(__SSE2__)
 // The stretch at p, 16 bytes at a time while 16 of the room are left, into
 // *s; true when it found the stretch's end.
-inline bool stretch_blocks(const unsigned char* p, int room, Stretch* s)
+inline bool stretch_blocks(const StretchScan& scan, const unsigned char* p, int room, Stretch* s)
 {
-    const auto end = set_vectors(stretch_end_set());
+    const auto& end = scan.ends;
     const __m128i blank = _mm_set1_epi8(' ');
     for (int i = 0; i + 16 <= room; i += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
@@ -345,12 +372,15 @@ inline bool stretch_blocks(const unsigned char* p, int room, Stretch* s)
 }
 #endif
 
-// The stretch at p, of at most room characters.
-inline Stretch find_stretch(const unsigned char* p, int room)
+// The stretch at p, of at most room characters, with a scan made for the
+// present TC and CF.
+inline Stretch find_stretch(const StretchScan& scan, const unsigned char* p, int room)
 {
     Stretch s = {0, -1, 0};
 #if defined(__SSE2__)
-    if (stretch_blocks(p, room, &s)) return s;
+    if (stretch_blocks(scan, p, room, &s)) return s;
+#else
+    (void)scan;
 #endif
     return stretch_bytes(p, room, s);
 }

@@ -21,6 +21,7 @@ TEST(RecogniseCommand, NamesInEitherCaseAndComments)
         {"..anything\n", CMD_IG}, {"..", CMD_IG},     {". SP\n", CMD_NONE},
         {".\n", CMD_NONE},     {".", CMD_NONE},       {".S\n", CMD_NONE},
         {".XY\n", CMD_NONE},   {".M5\n", CMD_NONE},   {".bj", CMD_BJ},
+        {".\xd3P\n", CMD_NONE}, {".S\xd0\n", CMD_NONE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -183,6 +183,9 @@ TEST(ExpandMacro, ArgumentsReplaceDollarDigits)
     fresh_pool();
     define_from(".DM D\n", "$$0 $ 5$ $9 9\n.EM\n");
     EXPECT_EQ(expand(".D z\n"), "$z $ 5$  9\n");
+    fresh_pool();
+    define_from(".DM E\n", "$1$0$\n.EM\n");   // at the start, side by side, a "$" last
+    EXPECT_EQ(expand(".E a b\n"), "ba$\n");
 }
 
 TEST(FindMacro, EmptyLineAndNoMacro)

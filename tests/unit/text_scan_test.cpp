@@ -212,7 +212,7 @@ TEST(TextScan, StretchesAsTheTableHasThem)
         EXPECT_EQ(last, want.last) << round;
 #if defined(__SSE2__)
         Stretch s = {0, -1, 0};
-        if (!stretch_blocks(line.data(), room, &s)) s = stretch_bytes(line.data(), room, s);
+        if (!stretch_blocks(stretch_scan(), line.data(), room, &s)) s = stretch_bytes(line.data(), room, s);
         expect_stretch(s, want, round);
 #endif
     }
