@@ -185,17 +185,40 @@ void Printer::put(unsigned char b)
 
 int Printer::put_ascii(const unsigned char* bytes, int n)
 {
-    bool generic = !finished_ && !in_code_ && setup_.model == Model::Generic;
     int i = 0;
-    for (; i < n && bytes[i] < 128; ++i) {
+    if (finished_ || in_code_ || setup_.model != Model::Generic) {
+        for (; i < n && bytes[i] < 128; ++i) put(bytes[i]);
+        return i;
+    }
+    if (n > 0 && bytes[0] < 128) charset_.interrupt();
+    while (i < n && bytes[i] < 128) {
+        i = strike_line(bytes, i, n);
+        if (i < n && bytes[i] < 128) put_generic(bytes[i++]);
+    }
+    return i;
+}
+
+// The usual bytes of a line, printable characters and blanks, from bytes[i]
+// on, struck where the head stands as put_generic would strike each; gives
+// where they end. The head only moves right, so each next cell is nearly
+// always after the last one of the sheet, and once one is, so is every
+// next one of the line.
+int Printer::strike_line(const unsigned char* bytes, int i, int n)
+{
+    for (; i < n && bytes[i] == ' '; ++i) x_ += COLUMN_UNITS;
+    if (i == n || bytes[i] <= ' ' || bytes[i] >= 127) return i;
+    Cells& cells = inked_sheet().cells;
+    bool last = false;   // the cells of the line struck so far came last
+    for (; i < n; ++i, x_ += COLUMN_UNITS) {
         unsigned char b = bytes[i];
-        if (generic && b > ' ' && b < 127) {   // the usual byte, struck where it is
-            charset_.interrupt();
+        if (b == ' ') continue;
+        if (b < ' ' || b >= 127) break;
+        Cell* fresh = last ? &cells.add_last(CellKey(y_, x_)) : cells.fresh_last(CellKey(y_, x_));
+        last = fresh != nullptr;
+        if (fresh)
+            fresh->strikes.push_back(Strike{b, 1, Style()});
+        else
             strike(b, Style());
-            x_ += COLUMN_UNITS;
-        } else {
-            put(b);
-        }
     }
     return i;
 }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -48,13 +49,12 @@ struct Style {
     bool underline = false;    // the printer's own underline mode
     bool tall = false;         // double height
     int script = 0;            // 1 superscript, -1 subscript
-    bool operator==(const Style& o) const
-    {
-        return width == o.width && bold == o.bold && italic == o.italic &&
-               underline == o.underline && tall == o.tall && script == o.script;
-    }
+    // The fields leave no padding (a static_assert below holds it), so the
+    // bytes compare as the fields do, in two loads instead of six tests.
+    bool operator==(const Style& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
     bool operator!=(const Style& o) const { return !(*this == o); }
 };
+static_assert(sizeof(Style) == 3 * sizeof(int), "Style's fields leave no padding");
 
 // One character (a Unicode code point) struck into a cell, and how often.
 struct Strike {
@@ -94,8 +94,24 @@ public:
     // The cell at key, made empty when there is none.
     Cell& operator[](const CellKey& key)
     {
-        if (used_ == 0 || entries_[used_ - 1].first < key) return add_last(key).second;
+        if (used_ == 0 || entries_[used_ - 1].first < key) return add_last(key);
         return at_or_before(key);
+    }
+    // A new empty cell at key when key comes after every cell, else null.
+    Cell* fresh_last(const CellKey& key)
+    {
+        if (used_ != 0 && !(entries_[used_ - 1].first < key)) return nullptr;
+        return &add_last(key);
+    }
+    // An empty cell at key after the cells in use (one kept from an earlier
+    // sheet when there is one); key must follow the last of them.
+    Cell& add_last(const CellKey& key)
+    {
+        if (used_ == entries_.size()) entries_.emplace_back();
+        Entry& e = entries_[used_++];
+        e.first = key;
+        e.second.strikes.clear();
+        return e.second;
     }
     bool empty() const { return used_ == 0; }
     size_t size() const { return used_; }
@@ -109,15 +125,6 @@ public:
     void clear() { used_ = 0; }
 
 private:
-    // An empty cell at key after the cells in use, one kept if there is one.
-    Entry& add_last(const CellKey& key)
-    {
-        if (used_ == entries_.size()) entries_.emplace_back();
-        Entry& e = entries_[used_++];
-        e.first = key;
-        e.second.strikes.clear();
-        return e;
-    }
     // The cell at key, which is not after the last one.
     Cell& at_or_before(const CellKey& key);
     std::vector<Entry> entries_;   // the cells in use first, then those kept
@@ -215,6 +222,7 @@ private:
     };
 
     void put_generic(unsigned char b);
+    int strike_line(const unsigned char* bytes, int i, int n);
     void put_escp(unsigned char b);
     void control_escp(unsigned char b);
     void print_escp(unsigned char b);

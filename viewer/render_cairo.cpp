@@ -190,10 +190,12 @@ bool struck_once(const Cell& cell)
 }
 
 // The character of the cell drawn as text (read into *reading unless the
-// cell was struck once), or null.
-const Strike* main_strike(const Cell& cell, Reading* reading)
+// cell was struck once), or null; *more is set when the cell has more to
+// draw than that character.
+const Strike* main_strike(const Cell& cell, Reading* reading, bool* more)
 {
     if (struck_once(cell)) return &cell.strikes[0];
+    *more = true;
     *reading = read_cell(cell);
     return base_glyph(*reading);
 }
@@ -206,39 +208,46 @@ const Strike* main_strike(const Cell& cell, Reading* reading)
 // keeps its room for the next one.
 class TextRun {
 public:
+    // Room for up to most glyphs, which the sheet's cells bound.
+    void make_room(size_t most)
+    {
+        if (glyphs_.size() < most) glyphs_.resize(most), found_.resize(most);
+    }
     // The glyph, where it stands; g stays where it is until the run is drawn.
     void add(cairo_glyph_t glyph, const Glyph& g)
     {
-        glyphs_.push_back(glyph);
-        found_.push_back(&g);
+        glyphs_[used_] = glyph;
+        found_[used_++] = &g;
         plain_ = plain_ && g.plain;
     }
-    bool empty() const { return glyphs_.empty(); }
+    bool empty() const { return used_ == 0; }
     void draw(cairo_t* cr)
     {
-        if (glyphs_.empty()) return;
+        if (used_ == 0) return;
         if (plain_)
-            cairo_show_glyphs(cr, glyphs_.data(), static_cast<int>(glyphs_.size()));
+            cairo_show_glyphs(cr, glyphs_.data(), static_cast<int>(used_));
         else
             draw_with_text(cr);
-        glyphs_.clear(), found_.clear();
+        used_ = 0;
         plain_ = true;
     }
 
 private:
     void draw_with_text(cairo_t* cr)
     {
-        for (const Glyph* g : found_) {
+        for (size_t i = 0; i < used_; ++i) {
+            const Glyph* g = found_[i];
             clusters_.push_back(cairo_text_cluster_t{g->utf8_length, 1});
             text_.append(g->utf8, static_cast<size_t>(g->utf8_length));
         }
         cairo_show_text_glyphs(cr, text_.data(), static_cast<int>(text_.size()), glyphs_.data(),
-                               static_cast<int>(glyphs_.size()), clusters_.data(),
+                               static_cast<int>(used_), clusters_.data(),
                                static_cast<int>(clusters_.size()), cairo_text_cluster_flags_t(0));
         clusters_.clear(), text_.clear();
     }
-    std::vector<cairo_glyph_t> glyphs_;
-    std::vector<const Glyph*> found_;   // the glyph of each, with its character
+    std::vector<cairo_glyph_t> glyphs_;   // the first used_ are the run's
+    std::vector<const Glyph*> found_;     // the glyph of each, with its character
+    size_t used_ = 0;
     std::vector<cairo_text_cluster_t> clusters_;
     std::string text_;
     bool plain_ = true;   // every glyph of the run is plain
@@ -259,18 +268,21 @@ double on_pen_grid(double v)
 // (which cairo holds in 1/256 of a unit), each next one an advance on. A
 // picture draws each word on its own, since glyphs drawn in one operation
 // that touch each other add their edges where separate ones lay them over;
-// it is scaled, so cairo moves its pen.
-void draw_text(cairo_t* cr, Faces& faces, TextRun& run, double base, const Sheet& sheet)
+// it is scaled, so cairo moves its pen. Gives whether a cell has more to
+// draw than its character's first strike.
+bool draw_text(cairo_t* cr, Faces& faces, TextRun& run, double base, const Sheet& sheet)
 {
+    bool more = false;
     Style run_style;
     FontGlyphs* font = nullptr;
     Reading reading;
     bool by_word = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
     int word_y = -1, next_x = -1;
     double pen_x = 0, pen_y = 0;
+    run.make_room(sheet.cells.size());
     for (const auto& kv : sheet.cells) {
         int y = kv.first.first, x = kv.first.second;
-        const Strike* main = main_strike(kv.second, &reading);
+        const Strike* main = main_strike(kv.second, &reading, &more);
         if (!main) continue;
         bool same_style = !run.empty() && main->style == run_style;
         if (!same_style) {
@@ -295,6 +307,7 @@ void draw_text(cairo_t* cr, Faces& faces, TextRun& run, double base, const Sheet
         next_x = x + main->style.width;
     }
     run.draw(cr);
+    return more;
 }
 
 void draw_glyph_path(cairo_t* cr, const Faces& faces, double base, double x, int y,
@@ -354,8 +367,7 @@ void draw_sheet(cairo_t* cr, Drawing& drawing, const Sheet& sheet)
     cairo_set_source_rgb(cr, 0, 0, 0);
     Faces& faces = drawing.faces;
     double base = faces.prepare(cr);
-    draw_text(cr, faces, drawing.run, base, sheet);
-    draw_overstrikes(cr, faces, base, sheet);
+    if (draw_text(cr, faces, drawing.run, base, sheet)) draw_overstrikes(cr, faces, base, sheet);
     draw_dots(cr, sheet);
 }
 

@@ -128,6 +128,37 @@ TEST(PrinterModel, SheetsHandedToASinkAreTheSheetsKept)
     }
 }
 
+// A run of output bytes taken whole by put_ascii is struck as the same
+// bytes put one at a time: blanks, restrikes into cells already struck,
+// cells struck before the last one, controls and the bytes it stops at.
+TEST(PrinterModel, RunOfBytesIsPutAsEachByte)
+{
+    const char* runs[] = {
+        "ab  cd\r__ _\r\n",
+        "x\rx\rxy z\r",
+        "abc\r\n\nd\x1b" "ef\x7fg\bh",
+        "  \r a\f\fb",
+        "wide line\rwi\b\b\b  e\xe9 after",
+        "\x85" "a",
+        "",
+    };
+    for (const char* run : runs) {
+        SCOPED_TRACE(run);
+        std::string bytes(run);
+        size_t ascii = bytes.find_first_of("\x80\x85\xe9");
+        if (ascii == std::string::npos) ascii = bytes.size();
+        kv::Printer whole, each;
+        whole.set_page_number(4), each.set_page_number(4);
+        int taken = whole.put_ascii(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                    static_cast<int>(bytes.size()));
+        for (size_t i = 0; i < ascii; ++i) each.put(static_cast<unsigned char>(bytes[i]));
+        EXPECT_EQ(taken, static_cast<int>(ascii));
+        whole.finish(), each.finish();
+        EXPECT_EQ(whole.dump(), each.dump());
+        EXPECT_EQ(whole.summary(), each.summary());
+    }
+}
+
 // User code sequences: plain text is printed, the rest is not drawn.
 TEST(PrinterModel, CodeSequences)
 {
