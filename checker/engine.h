@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/limits.h"
+#include "base/wrap.h"
 #include "checker/check.h"
 #include "checker/encoding.h"
 #include "checker/message_rules.h"
@@ -48,6 +49,11 @@ constexpr size_t CODES_WAITING_MAX = 2 * LINE_SIZE;
 // The most characters of a reference name that a writer means; a name that
 // runs on past them is told (and shown cut to them).
 constexpr int REFERENCE_NAME_LONG = 32;
+
+// The command words kept with the macro they call: the slots of the
+// table, and the longest word kept (a longer one is looked up each time).
+constexpr size_t CALL_SLOTS = 256;
+constexpr size_t CALL_NAME_KEPT = 16;
 
 // The widest gap of a justified line beyond the one blank between words
 // that passes in silence.
@@ -230,6 +236,24 @@ struct Messages {
     std::unordered_map<const char*, const MessageRule*> rules;   // a message's row, by its format
 };
 
+// A command word that a call line names, with the body find_macro gives
+// for it (NULLPOS for none) and the highest argument that body reads (-2
+// until it is needed); a slot of the table of calls (calls.cpp).
+struct CallSlot {
+    std::array<char, CALL_NAME_KEPT> name{};
+    size_t length = 0;   // 0: the slot is empty
+    pos_t body = NULLPOS;
+    int highest = -2;
+};
+
+// The command words met lately, each in the slot of its hash, kept while
+// the macro list does not change (calls.cpp).
+struct Calls {
+    bool known = false;
+    unsigned list_changes = 0;   // the list's count the slots hold for
+    std::array<CallSlot, CALL_SLOTS> slots{};
+};
+
 // The files the run opens: diversions in memory, overlays, refusals (run.cpp).
 struct Opening {
     sandbox::DiversionMemory memory;   // diversion files held in memory
@@ -244,6 +268,7 @@ struct Checker {
     Reading reading;
     LineChecks lines;
     Names names;
+    Calls calls;
     Messages messages;
     Opening opening;
     EncodingChecks encoding;
