@@ -383,15 +383,29 @@ TitleKind title_kind(const char* name)
     return static_cast<TitleKind>(k);
 }
 
+// The most columns that line_width can give a title's part: one for each
+// byte, and for a "#" as many as the page number can have characters.
+long widest_width(const char* part)
+{
+    constexpr long NUMBER_MOST = sizeof "-32768" - 1;   // an int16_t's widest
+    long w = static_cast<long>(std::strlen(part));
+    for (const char* p = std::strchr(part, '#'); p != nullptr; p = std::strchr(p + 1, '#'))
+        w += NUMBER_MOST - 1;
+    return w;
+}
+
 // A title whose parts take more than the title width: a part is left out.
+// Most titles are too short to be measured at all.
 void check_title_width(Checker& ck, TitleKind kind)
 {
     const Title& t = title_of(kind);
+    long ow = params.title_width.s[0];
+    if (widest_width(t.buf) + widest_width(t.centre) + widest_width(t.right) <= ow)
+        return;
     int16_t number = page.current_page;
     long w = line_width(t.buf, number) + line_width(t.centre, number) + line_width(t.right, number);
-    long ow = params.title_width.s[0];
     if (w <= ow)
-        return;   // most titles: no key to make
+        return;   // no key to make
     std::string key = ck.lines.title_place.file + ":" + std::to_string(ck.lines.title_place.line);
     if (!ck.lines.titles_told.insert(key).second)
         return;

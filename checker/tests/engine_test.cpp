@@ -312,6 +312,24 @@ TEST(Engine, CallsFollowTheMacroListAsItChanges)
     EXPECT_EQ(found, expected);
 }
 
+// A title whose bytes fit the title width can still be wider than it: each
+// "#" takes the page number's columns (79 bytes, 85 columns on page 1000).
+TEST(Engine, TitleWidthCountsThePageNumbersColumns)
+{
+    const std::string footer = ".FO /" + std::string(40, 'L') + "/" + std::string(37, 'C') + "#/#/\n";
+    for (const char* page : {"9", "1000"}) {
+        kc::RunOptions o;
+        o.args = {"doc.txt"};
+        o.overlays["doc.txt"] = footer + ".BP " + page + "\nText.\n";
+        kc::Outcome out = kc::run_check(o);
+        bool wide = std::string(page) == "1000";
+        ASSERT_EQ(out.diagnostics.size(), wide ? 1u : 0u) << page;
+        if (wide) {
+            EXPECT_NE(out.diagnostics[0].message.find("title of 85 columns"), std::string::npos);
+        }
+    }
+}
+
 // A name of one of kelvo-check's own descriptors is never opened, and the
 // refusal says which descriptor it is.
 TEST(Engine, OwnDescriptorsAreRefusedByWhatTheyAre)
