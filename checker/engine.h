@@ -301,6 +301,9 @@ Place fresh_place(Checker& ck);
 Place reading_place(Checker& ck);
 std::string_view source_line_text(Checker& ck);
 Place line_column(Checker& ck, int index);
+// line_column into *to, as copy_place writes it: no new copy of the file's
+// name where it is the same.
+void copy_line_column(Checker& ck, int index, Place* to);
 Place command_place(Checker& ck);
 void take_fresh(Checker& ck, int stream, const unsigned char* bytes, int n);
 void line_begins(Checker& ck);

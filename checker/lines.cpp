@@ -141,7 +141,7 @@ void check_words(Checker& ck, const char* line, size_t n)
 void switch_mode(Checker& ck, Mode* m, bool on, int index)
 {
     if (on && !m->on)
-        m->since = line_column(ck, index);
+        copy_line_column(ck, index, &m->since);
     m->on = on;
 }
 
@@ -189,7 +189,7 @@ void take_pair(Checker& ck, const Mark& m)
     if (f == PAIR_STRIKE_ON || f == PAIR_STRIKE_OFF)
         switch_mode(ck, &ck.lines.strike, f == PAIR_STRIKE_ON, m.index);
     if (level && ck.lines.level == 0)
-        ck.lines.level_since = line_column(ck, m.index);
+        copy_line_column(ck, m.index, &ck.lines.level_since);
     if (level)
         ck.lines.level += f == PAIR_RAISE ? -1 : 1;
 }

@@ -270,13 +270,20 @@ void take_fresh(Checker& ck, int stream, const unsigned char* bytes, int n)
 // The place of the index-th character of the line just read.
 Place line_column(Checker& ck, int index)
 {
-    if (!ck.reading.line_expanded && !ck.reading.line_has_frames) {
-        Place p = ck.reading.line_place;
-        p.column = p.column + std::min(index, INT_MAX - p.column);
-        return p;
-    }
+    Place p;
+    copy_line_column(ck, index, &p);
+    return p;
+}
+
+void copy_line_column(Checker& ck, int index, Place* to)
+{
     const Reading& r = ck.reading;
-    return r.line_expanded || !r.line_has_frames ? r.line_place : r.line_first_call;
+    if (!r.line_expanded && !r.line_has_frames) {
+        copy_place(to, r.line_place);
+        to->column = r.line_place.column + std::min(index, INT_MAX - r.line_place.column);
+        return;
+    }
+    copy_place(to, r.line_expanded || !r.line_has_frames ? r.line_place : r.line_first_call);
 }
 
 // A line begins in the expansions being read. What it keeps of them is
