@@ -298,6 +298,8 @@ Place read_back_from(Checker& ck, const Place& at);
 Chain inner_chain(Checker& ck);
 void pop_done(Checker& ck);
 Place fresh_place(Checker& ck);
+// fresh_place into *to, its file's name written only where it differs.
+void copy_fresh_place(Checker& ck, Place* to);
 Place reading_place(Checker& ck);
 std::string_view source_line_text(Checker& ck);
 Place line_column(Checker& ck, int index);

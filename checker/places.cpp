@@ -115,10 +115,27 @@ void pop_done(Checker& ck)
 
 Place fresh_place(Checker& ck)
 {
+    Place p;
+    copy_fresh_place(ck, &p);
+    return p;
+}
+
+void copy_fresh_place(Checker& ck, Place* to)
+{
     auto it = ck.reading.sources.find(ck.reading.stream);
-    if (it == ck.reading.sources.end())
-        return ck.reading.line_place;
-    return source_place(ck, it->second, it->second.last_line, it->second.last_column);
+    if (it == ck.reading.sources.end()) {
+        copy_place(to, ck.reading.line_place);
+        return;
+    }
+    const Source& s = it->second;
+    if (!s.diversion.empty()) {
+        copy_place(to, source_place(ck, s, s.last_line, s.last_column));
+        return;
+    }
+    if (to->file != s.name)
+        to->file = s.name;
+    to->line = s.last_line;
+    to->column = s.last_column;
 }
 
 // Where text read now stands: at the outermost call while it comes from an
@@ -333,7 +350,10 @@ void reference_begins(Checker& ck)
 {
     ck.reading.ref_pending = true;
     ck.reading.ref_direct = pushback_count == 0;
-    ck.reading.ref_place = ck.reading.ref_direct ? fresh_place(ck) : reading_place(ck);
+    if (ck.reading.ref_direct)
+        copy_fresh_place(ck, &ck.reading.ref_place);
+    else
+        ck.reading.ref_place = reading_place(ck);
 }
 
 namespace {
