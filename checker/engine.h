@@ -123,6 +123,22 @@ struct Frame {
     Chain chain;   // the expansions it came through, itself last
 };
 
+// The frames of the expansions being read, the innermost last. A frame
+// taken off keeps its place for the next one, so that a new frame copies
+// no file's name that it holds already (places.cpp).
+class FrameStack {
+public:
+    bool empty() const { return depth_ == 0; }
+    const Frame& front() const { return all_.front(); }
+    const Frame& back() const { return all_[depth_ - 1]; }
+    void pop_back() { all_[--depth_].chain = nullptr; }
+    const Frame& push(int base, const Place& call, Chain chain);
+
+private:
+    std::vector<Frame> all_;
+    size_t depth_ = 0;
+};
+
 // The diagnostics of one check on one source line, or in the run.
 struct Findings {
     int kept = 0;    // diagnostics kept
@@ -173,7 +189,7 @@ struct Reading {
     std::map<int, Source> sources;   // by stream handle
     int stream = -1;                 // the stream of the latest byte
     Source* source = nullptr;        // its source
-    std::vector<Frame> frames;
+    FrameStack frames;
     std::array<MadeChain, CHAINS_KEPT> made;   // the chains made lately, by turns
     size_t next_made = 0;
     // The expansions of the line being read: those it began in and those

@@ -113,6 +113,17 @@ void pop_done(Checker& ck)
         ck.reading.frames.pop_back();
 }
 
+const Frame& FrameStack::push(int base, const Place& call, Chain chain)
+{
+    if (depth_ == all_.size())
+        all_.emplace_back();
+    Frame& f = all_[depth_++];
+    f.base = base;
+    copy_place(&f.call, call);
+    f.chain = std::move(chain);
+    return f;
+}
+
 Place fresh_place(Checker& ck)
 {
     Place p;
@@ -393,9 +404,9 @@ void expansion(Checker& ck, const char* name)
     // reference in the text of those still being read.
     bool inside = macro ? ck.reading.line_expanded : pushback_count > 0;
     Chain parent = !inside ? nullptr : macro ? ck.reading.begin_chain : inner_chain(ck);
-    ck.reading.frames.push_back({pushback_count, macro ? ck.reading.line_place : ck.reading.ref_place,
-                                 chain_of(ck, parent, macro, name)});
-    const Frame& f = ck.reading.frames.back();
+    const Frame& f = ck.reading.frames.push(pushback_count,
+                                            macro ? ck.reading.line_place : ck.reading.ref_place,
+                                            chain_of(ck, parent, macro, name));
     if (!ck.reading.line_has_frames)
         ck.reading.line_first_call = f.call;
     ck.reading.line_has_frames = true;
