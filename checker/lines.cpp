@@ -221,12 +221,16 @@ void scan_modes(Checker& ck, const char* line)
         take_translation(ck, m);
 }
 
-// A line printed as it stands (no fill, centred) that ends past the right margin.
+// Whether a text line is printed as it stands: no fill, or centred.
+bool printed_as_it_stands()
+{
+    return params.centre_count > 0 || params.fill_mode.s[0] == 0;
+}
+
+// A line printed as it stands that ends past the right margin.
 void check_margin(Checker& ck, const char* line)
 {
     bool centred = params.centre_count > 0;
-    if (!centred && params.fill_mode.s[0] != 0)
-        return;
     std::string text(line, std::strcspn(line, "\n"));
     long rm = params.right_margin.s[0], ti = params.next_indent;
     long w = line_width(text.c_str(), 1);
@@ -310,7 +314,8 @@ void line_read(Checker& ck, const char* line)
     size_t n = std::strlen(line);
     unsigned holding = line_holds(line, n);
     check_words(ck, line, n);
-    check_margin(ck, line);
+    if (printed_as_it_stands())   // else filled: most lines
+        check_margin(ck, line);
     if ((holding & HOLDS_MARK) != 0)   // else no pair and no translation: most lines
         scan_modes(ck, line);
     keep_codes(ck, line, n, holding);
@@ -560,7 +565,9 @@ void check_loose_line(Checker& ck, const char* text)
     if (params.fill_mode.s[0] == 0 || params.justify_flag == 0 || params.centre_count > 0 ||
         ck.lines.in_title)
         return;
-    size_t i = text[0] == ' ' ? std::strspn(text, " ") : 0;   // the indent
+    size_t i = 0;   // the indent
+    while (text[i] == ' ')
+        i++;
     if (!holds_blank_run(text + i, std::strlen(text + i), 1 + LOOSE_GAP))
         return;   // no gap as wide: most lines
     std::vector<int> gaps;
