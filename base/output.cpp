@@ -17,6 +17,8 @@ static unsigned char last_sent = 0;
 static void (*output_tap)(unsigned char byte) = nullptr;
 static void (*output_run_tap)(const unsigned char* bytes, int n) = nullptr;
 static bool suppressed = false;
+static bool dropped = false;   // set_output_dropped
+static bool silent = false;    // suppressed, or dropped with no stand-in to tell
 static bool failed = false;
 static struct {
     bool file_alone, console_alone;
@@ -61,6 +63,14 @@ static SentTable sent = every_byte_as_itself();
 static SentAs* const sent_as = sent.at;
 static bool stand_in = false;   // some byte is sent as the stand-in
 
+// Whether the sinks return at once: on a page outside the range, or while
+// the output is dropped and no byte can be the stand-in, whose first
+// sending is told in a message.
+static void find_silence()
+{
+    silent = suppressed || (dropped && !stand_in);
+}
+
 void set_byte_output(int b, const unsigned char* bytes, int n, int32_t cp, const char* charset,
                      bool shown)
 {
@@ -79,6 +89,7 @@ void set_byte_output(int b, const unsigned char* bytes, int n, int32_t cp, const
         a.bytes[i] = i < o.n ? o.bytes[i] : 0;
     a.n = o.n;
     stand_in = stand_in || o.n == 0;
+    find_silence();
 }
 
 void select_console()
@@ -131,6 +142,12 @@ void set_output_run_tap(void (*tap)(const unsigned char* bytes, int n))
     output_run_tap = tap;
 }
 
+void set_output_dropped(bool on)
+{
+    dropped = on;
+    find_silence();
+}
+
 unsigned char last_byte_sent()
 {
     return last_sent;
@@ -139,6 +156,7 @@ unsigned char last_byte_sent()
 void suppress_output(bool on)
 {
     suppressed = on;
+    find_silence();
 }
 
 bool output_suppressed()
@@ -168,6 +186,7 @@ void reset_output()
     mapping = false;
     stand_in = false;
     sent = every_byte_as_itself();
+    find_silence();
 }
 
 static void __attribute__((noinline)) disk_full()
@@ -283,7 +302,7 @@ static void __attribute__((noinline)) put_mapped(unsigned char b)
 void outch(int byte)
 {
     unsigned char b = static_cast<unsigned char>(byte);
-    if (suppressed)
+    if (silent)
         return;
     if (__builtin_expect(mapping, 0) && is_mapped(b))
         put_mapped(b);
@@ -293,7 +312,7 @@ void outch(int byte)
 
 void outch_code(int byte)
 {
-    if (!suppressed)
+    if (!silent)
         put_byte(static_cast<unsigned char>(byte));
 }
 
@@ -496,7 +515,7 @@ static void __attribute__((noinline)) run_mapped(const unsigned char* p, int n)
 // at once when the buffer has room for it.
 void outch_run(const unsigned char* p, int n)
 {
-    if (suppressed || n <= 0)
+    if (silent || n <= 0)
         return;
     if (mapping) {
         run_mapped(p, n);
@@ -512,7 +531,7 @@ void outch_run(const unsigned char* p, int n)
 // carriage return go straight into the file's buffer where it has room.
 void outch_run_cr(const unsigned char* p, int n)
 {
-    if (suppressed)
+    if (silent)
         return;
     if (!file_alone() || mapping) {
         outch_run(p, n);
@@ -565,7 +584,7 @@ static void line_feeds_to_file(int n)
 
 void outch_line_feeds(int n)
 {
-    if (suppressed)
+    if (silent)
         return;
     if (file_alone()) {
         line_feeds_to_file(n);

@@ -31,7 +31,12 @@ void set_output_tap(void (*tap)(unsigned char byte));
 // tap whole, in place of a call of the byte tap for each of its bytes (a
 // run holds no carriage return or line feed); nullptr ends it.
 void set_output_run_tap(void (*tap)(const unsigned char* bytes, int n));
-// The last byte sent (0 before the first).
+// While set, the output is dropped where it enters the sink, before a
+// destination or a tap is asked; only a byte sent as the stand-in still
+// takes its way, for its message. Like a tap, no reset clears it. A program
+// that keeps none of the output (kelvo-check) sets it beside its byte tap.
+void set_output_dropped(bool on);
+// The last byte sent (0 before the first; not kept while dropped).
 unsigned char last_byte_sent();
 void outch(int byte);
 // A byte of a code sequence (.TR, .PC, .OU, .FR, .WH): sent as it was

@@ -3,6 +3,7 @@
 // nearest name for an unknown command.
 #include "checker/engine.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "base/limits.h"
@@ -85,11 +86,42 @@ void check_mistyped_macro(Checker& ck, const char* line, size_t length)
         with_fix(ck, at, from, word, name);
 }
 
-// The highest argument ($0 to $9) that a macro body reads, or -1.
-int highest_argument(const char* body)
+// The slot of the command word of length characters at line + 1, kept
+// with the macro it calls; null for a word too long to keep. The slots are
+// emptied whenever the macro list has changed.
+CallSlot* call_slot(Checker& ck, const char* line, size_t length)
+{
+    Calls& c = ck.calls;
+    if (!c.known || c.list_changes != macro_list_changes()) {
+        c.slots.fill(CallSlot{});
+        c.known = true;
+        c.list_changes = macro_list_changes();
+    }
+    if (length >= CALL_NAME_KEPT)
+        return nullptr;
+    const char* w = line + 1;
+    uint32_t hash = static_cast<uint32_t>(length);
+    for (size_t i = 0; i < length; ++i)
+        hash = hash * 131 + static_cast<unsigned char>(w[i]);
+    CallSlot& slot = c.slots[(hash * 2654435761u) >> 24];   // the top 8 bits: 256 slots
+    static_assert(CALL_SLOTS == 256, "a slot for each value of the hash's top byte");
+    size_t same = 0;
+    while (same < length && slot.name[same] == w[same])
+        same++;
+    if (slot.length == length && same == length)
+        return &slot;
+    std::memcpy(slot.name.data(), w, length);
+    slot.length = length;
+    slot.body = find_macro(line);
+    slot.highest = -2;
+    return &slot;
+}
+
+// The highest argument ($0 to $9) that the macro body at at reads, or -1.
+int highest_argument(pos_t at)
 {
     int high = -1;
-    for (const char* p = body; *p != 0; ++p)
+    for (const char* p = pool_str(at); *p != 0; ++p)
         if (p[0] == '$' && p[1] >= '0' && p[1] <= '9')
             high = std::max(high, p[1] - '0');
     return high;
@@ -106,14 +138,18 @@ bool blank_only(const char* s)
 
 // A call whose arguments the macro never reads past its highest $n: their
 // text is ignored, which a blank between delimited arguments causes most.
-void check_arguments(Checker& ck, const char* line, pos_t body)
+void check_arguments(Checker& ck, const char* line, pos_t body, CallSlot* slot)
 {
+    if (slot != nullptr && slot->highest == -2)
+        slot->highest = highest_argument(body);
+    int high = slot != nullptr ? slot->highest : highest_argument(body);
+    if (high >= MACRO_ARGS - 1)
+        return;   // it reads every argument
     char copy[ARGCOPY_SIZE];
     std::strncpy(copy, line, ARGCOPY_SIZE - 1);
     copy[ARGCOPY_SIZE - 1] = 0;
     char* args[MACRO_ARGS];
     split_args(copy, args);
-    int high = highest_argument(pool_str(body));
     std::string ignored;
     bool blank_between = false;
     for (int i = high + 1; i < MACRO_ARGS; ++i)
@@ -144,11 +180,12 @@ void check_command_line(Checker& ck, const char* line)
     size_t length = command_length(line);
     if (length == 0)
         return;
-    pos_t body = find_macro(line);
+    CallSlot* slot = call_slot(ck, line, length);
+    pos_t body = slot != nullptr ? slot->body : find_macro(line);
     if (body == NULLPOS)
         check_mistyped_macro(ck, line, length);
     else
-        check_arguments(ck, line, body);
+        check_arguments(ck, line, body, slot);
 }
 
 std::string nearest_command(Checker& ck, const std::string& line, int* length)

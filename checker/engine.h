@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/limits.h"
+#include "base/wrap.h"
 #include "checker/check.h"
 #include "checker/encoding.h"
 #include "checker/message_rules.h"
@@ -48,6 +49,11 @@ constexpr size_t CODES_WAITING_MAX = 2 * LINE_SIZE;
 // The most characters of a reference name that a writer means; a name that
 // runs on past them is told (and shown cut to them).
 constexpr int REFERENCE_NAME_LONG = 32;
+
+// The command words kept with the macro they call: the slots of the
+// table, and the longest word kept (a longer one is looked up each time).
+constexpr size_t CALL_SLOTS = 256;
+constexpr size_t CALL_NAME_KEPT = 16;
 
 // The widest gap of a justified line beyond the one blank between words
 // that passes in silence.
@@ -117,6 +123,22 @@ struct Frame {
     Chain chain;   // the expansions it came through, itself last
 };
 
+// The frames of the expansions being read, the innermost last. A frame
+// taken off keeps its place for the next one, so that a new frame copies
+// no file's name that it holds already (places.cpp).
+class FrameStack {
+public:
+    bool empty() const { return depth_ == 0; }
+    const Frame& front() const { return all_.front(); }
+    const Frame& back() const { return all_[depth_ - 1]; }
+    void pop_back() { all_[--depth_].chain = nullptr; }
+    const Frame& push(int base, const Place& call, Chain chain);
+
+private:
+    std::vector<Frame> all_;
+    size_t depth_ = 0;
+};
+
 // The diagnostics of one check on one source line, or in the run.
 struct Findings {
     int kept = 0;    // diagnostics kept
@@ -167,7 +189,7 @@ struct Reading {
     std::map<int, Source> sources;   // by stream handle
     int stream = -1;                 // the stream of the latest byte
     Source* source = nullptr;        // its source
-    std::vector<Frame> frames;
+    FrameStack frames;
     std::array<MadeChain, CHAINS_KEPT> made;   // the chains made lately, by turns
     size_t next_made = 0;
     // The expansions of the line being read: those it began in and those
@@ -230,6 +252,24 @@ struct Messages {
     std::unordered_map<const char*, const MessageRule*> rules;   // a message's row, by its format
 };
 
+// A command word that a call line names, with the body find_macro gives
+// for it (NULLPOS for none) and the highest argument that body reads (-2
+// until it is needed); a slot of the table of calls (calls.cpp).
+struct CallSlot {
+    std::array<char, CALL_NAME_KEPT> name{};
+    size_t length = 0;   // 0: the slot is empty
+    pos_t body = NULLPOS;
+    int highest = -2;
+};
+
+// The command words met lately, each in the slot of its hash, kept while
+// the macro list does not change (calls.cpp).
+struct Calls {
+    bool known = false;
+    unsigned list_changes = 0;   // the list's count the slots hold for
+    std::array<CallSlot, CALL_SLOTS> slots{};
+};
+
 // The files the run opens: diversions in memory, overlays, refusals (run.cpp).
 struct Opening {
     sandbox::DiversionMemory memory;   // diversion files held in memory
@@ -244,6 +284,7 @@ struct Checker {
     Reading reading;
     LineChecks lines;
     Names names;
+    Calls calls;
     Messages messages;
     Opening opening;
     EncodingChecks encoding;
@@ -273,9 +314,14 @@ Place read_back_from(Checker& ck, const Place& at);
 Chain inner_chain(Checker& ck);
 void pop_done(Checker& ck);
 Place fresh_place(Checker& ck);
+// fresh_place into *to, its file's name written only where it differs.
+void copy_fresh_place(Checker& ck, Place* to);
 Place reading_place(Checker& ck);
 std::string_view source_line_text(Checker& ck);
 Place line_column(Checker& ck, int index);
+// line_column into *to, as copy_place writes it: no new copy of the file's
+// name where it is the same.
+void copy_line_column(Checker& ck, int index, Place* to);
 Place command_place(Checker& ck);
 void take_fresh(Checker& ck, int stream, const unsigned char* bytes, int n);
 void line_begins(Checker& ck);

@@ -141,7 +141,7 @@ void check_words(Checker& ck, const char* line, size_t n)
 void switch_mode(Checker& ck, Mode* m, bool on, int index)
 {
     if (on && !m->on)
-        m->since = line_column(ck, index);
+        copy_line_column(ck, index, &m->since);
     m->on = on;
 }
 
@@ -189,7 +189,7 @@ void take_pair(Checker& ck, const Mark& m)
     if (f == PAIR_STRIKE_ON || f == PAIR_STRIKE_OFF)
         switch_mode(ck, &ck.lines.strike, f == PAIR_STRIKE_ON, m.index);
     if (level && ck.lines.level == 0)
-        ck.lines.level_since = line_column(ck, m.index);
+        copy_line_column(ck, m.index, &ck.lines.level_since);
     if (level)
         ck.lines.level += f == PAIR_RAISE ? -1 : 1;
 }
@@ -221,12 +221,16 @@ void scan_modes(Checker& ck, const char* line)
         take_translation(ck, m);
 }
 
-// A line printed as it stands (no fill, centred) that ends past the right margin.
+// Whether a text line is printed as it stands: no fill, or centred.
+bool printed_as_it_stands()
+{
+    return params.centre_count > 0 || params.fill_mode.s[0] == 0;
+}
+
+// A line printed as it stands that ends past the right margin.
 void check_margin(Checker& ck, const char* line)
 {
     bool centred = params.centre_count > 0;
-    if (!centred && params.fill_mode.s[0] != 0)
-        return;
     std::string text(line, std::strcspn(line, "\n"));
     long rm = params.right_margin.s[0], ti = params.next_indent;
     long w = line_width(text.c_str(), 1);
@@ -310,7 +314,8 @@ void line_read(Checker& ck, const char* line)
     size_t n = std::strlen(line);
     unsigned holding = line_holds(line, n);
     check_words(ck, line, n);
-    check_margin(ck, line);
+    if (printed_as_it_stands())   // else filled: most lines
+        check_margin(ck, line);
     if ((holding & HOLDS_MARK) != 0)   // else no pair and no translation: most lines
         scan_modes(ck, line);
     keep_codes(ck, line, n, holding);
@@ -383,15 +388,29 @@ TitleKind title_kind(const char* name)
     return static_cast<TitleKind>(k);
 }
 
+// The most columns that line_width can give a title's part: one for each
+// byte, and for a "#" as many as the page number can have characters.
+long widest_width(const char* part)
+{
+    constexpr long NUMBER_MOST = sizeof "-32768" - 1;   // an int16_t's widest
+    long w = static_cast<long>(std::strlen(part));
+    for (const char* p = std::strchr(part, '#'); p != nullptr; p = std::strchr(p + 1, '#'))
+        w += NUMBER_MOST - 1;
+    return w;
+}
+
 // A title whose parts take more than the title width: a part is left out.
+// Most titles are too short to be measured at all.
 void check_title_width(Checker& ck, TitleKind kind)
 {
     const Title& t = title_of(kind);
+    long ow = params.title_width.s[0];
+    if (widest_width(t.buf) + widest_width(t.centre) + widest_width(t.right) <= ow)
+        return;
     int16_t number = page.current_page;
     long w = line_width(t.buf, number) + line_width(t.centre, number) + line_width(t.right, number);
-    long ow = params.title_width.s[0];
     if (w <= ow)
-        return;   // most titles: no key to make
+        return;   // no key to make
     std::string key = ck.lines.title_place.file + ":" + std::to_string(ck.lines.title_place.line);
     if (!ck.lines.titles_told.insert(key).second)
         return;
@@ -546,7 +565,9 @@ void check_loose_line(Checker& ck, const char* text)
     if (params.fill_mode.s[0] == 0 || params.justify_flag == 0 || params.centre_count > 0 ||
         ck.lines.in_title)
         return;
-    size_t i = text[0] == ' ' ? std::strspn(text, " ") : 0;   // the indent
+    size_t i = 0;   // the indent
+    while (text[i] == ' ')
+        i++;
     if (!holds_blank_run(text + i, std::strlen(text + i), 1 + LOOSE_GAP))
         return;   // no gap as wide: most lines
     std::vector<int> gaps;

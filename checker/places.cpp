@@ -113,12 +113,40 @@ void pop_done(Checker& ck)
         ck.reading.frames.pop_back();
 }
 
+const Frame& FrameStack::push(int base, const Place& call, Chain chain)
+{
+    if (depth_ == all_.size())
+        all_.emplace_back();
+    Frame& f = all_[depth_++];
+    f.base = base;
+    copy_place(&f.call, call);
+    f.chain = std::move(chain);
+    return f;
+}
+
 Place fresh_place(Checker& ck)
 {
+    Place p;
+    copy_fresh_place(ck, &p);
+    return p;
+}
+
+void copy_fresh_place(Checker& ck, Place* to)
+{
     auto it = ck.reading.sources.find(ck.reading.stream);
-    if (it == ck.reading.sources.end())
-        return ck.reading.line_place;
-    return source_place(ck, it->second, it->second.last_line, it->second.last_column);
+    if (it == ck.reading.sources.end()) {
+        copy_place(to, ck.reading.line_place);
+        return;
+    }
+    const Source& s = it->second;
+    if (!s.diversion.empty()) {
+        copy_place(to, source_place(ck, s, s.last_line, s.last_column));
+        return;
+    }
+    if (to->file != s.name)
+        to->file = s.name;
+    to->line = s.last_line;
+    to->column = s.last_column;
 }
 
 // Where text read now stands: at the outermost call while it comes from an
@@ -270,13 +298,20 @@ void take_fresh(Checker& ck, int stream, const unsigned char* bytes, int n)
 // The place of the index-th character of the line just read.
 Place line_column(Checker& ck, int index)
 {
-    if (!ck.reading.line_expanded && !ck.reading.line_has_frames) {
-        Place p = ck.reading.line_place;
-        p.column = p.column + std::min(index, INT_MAX - p.column);
-        return p;
-    }
+    Place p;
+    copy_line_column(ck, index, &p);
+    return p;
+}
+
+void copy_line_column(Checker& ck, int index, Place* to)
+{
     const Reading& r = ck.reading;
-    return r.line_expanded || !r.line_has_frames ? r.line_place : r.line_first_call;
+    if (!r.line_expanded && !r.line_has_frames) {
+        copy_place(to, r.line_place);
+        to->column = r.line_place.column + std::min(index, INT_MAX - r.line_place.column);
+        return;
+    }
+    copy_place(to, r.line_expanded || !r.line_has_frames ? r.line_place : r.line_first_call);
 }
 
 // A line begins in the expansions being read. What it keeps of them is
@@ -326,7 +361,10 @@ void reference_begins(Checker& ck)
 {
     ck.reading.ref_pending = true;
     ck.reading.ref_direct = pushback_count == 0;
-    ck.reading.ref_place = ck.reading.ref_direct ? fresh_place(ck) : reading_place(ck);
+    if (ck.reading.ref_direct)
+        copy_fresh_place(ck, &ck.reading.ref_place);
+    else
+        ck.reading.ref_place = reading_place(ck);
 }
 
 namespace {
@@ -366,9 +404,9 @@ void expansion(Checker& ck, const char* name)
     // reference in the text of those still being read.
     bool inside = macro ? ck.reading.line_expanded : pushback_count > 0;
     Chain parent = !inside ? nullptr : macro ? ck.reading.begin_chain : inner_chain(ck);
-    ck.reading.frames.push_back({pushback_count, macro ? ck.reading.line_place : ck.reading.ref_place,
-                                 chain_of(ck, parent, macro, name)});
-    const Frame& f = ck.reading.frames.back();
+    const Frame& f = ck.reading.frames.push(pushback_count,
+                                            macro ? ck.reading.line_place : ck.reading.ref_place,
+                                            chain_of(ck, parent, macro, name));
     if (!ck.reading.line_has_frames)
         ck.reading.line_first_call = f.call;
     ck.reading.line_has_frames = true;

@@ -232,7 +232,8 @@ void read_opened(void* context, const char* name, int handle)
     ck.opening.opening_overlay = nullptr;
 }
 
-// The formatted output is not the checker's: it is dropped, a run at a time.
+// The formatted output is not the checker's: the sink drops it where it
+// enters; the taps take what a stand-in's message still sends.
 void drop_byte(unsigned char) {}
 void drop_run(const unsigned char*, int) {}
 
@@ -247,6 +248,7 @@ void set_taps(Checker* on)
     set_open_taps(on ? open_file : nullptr, on ? read_opened : nullptr);
     set_output_tap(on ? drop_byte : nullptr);
     set_output_run_tap(on ? drop_run : nullptr);
+    set_output_dropped(on != nullptr);
     detach_input(on);
 }
 

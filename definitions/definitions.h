@@ -32,6 +32,10 @@ extern const bool& defining;
 enum ListKind { MACRO_LIST, STRING_LIST, REGISTER_LIST, DIVERSION_LIST, LIST_KINDS };
 // The entry at entry, which links to the old head, becomes the list's head.
 void set_list_head(ListKind list, pos_t entry);
+// Counts every change of the macro list (a new head, a reset), so that a
+// program around the core may keep what it found in the list until the
+// count moves; it never stands still across a change.
+unsigned macro_list_changes();
 // The pool holds size bytes from now on (TRTBL_SIZE to TRTBL_MAX); the
 // driver sets it from KELVO_POOL, reset_definitions back to TRTBL_SIZE.
 void set_pool_size(int size);

@@ -19,10 +19,18 @@ const pos_t& register_list = heads[REGISTER_LIST];
 const pos_t& diversion_list = heads[DIVERSION_LIST];
 static bool writing;
 const bool& defining = writing;
+static unsigned macro_changes;
 
 void set_list_head(ListKind list, pos_t entry)
 {
     heads[list] = entry;
+    if (list == MACRO_LIST)
+        macro_changes++;
+}
+
+unsigned macro_list_changes()
+{
+    return macro_changes;
 }
 
 void set_pool_size(int size)
@@ -138,5 +146,6 @@ void reset_definitions()
     free_at = 0;
     for (pos_t& head : heads)
         head = NULLPOS;
+    macro_changes++;
     end_definition();
 }

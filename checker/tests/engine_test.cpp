@@ -287,6 +287,49 @@ TEST(Engine, NoFixForTextThatAnExpansionMade)
     EXPECT_TRUE(out.diagnostics[0].fixes.empty());
 }
 
+// A call is judged by the macro of its name as the list stands at that
+// line: before the macro is defined, after it, after it is defined again to
+// read fewer arguments, and for a name too long for the table of calls.
+TEST(Engine, CallsFollowTheMacroListAsItChanges)
+{
+    kc::RunOptions o;
+    o.args = {"doc.txt"};
+    o.overlays["doc.txt"] =
+        ".XYZ a b c\n.DM XYZ\n$1\n.EM\n.XYZ a b c\n.DM XYZ\n$0\n.EM\n.XYZ a b c\n"
+        ".DM LONGNAMEOFAMACRO\n$0\n.EM\n.LONGNAMEOFAMACRO a b\n.LONGNAMEOFAMACRO a\n";
+    kc::Outcome out = kc::run_check(o);
+    std::vector<std::pair<int, std::string>> found;
+    for (const kc::Diagnostic& d : out.diagnostics)
+        found.emplace_back(d.place.line, d.check + ": " + d.message);
+    std::vector<std::pair<int, std::string>> expected = {
+        {1, "formatter: UNKNOWN COMMAND: <.XYZ a b c>"},
+        {5, "ignored-argument: macro XYZ reads $0 to $1, so \"c\" of this call is ignored"},
+        {9, "ignored-argument: macro XYZ reads $0 only, so \"b\", \"c\" of this call are "
+            "ignored"},
+        {13, "ignored-argument: macro LONGNAMEOFAMACRO reads $0 only, so \"b\" of this call is "
+             "ignored"},
+    };
+    EXPECT_EQ(found, expected);
+}
+
+// A title whose bytes fit the title width can still be wider than it: each
+// "#" takes the page number's columns (79 bytes, 85 columns on page 1000).
+TEST(Engine, TitleWidthCountsThePageNumbersColumns)
+{
+    const std::string footer = ".FO /" + std::string(40, 'L') + "/" + std::string(37, 'C') + "#/#/\n";
+    for (const char* page : {"9", "1000"}) {
+        kc::RunOptions o;
+        o.args = {"doc.txt"};
+        o.overlays["doc.txt"] = footer + ".BP " + page + "\nText.\n";
+        kc::Outcome out = kc::run_check(o);
+        bool wide = std::string(page) == "1000";
+        ASSERT_EQ(out.diagnostics.size(), wide ? 1u : 0u) << page;
+        if (wide) {
+            EXPECT_NE(out.diagnostics[0].message.find("title of 85 columns"), std::string::npos);
+        }
+    }
+}
+
 // A name of one of kelvo-check's own descriptors is never opened, and the
 // refusal says which descriptor it is.
 TEST(Engine, OwnDescriptorsAreRefusedByWhatTheyAre)

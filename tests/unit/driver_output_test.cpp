@@ -14,6 +14,7 @@
 #include "driver/driver.h"
 #include "format/format.h"
 #include "platform/platform.h"
+#include "platform/taps.h"
 #include "tests/unit/test_files.h"
 
 namespace {
@@ -229,6 +230,53 @@ TEST_F(OutputSink, TheRunTapTakesEachRunWhole)
     set_output_tap(nullptr);
     EXPECT_EQ(tapped_runs, (std::vector<std::string>{"bcd", "x\xCE\xB1y"}));
     EXPECT_EQ(tapped, "\r\r");
+    EXPECT_EQ(console_text(), "");
+}
+
+void note_message(void*, const char* fmt, const char* text);
+std::vector<std::string> messages_told;
+void note_message(void*, const char*, const char* text)
+{
+    messages_told.emplace_back(text);
+}
+
+// Dropped output reaches neither the taps nor a destination by any of the
+// sink's ways; a byte that the charset lacks is still told once, and from
+// then on the bytes go to the taps again, as they did before.
+TEST_F(OutputSink, DroppedOutputIsTakenByNothingButTheStandInIsStillTold)
+{
+    const auto* run = reinterpret_cast<const unsigned char*>("cd\x80");
+    tapped.clear();
+    tapped_runs.clear();
+    messages_told.clear();
+    set_byte_output(0x80, reinterpret_cast<const unsigned char*>("\xCE\xB1"), 2, 0x3B1, "utf-8");
+    set_output_tap(tap);
+    set_output_run_tap(run_tap);
+    set_message_tap(note_message);
+    set_output_dropped(true);
+    auto every_way = [run] {
+        outch('a');
+        outch(0x80);
+        outch_code(13);
+        outch_run(run, 3);
+        outch_run_cr(run, 2);
+        outch_blanks(70);
+        outch_line_feeds(2);
+    };
+    every_way();
+    EXPECT_EQ(tapped, "");
+    EXPECT_TRUE(tapped_runs.empty());
+    set_byte_output(0x81, nullptr, 0, 0x3B2, "latin-1", false);
+    every_way();
+    outch(0x81);
+    outch(0x81);
+    set_output_dropped(false);
+    set_message_tap(nullptr);
+    set_output_run_tap(nullptr);
+    set_output_tap(nullptr);
+    EXPECT_EQ(messages_told.size(), 1u);
+    EXPECT_EQ(tapped.substr(tapped.size() - 2), "??");
+    EXPECT_FALSE(tapped_runs.empty());
     EXPECT_EQ(console_text(), "");
 }
 
