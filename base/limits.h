@@ -105,6 +105,10 @@ constexpr int STREAM_BUF_SIZE = 8192;
 constexpr int LARGE_STREAM_BUFS = 2;
 // Size of a large buffer, which writes several blocks of its file at a time.
 constexpr int LARGE_STREAM_BUF_SIZE = 65536;
+// Large read buffers for regular files that no stream of the run writes.
+constexpr int LARGE_READ_BUFS = 2;
+// Size of a large read buffer, which reads several blocks of its file at a time.
+constexpr int LARGE_READ_BUF_SIZE = 65536;
 // Buffers of the console, the printer and standard input.
 constexpr int CONSOLE_BUF_SIZE = 4096;
 // Longest path, with its zero byte, that the case-ignoring name resolution builds.

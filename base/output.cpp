@@ -425,13 +425,16 @@ static inline int sent_block16(const unsigned char* p, __m128i v, unsigned high,
 }
 #endif
 
-// A run in which some bytes are mapped and none is the stand-in: 16 bytes
-// at a time (eight where there is no SSE2), copied as they stand when all
-// are below 128, else as sent_block16 or the table gives them; out by runs
-// of MAPPED_RUN bytes or more.
-static void __attribute__((noinline)) run_sent(const unsigned char* p, int n)
+// The n bytes at p of a run in which some bytes are mapped and none is
+// the stand-in, as they are sent, into out: 16 bytes at a time (eight
+// where there is no SSE2), copied as they stand when all are below 128,
+// else as sent_block16 or the table gives them. With Flush, out holds
+// MAPPED_RUN bytes and 80 more and goes out whenever MAPPED_RUN are in it;
+// without, out has room for 4 * n + 80 bytes. Returns the end of what is
+// left in out.
+template <bool Flush>
+static inline unsigned char* sent_run(const unsigned char* p, int n, unsigned char* out)
 {
-    unsigned char out[MAPPED_RUN + 16 * 4 + 16];
     int k = 0, i = 0;
 #if defined(__SSE2__)
     for (; i + 16 <= n; i += 16) {
@@ -443,7 +446,7 @@ static void __attribute__((noinline)) run_sent(const unsigned char* p, int n)
         } else {
             k = sent_block16(p + i, v, high, out, k);
         }
-        if (k >= MAPPED_RUN) {
+        if (Flush && k >= MAPPED_RUN) {
             outch_run_plain(out, k);
             k = 0;
         }
@@ -459,7 +462,7 @@ static void __attribute__((noinline)) run_sent(const unsigned char* p, int n)
                 o = sent_byte(p[i + j], o);
             k = static_cast<int>(o - out);
         }
-        if (k >= MAPPED_RUN) {
+        if (Flush && k >= MAPPED_RUN) {
             outch_run_plain(out, k);
             k = 0;
         }
@@ -467,6 +470,25 @@ static void __attribute__((noinline)) run_sent(const unsigned char* p, int n)
     unsigned char* o = out + k;
     for (; i < n; i++)
         o = sent_byte(p[i], o);
+    return o;
+}
+
+// A run in which some bytes are mapped and none is the stand-in: for the
+// output file alone, straight into its buffer when it has room for the
+// most the run can become; else through a buffer of its own, out by runs
+// of MAPPED_RUN bytes or more.
+static void __attribute__((noinline)) run_sent(const unsigned char* p, int n)
+{
+    unsigned char* room = file_alone() ? file_room(dest.outfile, 4L * n + 80) : nullptr;
+    if (room != nullptr) {
+        unsigned char* o = sent_run<false>(p, n, room);
+        if (o > room)
+            last_sent = o[-1];
+        file_room_used(dest.outfile, o);
+        return;
+    }
+    unsigned char out[MAPPED_RUN + 16 * 4 + 16];
+    unsigned char* o = sent_run<true>(p, n, out);
     outch_run_plain(out, static_cast<int>(o - out));
 }
 

@@ -5,7 +5,10 @@
 // return (the last byte written to the same stream) as carriage return +
 // line feed. A written stream is buffered with the file's block size (at
 // most STREAM_BUF_SIZE), so a write error shows at a buffer flush or at
-// the close, as with a buffered stream of the C library. A stream written
+// the close, as with a buffered stream of the C library. A regular file
+// being read takes LARGE_READ_BUF_SIZE bytes at a read while no stream of
+// the run writes it (a device or pipe, and a file the run writes, are read
+// a block at a time). A stream written
 // beside (a new file that nothing else knows) holds up to
 // LARGE_STREAM_BUF_SIZE bytes instead, but writes what the block-sized
 // buffer would have written before any other call of the layer that can
@@ -51,6 +54,8 @@ struct Stream {
     FileId id;            // the file's device and inode: reading, or with a large buffer
     unsigned char last;   // writing: the last byte written
     int pos, len, cap;    // buffer: next byte to read, bytes held, block size
+    unsigned char* in;    // reading: the buffer (buf, or a large one) and its size
+    int in_size;
     // Writing: the buffer (buf, or a large one) and its size; its first
     // done bytes are those that a buffer of the block size has written.
     unsigned char* out;
@@ -65,6 +70,8 @@ PutRoom put_rooms[STREAM_SLOTS];
 
 static unsigned char large_bufs[LARGE_STREAM_BUFS][LARGE_STREAM_BUF_SIZE];
 static Stream* large_owners[LARGE_STREAM_BUFS];
+static unsigned char large_reads[LARGE_READ_BUFS][LARGE_READ_BUF_SIZE];
+static Stream* large_readers[LARGE_READ_BUFS];
 // The one stream whose done bytes are not written yet, or null. Until they
 // are written, no other buffer takes a byte (the other streams get no room
 // for the inline file_putc, the console and the printer look at
@@ -113,6 +120,19 @@ static void take_large(Stream* s)
     }
 }
 
+// Gives a regular file being read a large read buffer, when one is free.
+static void take_large_read(Stream* s)
+{
+    for (int i = 0; i < LARGE_READ_BUFS; i++) {
+        if (large_readers[i] != nullptr)
+            continue;
+        large_readers[i] = s;
+        s->in = large_reads[i];
+        s->in_size = LARGE_READ_BUF_SIZE;
+        return;
+    }
+}
+
 static void release();
 
 static void clear_slot(Stream* s)
@@ -120,6 +140,10 @@ static void clear_slot(Stream* s)
     for (Stream*& owner : large_owners) {
         if (owner == s)
             owner = nullptr;
+    }
+    for (Stream*& reader : large_readers) {
+        if (reader == s)
+            reader = nullptr;
     }
     if (pending == s)
         release();   // not reached: a close writes them out first
@@ -132,6 +156,8 @@ static void clear_slot(Stream* s)
     s->last = 0;
     s->pos = s->len = s->cap = 0;
     s->out = s->buf;
+    s->in = s->buf;
+    s->in_size = STREAM_BUF_SIZE;
     s->size = s->done = 0;
     s->on_failure = nullptr;
 }
@@ -219,6 +245,8 @@ static int open_read(const char* name, bool included)
     if (h >= 0) {
         streams[h].id = file_id_of(st);
         streams[h].regular = S_ISREG(st.st_mode);
+        if (streams[h].regular)
+            take_large_read(&streams[h]);
     }
     return h;
 }
@@ -251,17 +279,35 @@ static bool read_may_show_held(const Stream* s)
            && (!s->regular || (s->id.dev == pending->id.dev && s->id.ino == pending->id.ino));
 }
 
-// Reads the next buffer full; false at the end of the file or on an error.
+// One read of up to size bytes into the stream's buffer, taken again
+// when a signal interrupts it.
+static ssize_t read_in(Stream* s, size_t size)
+{
+    ssize_t n;
+    do {
+        n = read(s->fd, s->in, size);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+// Reads the next buffer full (a block while a stream of the run writes the
+// file); false at the end of the file or on an error. A large read that
+// fails is made again a block at a time, from then on, so that every block
+// before a spot that cannot be read is read as it was.
 static bool refill(Stream* s)
 {
     if (s->at_end)
         return false;
     if (read_may_show_held(s))
         files_settle();
-    ssize_t n;
-    do {
-        n = read(s->fd, s->buf, sizeof s->buf);
-    } while (n < 0 && errno == EINTR);
+    size_t size = static_cast<size_t>(s->in_size);
+    if (size > STREAM_BUF_SIZE && stream_writes(s->id))
+        size = STREAM_BUF_SIZE;
+    ssize_t n = read_in(s, size);
+    if (n < 0 && size > STREAM_BUF_SIZE) {
+        s->in_size = STREAM_BUF_SIZE;
+        n = read_in(s, STREAM_BUF_SIZE);
+    }
     if (n <= 0) {
         s->at_end = true;
         s->read_error = n < 0 ? errno : 0;
@@ -276,7 +322,7 @@ static int raw_getc(Stream* s)
 {
     if (s->pos >= s->len && !refill(s))
         return -1;
-    return s->buf[s->pos++];
+    return s->in[s->pos++];
 }
 
 // file_getc for the bytes that need more than a look into the buffer: the
@@ -289,7 +335,7 @@ static int __attribute__((noinline)) getc_slow(Stream* s)
         s->pos = s->len;
         return -1;
     }
-    if (c == 13 && (s->pos < s->len || refill(s)) && s->buf[s->pos] == 10) {
+    if (c == 13 && (s->pos < s->len || refill(s)) && s->in[s->pos] == 10) {
         s->pos++;
         return 10;
     }
@@ -302,7 +348,7 @@ int file_getc(int h)
     if (s == nullptr || s->writing)
         return -1;
     if (s->pos < s->len) {
-        int c = s->buf[s->pos];
+        int c = s->in[s->pos];
         if (c != 13 && c != 26) {
             s->pos++;
             return c;
@@ -316,7 +362,7 @@ int file_peek(int h, const unsigned char** bytes)
     Stream* s = stream_of(h);
     if (s == nullptr || s->writing || (s->pos >= s->len && !refill(s)))
         return 0;
-    *bytes = s->buf + s->pos;
+    *bytes = s->in + s->pos;
     return s->len - s->pos;
 }
 

@@ -178,6 +178,21 @@ inline int file_put_run(int h, const unsigned char* p, int n)
     return k;
 }
 
+// The room left in the stream's buffer when it holds at least need bytes,
+// else null: the caller stores there (no line feed) and says with
+// file_room_used where what it stored ends.
+inline unsigned char* file_room(int h, long need)
+{
+    if (h < 0 || h >= STREAM_SLOTS || put_rooms[h].end - put_rooms[h].put < need)
+        return nullptr;
+    return put_rooms[h].put;
+}
+
+inline void file_room_used(int h, unsigned char* end)
+{
+    put_rooms[h].put = end;
+}
+
 // How names are matched beyond ASCII letters, case ignored: match(a, b, n)
 // tells whether the name a and the n bytes at b differ at most in the case
 // of their characters. The character layer sets it while the run reads

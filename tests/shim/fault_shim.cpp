@@ -4,7 +4,8 @@
 //   KELVO_SHIM_READ_MAX=N    every read() returns at most 1, 2, ... N, 1, ...
 //                            bytes (the count goes round on each call)
 //   KELVO_SHIM_EIO_FILE=S    a read() of a file whose path ends in S fails
-//   KELVO_SHIM_EIO_AFTER=N     with EIO once N bytes of it were read (default 0)
+//   KELVO_SHIM_EIO_AFTER=N     with EIO when it would reach beyond its first N
+//                            bytes (default 0): a spot that cannot be read
 //   KELVO_SHIM_EAGAIN=N      on standard output, every other write() fails with
 //                            EAGAIN and the others take at most N bytes
 //   KELVO_SHIM_FULL_AFTER=N  the write()s to the files written beside (their names
@@ -72,7 +73,7 @@ extern "C" ssize_t read(int fd, void* buf, size_t count)
     static ReadFn real = reinterpret_cast<ReadFn>(dlsym(RTLD_NEXT, "read"));
     const char* eio_file = std::getenv("KELVO_SHIM_EIO_FILE");
     if (eio_file != nullptr && fd >= 0 && fd < TRACKED_FDS && path_ends_in(fd, eio_file) &&
-        bytes_read[fd] >= env_number("KELVO_SHIM_EIO_AFTER", 0)) {
+        bytes_read[fd] + static_cast<long>(count) > env_number("KELVO_SHIM_EIO_AFTER", 0)) {
         errno = EIO;
         return -1;
     }

@@ -50,6 +50,9 @@ TEST_F(PlatformFiles, ReadingFoldsLineEndsAndStopsAtByte26)
         {"", "|"},
         // the line end split across two buffer fills
         {std::string(8191, 'x') + "\r\nz", std::string(8191, 'x') + "\nz|"},
+        // the same across the fills of a large read buffer, and the byte 26 behind one
+        {std::string(65535, 'x') + "\r\nz", std::string(65535, 'x') + "\nz|"},
+        {std::string(70000, 'x') + "\x1a" "y", std::string(70000, 'x') + "|"},
     };
     for (const Case& c : cases) {
         std::string path = dir + "/in.txt";
@@ -59,6 +62,35 @@ TEST_F(PlatformFiles, ReadingFoldsLineEndsAndStopsAtByte26)
         EXPECT_EQ(read_all(h), c.delivered) << "stored: " << c.stored.substr(0, 20);
         EXPECT_TRUE(file_close(h));
     }
+}
+
+// How many bytes one read of the file has taken: file_peek at its start.
+int first_read(int h)
+{
+    const unsigned char* bytes;
+    return file_peek(h, &bytes);
+}
+
+TEST_F(PlatformFiles, AFileTheRunWritesIsReadABlockAtATimeAndAnyOtherRegularOneInLargeReads)
+{
+    std::string path = dir + "/big.txt";
+    write_raw(path, std::string(200000, 'a'));
+    int h = file_open_read(path.c_str());
+    ASSERT_GE(h, 0);
+    EXPECT_GT(first_read(h), 8192);
+    EXPECT_TRUE(file_close(h));
+
+    std::string written = dir + "/written.txt";
+    int w = file_open_write(written.c_str());
+    ASSERT_GE(w, 0);
+    for (int i = 0; i < 100000; i++)
+        file_putc(w, 'b');
+    int r = file_open_read(written.c_str());
+    ASSERT_GE(r, 0);
+    EXPECT_LE(first_read(r), 8192);
+    EXPECT_GT(first_read(r), 0);
+    EXPECT_TRUE(file_close(r));
+    EXPECT_TRUE(file_close(w));
 }
 
 TEST_F(PlatformFiles, WritingStoresALoneLineFeedWithCarriageReturn)
