@@ -165,8 +165,9 @@ inline bool file_putc(int h, unsigned char b)
 }
 
 // Stores as many of the n bytes at p as the room left in the stream's
-// buffer holds, and returns how many; the rest is for file_putc. None of
-// the bytes may be a line feed.
+// buffer holds, and returns how many; the rest is for file_putc. The
+// bytes are stored as they stand: a line feed may be among them only right
+// behind a carriage return (in the run, or as the byte sent last).
 inline int file_put_run(int h, const unsigned char* p, int n)
 {
     if (h < 0 || h >= STREAM_SLOTS || n <= 0)
