@@ -102,6 +102,28 @@ static void offer_room(Stream* s)
     put_rooms[s - streams].end = room ? s->out + s->done + s->cap : nullptr;
 }
 
+// Takes the first free entry of a pool of n large buffers for s: its
+// index, or -1 when all are taken.
+static int claim(Stream** owners, int n, Stream* s)
+{
+    for (int i = 0; i < n; i++) {
+        if (owners[i] == nullptr) {
+            owners[i] = s;
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Gives back what s holds of a pool of n large buffers.
+static void give_back(Stream** owners, int n, const Stream* s)
+{
+    for (int i = 0; i < n; i++) {
+        if (owners[i] == s)
+            owners[i] = nullptr;
+    }
+}
+
 // Gives a stream written beside a large buffer, when one is free.
 static void take_large(Stream* s)
 {
@@ -109,42 +131,30 @@ static void take_large(Stream* s)
     if (fstat(s->fd, &st) != 0)
         return;
     s->id = file_id_of(st);
-    for (int i = 0; i < LARGE_STREAM_BUFS; i++) {
-        if (large_owners[i] != nullptr)
-            continue;
-        large_owners[i] = s;
-        s->out = large_bufs[i];
-        s->size = LARGE_STREAM_BUF_SIZE;
-        offer_room(s);
+    int i = claim(large_owners, LARGE_STREAM_BUFS, s);
+    if (i < 0)
         return;
-    }
+    s->out = large_bufs[i];
+    s->size = LARGE_STREAM_BUF_SIZE;
+    offer_room(s);
 }
 
 // Gives a regular file being read a large read buffer, when one is free.
 static void take_large_read(Stream* s)
 {
-    for (int i = 0; i < LARGE_READ_BUFS; i++) {
-        if (large_readers[i] != nullptr)
-            continue;
-        large_readers[i] = s;
-        s->in = large_reads[i];
-        s->in_size = LARGE_READ_BUF_SIZE;
+    int i = claim(large_readers, LARGE_READ_BUFS, s);
+    if (i < 0)
         return;
-    }
+    s->in = large_reads[i];
+    s->in_size = LARGE_READ_BUF_SIZE;
 }
 
 static void release();
 
 static void clear_slot(Stream* s)
 {
-    for (Stream*& owner : large_owners) {
-        if (owner == s)
-            owner = nullptr;
-    }
-    for (Stream*& reader : large_readers) {
-        if (reader == s)
-            reader = nullptr;
-    }
+    give_back(large_owners, LARGE_STREAM_BUFS, s);
+    give_back(large_readers, LARGE_READ_BUFS, s);
     if (pending == s)
         release();   // not reached: a close writes them out first
     s->fd = -1;
